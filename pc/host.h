@@ -1,0 +1,46 @@
+// The seam between the stand-in PC and the machine it runs on: a headless
+// host for scripts and tests, or a window. Nothing above the PC sees it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pc/screen.h"
+
+namespace pc {
+
+// A key as the host keyboard delivers it.
+struct HostKey {
+  enum Kind : uint8_t { Char, TwoCode, Break };
+  Kind kind = Char;
+  uint8_t code = 0;  // Char: the key's code; TwoCode: its scan code; Break: unused
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The screen may have changed; show it (the window rate-limits to its frame rate).
+  // Called often from the program's thread: must be cheap when nothing is due.
+  virtual void Present(const Screen& screen) = 0;
+  // Milliseconds on the run's clock (virtual when headless).
+  virtual uint64_t Ticks() = 0;
+  // Let time pass: headless advances the virtual clock, a window really waits.
+  virtual void Sleep(uint32_t ms) = 0;
+  // The next key from the live keyboard, if one was typed.
+  virtual bool NextKey(HostKey& key) = 0;
+  // The speaker: a square wave of hz, 0 for silence.
+  virtual void Tone(uint32_t hz) = 0;
+  virtual void Title(const std::string& title) = 0;
+  // True once the window was closed: the program must end (exit code 255).
+  virtual bool Closed() = 0;
+  // True when a live keyboard can answer a wait that the key script cannot.
+  virtual bool Live() const = 0;
+};
+
+std::unique_ptr<Host> MakeHeadlessHost();
+// Opens the window; on failure returns null and sets error to one line.
+std::unique_ptr<Host> MakeWindowHost(const std::string& title, std::string& error);
+// True when a graphical display can be opened here.
+bool WindowAvailable();
+
+}  // namespace pc

@@ -1,0 +1,134 @@
+// The stand-in PC: screen, keyboard, speaker, clock and open files over one
+// host. One machine exists per run; the libraries above reach it through M().
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/config.h"
+#include "pc/host.h"
+#include "pc/keyscript.h"
+#include "pc/screen.h"
+
+namespace pc {
+
+// Thrown to end the program with an exit code; caught by the run time only.
+struct ProgramEnd {
+  int code;
+};
+
+// One BIOS keystroke: ascii 0 marks a two-code key whose scan code follows.
+struct Keystroke {
+  uint8_t ascii = 0;
+  uint8_t scan = 0;
+};
+
+class Trace;
+class Sound;
+class OpenFiles;
+
+class Machine {
+ public:
+  Machine(Config config, std::unique_ptr<Host> host, std::string programName,
+          std::vector<std::string> args);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const Config& config() const { return config_; }
+  const std::string& programName() const { return programName_; }
+  const std::vector<std::string>& args() const { return args_; }
+  Screen& screen() { return screen_; }
+  Host& host() { return *host_; }
+
+  // --- video ---
+  void SetMode(uint8_t mode);
+  void PutPixel(int x, int y, uint8_t colour) {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
+      screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = colour;
+    if (++pixelRun_ >= kPixelBatch) PixelBatch();
+  }
+  uint8_t GetPixel(int x, int y) const {
+    if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
+        static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
+      return screen_.pixels[static_cast<size_t>(y) * screen_.width + x];
+    return 0;
+  }
+  // Loads count colour registers from first on, three bytes each (6 bits kept).
+  void SetDac(int first, int count, const uint8_t* rgb);
+  // A text-mode change (cells or cursor) that the host should show.
+  void TextChanged();
+
+  // --- keyboard (BIOS level) ---
+  // Is a keystroke waiting? Counts as one poll of the program.
+  bool Poll();
+  // Waits for a keystroke and takes it.
+  Keystroke Read();
+  // Ctrl-Break was pressed and not yet acted on; clears the flag.
+  bool TakeBreak();
+  // Puts a keystroke in the type-ahead buffer (lost with a beep when full).
+  void Type(Keystroke k);
+
+  // --- speaker and clock ---
+  void Tone(uint32_t hz);  // 0: silence
+  void Delay(uint32_t ms);
+  void Beep();             // the bell
+  uint64_t Ticks() { return host_->Ticks(); }
+
+  // --- checks the host: window closed or host interrupt ---
+  void Service();
+
+  // --- trace ---
+  bool tracing() const { return trace_ != nullptr; }
+  void TraceLine(const std::string& line);  // no-op when not tracing
+  void FlushPixelRun();
+
+  OpenFiles& files() { return *files_; }
+
+  // Ends the run: exit chain already done by the run time. Writes the end shot,
+  // the WAV and the trace's last line. Safe to call once.
+  void Finish(int code);
+
+  // Set by the SIGINT handler; acts as Ctrl-Break.
+  static std::atomic<bool> interrupted;
+
+ private:
+  static constexpr uint32_t kPixelBatch = 4096;
+  void PixelBatch();
+  void TakeHostKeys();
+  void TypeScriptItem();
+  void TypeScriptKey(const ScriptKey& key);
+  void Shot(const std::string& name);
+
+  Config config_;
+  std::unique_ptr<Host> host_;
+  std::string programName_;
+  std::vector<std::string> args_;
+  Screen screen_;
+  uint32_t pixelRun_ = 0;
+  uint64_t pixelsTraced_ = 0;
+
+  std::vector<ScriptItem> script_;
+  size_t scriptPos_ = 0;
+  std::deque<Keystroke> buffer_;  // the BIOS type-ahead buffer
+  bool breakPending_ = false;
+  uint64_t polls_ = 0;
+  int shotCount_ = 0;
+  bool finished_ = false;
+  uint64_t nextUploadDue_ = 0;
+
+  std::unique_ptr<Trace> trace_;
+  std::unique_ptr<Sound> sound_;
+  std::unique_ptr<OpenFiles> files_;
+};
+
+// The machine of this run.
+Machine& M();
+bool HaveMachine();
+
+}  // namespace pc

@@ -1,0 +1,33 @@
+// The run time: command line, program end with an exit code, the exit chain,
+// and the start of a program on the stand-in PC.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pc/config.h"
+
+namespace rt {
+
+// Head of the exit chain. At every end of the program the run time takes the
+// head, clears it and calls it, until it is empty; a handler that wants the
+// earlier ones to run puts them back (ExitProc := Saved).
+extern void (*ExitProc)();
+// The exit code of the end in progress (readable by exit handlers).
+extern int ExitCode;
+
+[[noreturn]] void Halt(int code);
+int ParamCount();
+std::string ParamStr(int i);  // 0: the program's name
+
+struct Program {
+  const char* name;
+  bool needsFpu;  // computes in extended precision: stops without a co-processor
+  void (*main)();
+};
+
+// A real run: settings from the environment, host chosen by them. Returns the exit code.
+int Run(const Program& program, int argc, char** argv);
+// A run in this process with the given settings (always headless); for tests.
+int RunWith(const Program& program, const pc::Config& config, std::vector<std::string> args = {});
+
+}  // namespace rt
