@@ -1,0 +1,129 @@
+// The palette operations behind the command keys. Every step changes MyPal and
+// uploads all 256 registers; the pixels are never touched.
+#include <cstring>
+
+#include "palshow/palshow.h"
+#include "pc/crt.h"
+#include "shared/video_bios.h"
+
+namespace {
+
+void Upload(const std::array<uint8_t, 771>& pal) {
+  Palette block;
+  std::memcpy(block.data(), pal.data(), block.size());
+  SetColorBlock(block);
+}
+
+// Runs step once, then once more after each key read, until ESC or maxSteps.
+template <typename Step>
+void StepByStep(uint16_t maxSteps, Step step) {
+  uint16_t done = 0;
+  for (;;) {
+    step();
+    ++done;
+    uint8_t k = crt::ReadKey();
+    if (k == 27 || done == maxSteps) return;
+  }
+}
+
+// Component index 0..2 of a brightness key ('j', 'k', 'l').
+uint8_t IntensComponent(uint8_t code) { return static_cast<uint8_t>(code - 106); }
+
+// Component index 0..2 of a rotation key ('r', 'g', 'b'), in 8-bit unsigned arithmetic.
+uint8_t RotateComponent(uint8_t code) {
+  uint8_t d = static_cast<uint8_t>(code - 95);
+  return static_cast<uint8_t>(2 - d / 8);
+}
+
+}  // namespace
+
+void UploadMyPal() { Upload(MyPal); }
+
+void RestorePal() {
+  Upload(OrigPal);
+  std::memcpy(MyPal.data(), OrigPal.data(), 768);
+}
+
+void RestorePic() { Upload(OrigPal); }
+
+void RotateOnePal() {
+  std::memcpy(&MyPal[768], &MyPal[0], 3);
+  std::memmove(&MyPal[0], &MyPal[3], 768);
+  UploadMyPal();
+}
+
+void RotatePal() {
+  for (uint16_t i = 0; i < 256; ++i) RotateOnePal();
+}
+
+void RotatePalStop() { StepByStep(256, RotateOnePal); }
+
+void ConfuseOne() {
+  MyPal[768] = MyPal[0];
+  std::memmove(&MyPal[0], &MyPal[1], 768);
+  UploadMyPal();
+}
+
+void Confuse() {
+  for (uint16_t i = 0; i < 768; ++i) ConfuseOne();
+}
+
+void ConfuseStop() { StepByStep(768, ConfuseOne); }
+
+void Change(uint8_t code) {
+  uint8_t b = static_cast<uint8_t>(code - 48);
+  if (b > 2) return;  // only '0', '1', '2' name a component
+  uint8_t c = static_cast<uint8_t>((b + 1) % 3);
+  for (int k = 0; k < 256; ++k) std::swap(MyPal[3 * k + b], MyPal[3 * k + c]);
+  UploadMyPal();
+}
+
+void RotateOneColor(uint8_t code) {
+  uint8_t c = RotateComponent(code);
+  if (c > 2) return;  // only 'r', 'g', 'b' name a component
+  MyPal[768 + c] = MyPal[c];
+  for (int k = 1; k <= 256; ++k) MyPal[3 * (k - 1) + c] = MyPal[3 * k + c];
+  UploadMyPal();
+}
+
+void RotateColor(uint8_t code) {
+  for (uint16_t i = 0; i < 256; ++i) RotateOneColor(static_cast<uint8_t>(code + 32));
+}
+
+void RotateColorStop(uint8_t code) {
+  StepByStep(256, [code] { RotateOneColor(static_cast<uint8_t>(code + 96)); });
+}
+
+namespace {
+// One brightness step of a component byte: +1 in 8 bits, above 63 wraps to 0.
+void Brighter(uint8_t& v) {
+  v = static_cast<uint8_t>(v + 1);
+  if (v > 63) v = 0;
+}
+}  // namespace
+
+void IntensOneColor(uint8_t code) {
+  uint8_t c = IntensComponent(code);
+  if (c > 2) return;  // only 'j', 'k', 'l' name a component
+  for (int k = 0; k < 256; ++k) Brighter(MyPal[3 * k + c]);
+  UploadMyPal();
+}
+
+void IntensColor(uint8_t code) {
+  for (uint16_t i = 0; i < 64; ++i) IntensOneColor(static_cast<uint8_t>(code + 32));
+}
+
+void IntensColorStop(uint8_t code) {
+  StepByStep(64, [code] { IntensOneColor(static_cast<uint8_t>(code + 96)); });
+}
+
+void IntensOnePal() {
+  for (int i = 0; i < 768; ++i) Brighter(MyPal[i]);
+  UploadMyPal();
+}
+
+void IntensPal() {
+  for (uint16_t i = 0; i < 64; ++i) IntensOnePal();
+}
+
+void IntensPalStop() { StepByStep(64, IntensOnePal); }
