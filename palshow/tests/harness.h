@@ -1,0 +1,78 @@
+// Runs a piece of palshow in-process on a headless machine, with a key script.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "palshow/palshow.h"
+#include "pc/config.h"
+#include "pc/machine.h"
+#include "pc/runtime.h"
+
+namespace palshow_test {
+
+inline std::function<void()>& Body() {
+  static std::function<void()> body;
+  return body;
+}
+
+inline void RunBody() { Body()(); }
+
+inline pc::Config Headless(const std::string& keys = {}) {
+  pc::Config config;
+  config.display = pc::Display::Headless;
+  config.keys = keys;
+  config.driveC = std::filesystem::temp_directory_path().string();
+  return config;
+}
+
+// Runs body as the program; returns the exit code.
+inline int RunIn(std::function<void()> body, const std::string& keys = {}) {
+  Body() = std::move(body);
+  return rt::RunWith({"palshow", false, &RunBody}, Headless(keys));
+}
+
+// Program state as at the start of a run.
+inline void ResetState() {
+  MyPal.fill(0);
+  OrigPal.fill(0);
+  PicName = "c:\\X";
+  Key = 0;
+}
+
+// The 768 component bytes of a palette block.
+using Block = std::array<uint8_t, 768>;
+
+inline Block Entries(const std::array<uint8_t, 771>& pal) {
+  Block b;
+  std::copy_n(pal.begin(), 768, b.begin());
+  return b;
+}
+
+inline void SetEntries(std::array<uint8_t, 771>& pal, const Block& b) { std::copy(b.begin(), b.end(), pal.begin()); }
+
+// A well-formed palette with distinct neighbours: every value in 0..63.
+inline Block SamplePalette() {
+  Block b;
+  for (int k = 0; k < 256; ++k) {
+    b[3 * k] = static_cast<uint8_t>(k % 64);
+    b[3 * k + 1] = static_cast<uint8_t>((k * 5 + 7) % 64);
+    b[3 * k + 2] = static_cast<uint8_t>((k * 11 + 3) % 64);
+  }
+  return b;
+}
+
+// What the colour registers hold now.
+inline Block Registers() {
+  Block b;
+  const auto& dac = pc::M().screen().dac;
+  for (int k = 0; k < 256; ++k)
+    for (int c = 0; c < 3; ++c) b[3 * k + c] = dac[k][c];
+  return b;
+}
+
+}  // namespace palshow_test

@@ -1,0 +1,204 @@
+// Palette operations on small known palettes, through the command table.
+#include <gtest/gtest.h>
+
+#include "palshow/tests/harness.h"
+#include "pc/crt.h"
+#include "shared/video_bios.h"
+
+using namespace palshow_test;
+
+namespace {
+
+using Rgb = std::array<uint8_t, 3>;
+
+Rgb EntryOf(const Block& b, int k) { return {b[3 * k], b[3 * k + 1], b[3 * k + 2]}; }
+Rgb EntryOf(const std::array<uint8_t, 771>& p, int k) { return {p[3 * k], p[3 * k + 1], p[3 * k + 2]}; }
+
+class PaletteOps : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetState(); }
+
+  // Runs the commands with MyPal and OrigPal preset to start; the registers
+  // seen after the last command land in shown.
+  int Run(const std::string& commands, const Block& start, const std::string& keys = {}) {
+    return RunIn(
+        [&] {
+          SetVideoMode(0x38);
+          SetEntries(MyPal, start);
+          SetEntries(OrigPal, start);
+          for (char ch : commands) RunCommand(static_cast<uint8_t>(ch));
+          shown = Registers();
+          if (!keys.empty()) next = crt::ReadKey();
+        },
+        keys);
+  }
+
+  Block shown{};
+  uint8_t next = 0;
+};
+
+Block EdgePalette() {
+  Block b = SamplePalette();
+  b[0] = 1, b[1] = 2, b[2] = 3;
+  b[3] = 4, b[4] = 5, b[5] = 6;
+  b[765] = 40, b[766] = 50, b[767] = 60;
+  return b;
+}
+
+}  // namespace
+
+TEST_F(PaletteOps, RotateOnePalMovesEveryEntryOneDown) {
+  Block start = EdgePalette();
+  ASSERT_EQ(Run("n", start), 0);
+  EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{4, 5, 6}));
+  EXPECT_EQ(EntryOf(MyPal, 255), (Rgb{1, 2, 3}));
+  for (int k = 0; k < 255; ++k) EXPECT_EQ(EntryOf(MyPal, k), EntryOf(start, k + 1)) << k;
+  EXPECT_EQ(EntryOf(MyPal, 256), (Rgb{1, 2, 3}));  // the spare slot carried entry 0
+  EXPECT_EQ(shown, Entries(MyPal));
+}
+
+TEST_F(PaletteOps, ConfuseOneShiftsTheComponentBytes) {
+  Block start = EdgePalette();
+  ASSERT_EQ(Run("c", start), 0);
+  EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{2, 3, 4}));
+  EXPECT_EQ(EntryOf(MyPal, 255), (Rgb{50, 60, 1}));
+  for (int i = 0; i < 767; ++i) EXPECT_EQ(MyPal[i], start[i + 1]) << i;
+  EXPECT_EQ(shown, Entries(MyPal));
+}
+
+TEST_F(PaletteOps, ChangeSwapsTwoComponentsAndUndoesItself) {
+  struct Case {
+    char key;
+    Rgb after;
+  };
+  for (Case c : {Case{'0', {20, 10, 30}}, Case{'1', {10, 30, 20}}, Case{'2', {30, 20, 10}}}) {
+    Block start = SamplePalette();
+    start[3 * 9] = 10, start[3 * 9 + 1] = 20, start[3 * 9 + 2] = 30;
+    ASSERT_EQ(Run(std::string(1, c.key), start), 0);
+    EXPECT_EQ(EntryOf(MyPal, 9), c.after) << c.key;
+    EXPECT_EQ(shown, Entries(MyPal));
+    ASSERT_EQ(Run(std::string(2, c.key), start), 0);
+    EXPECT_EQ(Entries(MyPal), start) << c.key;
+  }
+}
+
+TEST_F(PaletteOps, RotateOneColorMovesOnlyItsComponent) {
+  for (int c = 0; c < 3; ++c) {
+    char key = "rgb"[c];
+    Block start = SamplePalette();
+    ASSERT_EQ(Run(std::string(1, key), start), 0);
+    for (int k = 0; k < 256; ++k)
+      for (int j = 0; j < 3; ++j) {
+        int from = (j == c) ? (k + 1) % 256 : k;
+        EXPECT_EQ(MyPal[3 * k + j], start[3 * from + j]) << key << " entry " << k << " component " << j;
+      }
+    EXPECT_EQ(shown, Entries(MyPal));
+  }
+}
+
+TEST_F(PaletteOps, IntensOneColorWrapsAbove63) {
+  Block start{};
+  start[0] = 62, start[3] = 63, start[6] = 200, start[9] = 255, start[10] = 63, start[11] = 7;
+  ASSERT_EQ(Run("j", start), 0);
+  EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{63, 0, 0}));
+  EXPECT_EQ(EntryOf(MyPal, 1), (Rgb{0, 0, 0}));
+  EXPECT_EQ(EntryOf(MyPal, 2), (Rgb{0, 0, 0}));
+  EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{0, 63, 7}));
+  EXPECT_EQ(EntryOf(MyPal, 4), (Rgb{1, 0, 0}));
+  ASSERT_EQ(Run("kl", start), 0);
+  EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{255, 0, 8}));
+  ASSERT_EQ(Run("i", start), 0);
+  EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{63, 1, 1}));
+  EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{0, 0, 8}));
+  EXPECT_EQ(shown, Entries(MyPal));
+}
+
+// One full cycle of a step, by repeating it or by its repeating form, gives
+// the palette back.
+TEST_F(PaletteOps, FullCyclesReturnToTheStart) {
+  Block start = SamplePalette();
+  const std::vector<std::pair<char, int>> singles = {{'n', 256}, {'c', 768}, {'r', 256}, {'g', 256},
+                                                     {'b', 256}, {'j', 64},  {'k', 64},  {'l', 64},
+                                                     {'i', 64}};
+  for (auto [key, steps] : singles) {
+    ASSERT_EQ(Run(std::string(1, key), start), 0);
+    EXPECT_NE(Entries(MyPal), start) << key;
+    ASSERT_EQ(Run(std::string(static_cast<size_t>(steps), key), start), 0);
+    EXPECT_EQ(Entries(MyPal), start) << steps << " x " << key;
+    EXPECT_EQ(shown, start);
+  }
+  for (char key : std::string("NCRGBJKLI")) {
+    ASSERT_EQ(Run(std::string(1, key), start), 0);
+    EXPECT_EQ(Entries(MyPal), start) << key;
+    EXPECT_EQ(shown, start);
+  }
+}
+
+TEST_F(PaletteOps, RepeatingFormsStopAtOneCycle) {
+  // 'N' then 'n' must equal a single 'n': the repeat did exactly 256 steps, not 512 or 255.
+  Block start = SamplePalette();
+  for (auto [repeat, single] : std::vector<std::pair<std::string, std::string>>{
+           {"Nn", "n"}, {"Cc", "c"}, {"Gg", "g"}, {"Ll", "l"}, {"Ii", "i"}}) {
+    ASSERT_EQ(Run(single, start), 0);
+    Block expected = Entries(MyPal);
+    ASSERT_EQ(Run(repeat, start), 0);
+    EXPECT_EQ(Entries(MyPal), expected) << repeat;
+  }
+}
+
+// The step-by-step forms: ESC after the first step, and a run to the last step.
+TEST_F(PaletteOps, StepByStepForms) {
+  struct Case {
+    uint8_t code;
+    char single;
+    int maxSteps;
+  };
+  Block start = SamplePalette();
+  for (Case c : {Case{'M', 'n', 256}, Case{'X', 'c', 768}, Case{18, 'r', 256}, Case{7, 'g', 256},
+                 Case{2, 'b', 256}, Case{10, 'j', 64}, Case{11, 'k', 64}, Case{12, 'l', 64},
+                 Case{9, 'i', 64}}) {
+    std::string cmd(1, static_cast<char>(c.code));
+    ASSERT_EQ(Run(std::string(1, c.single), start), 0);
+    Block oneStep = Entries(MyPal);
+
+    ASSERT_EQ(Run(cmd, start, "<esc>Z"), 0);
+    EXPECT_EQ(Entries(MyPal), oneStep) << int(c.code);
+    EXPECT_EQ(shown, oneStep);
+    EXPECT_EQ(next, 'Z');
+
+    // Every key advances; after the last step the following key only ends it.
+    ASSERT_EQ(Run(cmd, start, std::string(static_cast<size_t>(c.maxSteps), 'x') + "Z"), 0);
+    EXPECT_EQ(Entries(MyPal), start) << int(c.code);
+    EXPECT_EQ(next, 'Z') << int(c.code);
+  }
+}
+
+TEST_F(PaletteOps, TwoCodeKeyInsideAStepByStepFormCountsTwice) {
+  Block start = SamplePalette();
+  ASSERT_EQ(Run("nnn", start), 0);
+  Block threeSteps = Entries(MyPal);
+  ASSERT_EQ(Run("M", start, "<f1><esc>Z"), 0);
+  EXPECT_EQ(Entries(MyPal), threeSteps);
+  EXPECT_EQ(next, 'Z');
+}
+
+TEST_F(PaletteOps, RestoreCommands) {
+  Block start = SamplePalette();
+  // 'P' shows the file's colours but keeps MyPal; the next rotation goes on from MyPal.
+  ASSERT_EQ(Run("nP", start), 0);
+  EXPECT_EQ(shown, start);
+  Block rotatedOnce = Entries(MyPal);
+  EXPECT_NE(rotatedOnce, start);
+  ASSERT_EQ(Run("nPp", start), 0);
+  EXPECT_EQ(shown, rotatedOnce);
+  ASSERT_EQ(Run("nn", start), 0);
+  Block rotatedTwice = Entries(MyPal);
+  ASSERT_EQ(Run("nPn", start), 0);
+  EXPECT_EQ(Entries(MyPal), rotatedTwice);
+  EXPECT_EQ(shown, rotatedTwice);
+  // '@' after a mix of operations brings back both screen and MyPal.
+  ASSERT_EQ(Run("nc1gjiX@", start, "<esc>Z"), 0);
+  EXPECT_EQ(Entries(MyPal), start);
+  EXPECT_EQ(shown, start);
+  EXPECT_EQ(Entries(OrigPal), start);
+}
