@@ -67,7 +67,7 @@ class Machine {
   // --- keyboard (BIOS level) ---
   // Is a keystroke waiting? Counts as one poll of the program.
   bool Poll();
-  // Waits for a keystroke and takes it.
+  // Waits for a keystroke and takes it; {0, 0xFF} when a Ctrl-Break woke the wait.
   Keystroke Read();
   // Ctrl-Break was pressed and not yet acted on; clears the flag.
   bool TakeBreak();
@@ -121,6 +121,7 @@ class Machine {
   int shotCount_ = 0;
   bool finished_ = false;
   uint64_t nextUploadDue_ = 0;
+  uint32_t tone_ = 0;
 
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<Sound> sound_;
@@ -129,6 +130,8 @@ class Machine {
 
 // The machine of this run.
 Machine& M();
+// The screen as the last run left it (for tests of in-process runs).
+const Screen& LastScreen();
 bool HaveMachine();
 
 }  // namespace pc
