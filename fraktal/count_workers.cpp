@@ -1,0 +1,51 @@
+#include "fraktal/count_workers.h"
+
+#include <system_error>
+
+bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop) {
+  const View& v = grid.view;
+  const int p = j * grid.columnStep;
+  const long double cx = static_cast<long double>(p) * v.DeltaX + v.XLeft;
+  int k = 0;
+  for (int q = 0; q < 768; q += grid.rowStep, ++k) {
+    if (stop.load(std::memory_order_relaxed)) return false;
+    const long double cy = v.YTop - static_cast<long double>(q) * v.DeltaY;
+    counts[k] = EscapeIterationsCycle(cx, cy, v.BailOut, v.MaxIter);
+  }
+  return true;
+}
+
+CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
+    : grid_(grid),
+      columns_(grid.Columns()),
+      rows_(grid.Rows()),
+      counts_(static_cast<size_t>(columns_) * rows_),
+      ready_(new std::atomic<bool>[columns_]) {
+  for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // go on with the workers that did start
+    }
+  }
+}
+
+CountWorkers::~CountWorkers() {
+  stop_.store(true, std::memory_order_relaxed);
+  for (auto& t : threads_) t.join();
+}
+
+bool CountWorkers::TryCompute() {
+  const int j = next_.fetch_add(1, std::memory_order_relaxed);
+  if (j >= columns_) return false;
+  if (ComputeColumn(grid_, j, &counts_[static_cast<size_t>(j) * rows_], stop_))
+    ready_[j].store(true, std::memory_order_release);
+  return true;
+}
+
+void CountWorkers::Work() {
+  while (!stop_.load(std::memory_order_relaxed) && TryCompute()) {
+  }
+}

@@ -1,0 +1,59 @@
+// Escape counts of a scan, computed ahead on worker threads while the
+// program's thread takes them column by column in scan order.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "fraktal/fraktal.h"
+
+struct ScanGrid {
+  View view;           // with DeltaX and DeltaY derived
+  int columnStep = 1;  // at least 1
+  int rowStep = 1;
+  int Columns() const { return (1024 + columnStep - 1) / columnStep; }
+  int Rows() const { return (768 + rowStep - 1) / rowStep; }
+};
+
+// The count of every sampled pixel of sampled column j, in row order; gives
+// up (false) as soon as stop is set.
+bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop);
+
+class CountWorkers {
+ public:
+  // threads 0: one per core. Threads that cannot be started are done
+  // without; with none at all the columns are computed in Column().
+  CountWorkers(const ScanGrid& grid, unsigned threads);
+  ~CountWorkers();  // stops the workers and waits for them
+  CountWorkers(const CountWorkers&) = delete;
+  CountWorkers& operator=(const CountWorkers&) = delete;
+
+  // The counts of sampled column j (0-based), once they are ready; wait()
+  // is called now and then while the column is still being computed.
+  template <typename Wait>
+  const int16_t* Column(int j, Wait&& wait) {
+    unsigned spins = 0;
+    while (!ready_[j].load(std::memory_order_acquire)) {
+      if (threads_.empty() && TryCompute()) continue;
+      if (++spins % 64 == 0) wait();
+      std::this_thread::yield();
+    }
+    return &counts_[static_cast<size_t>(j) * rows_];
+  }
+
+  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
+
+ private:
+  bool TryCompute();  // claims and computes the next unclaimed column
+  void Work();
+
+  ScanGrid grid_;
+  int columns_, rows_;
+  std::vector<int16_t> counts_;
+  std::unique_ptr<std::atomic<bool>[]> ready_;
+  std::atomic<int> next_{0};
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};

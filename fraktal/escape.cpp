@@ -1,0 +1,54 @@
+// The escape-time iteration of one point, its colour index and the point of a pixel.
+#include "fraktal/fraktal.h"
+
+uint8_t ColumnStep = 1;
+uint8_t RowStep = 1;
+long double ColorDivisor = 0;
+
+int16_t EscapeIterations(long double cx, long double cy, long double bailOut, int16_t maxIter) {
+  long double x = cx, y = cy;
+  for (int16_t i = 0;; ++i) {
+    const long double x2 = x * x;
+    const long double y2 = y * y;
+    if (x2 + y2 > bailOut) return i;
+    y = (x * 2) * y + cy;
+    x = (x2 - y2) + cx;
+    if (i == maxIter) return maxIter;
+  }
+}
+
+int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOut, int16_t maxIter) {
+  long double x = cx, y = cy;
+  // Brent: the state saved at step `saved` is compared with every later one
+  // until the window of `window` steps is used up, then the window doubles.
+  long double sx = x, sy = y;
+  int window = 8, left = 8;
+  for (int16_t i = 0;; ++i) {
+    const long double x2 = x * x;
+    const long double y2 = y * y;
+    if (x2 + y2 > bailOut) return i;
+    y = (x * 2) * y + cy;
+    x = (x2 - y2) + cx;
+    if (i == maxIter) return maxIter;
+    // Every state from the saved one up to this one has passed the test; an
+    // exact return repeats them for ever, so none of them escapes.
+    if (x == sx && y == sy) return maxIter;
+    if (--left == 0) {
+      sx = x;
+      sy = y;
+      window *= 2;
+      left = window;
+    }
+  }
+}
+
+long double ComputeColorDivisor(int16_t maxIter) {
+  return (static_cast<long double>(static_cast<uint16_t>(maxIter)) + kEpsilon) / 256;
+}
+
+uint8_t ColorIndex(int16_t count) {
+  return static_cast<uint8_t>(static_cast<int32_t>(static_cast<long double>(count) / ColorDivisor));
+}
+
+long double PixelX(int p) { return static_cast<long double>(p) * CurrentView.DeltaX + CurrentView.XLeft; }
+long double PixelY(int q) { return CurrentView.YTop - static_cast<long double>(q) * CurrentView.DeltaY; }

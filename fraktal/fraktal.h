@@ -1,0 +1,80 @@
+// fraktal: escape-time pictures of the Mandelbrot set in BIOS mode 38h,
+// written to the picture file "c:\X" while they are computed.
+#pragma once
+#include <cstdint>
+#include <limits>
+
+#include "pc/dos.h"
+#include "shared/video_bios.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64, "fraktal computes in x87 extended precision");
+
+// ---- views ----
+
+// The rectangle of the plane on the screen, the escape test and its bound.
+struct View {
+  long double XLeft = 0;   // real part of the left edge (column 0)
+  long double YTop = 0;    // imaginary part of the top edge (row 0): bottom + height
+  long double Width = 0;
+  long double Height = 0;
+  long double DeltaX = 0;  // Width / 1024, derived by PrepareScreen
+  long double DeltaY = 0;  // Height / 768, derived by PrepareScreen
+  long double BailOut = 0;
+  int16_t MaxIter = 0;     // 0..32767
+};
+
+extern View CurrentView;
+
+void SetView(long double xLeft, long double yBottom, long double width, long double height,
+             long double bailOut, int16_t maxIter);
+// Rows 1..31 of the table; every other number takes the default overview.
+void SelectView(uint8_t number);
+
+// ---- palette schemes ----
+
+extern Palette ThePalette;  // the program's palette, all zero at start
+
+void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
+// Schemes 1..7 set all 256 entries; any other number changes nothing.
+void BuildPalette(uint8_t scheme);
+
+// ---- renderer ----
+
+// (MaxIter + kEpsilon) / 256 keeps the colour of count MaxIter at 255.
+// kEpsilon is the extended value nearest 1e-10: exponent word 3FDDh, mantissa DBE6FECEBDEDD5BFh.
+constexpr long double kEpsilon = 0xDBE6FECEBDEDD5BFp-97L;
+static_assert(kEpsilon == 1e-10L);
+
+extern uint8_t ColumnStep;  // scan increments; both 1: full scan with the file
+extern uint8_t RowStep;
+extern long double ColorDivisor;
+extern dos::File PictureFile;
+
+// Worker threads of the renderer: 0 takes every core of the machine.
+extern unsigned RenderThreads;
+// true: the one-thread loop over EscapeCount (the reference the fast renderer must equal).
+extern bool PlainLoop;
+
+// Escape count of c = cx + i·cy under the current view, with one keyboard
+// poll: ESC ends the program (exit code 0), other keys are thrown away.
+int16_t EscapeCount(long double cx, long double cy);
+// The same count, computed without touching the keyboard.
+int16_t EscapeIterations(long double cx, long double cy, long double bailOut, int16_t maxIter);
+// The same count again, cutting short an orbit that returns exactly to an
+// earlier state (it can never escape, so its count is maxIter).
+int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOut, int16_t maxIter);
+
+long double ComputeColorDivisor(int16_t maxIter);
+uint8_t ColorIndex(int16_t count);  // through ColorDivisor
+
+// The point of pixel (column p, row q) of the current view.
+long double PixelX(int p);
+long double PixelY(int q);
+
+// Computes, draws and writes the picture, then sounds the two tones.
+void RenderPicture();
+
+// ---- program flow ----
+
+void PrepareScreen(uint8_t scheme);
+void ProgramMain();
