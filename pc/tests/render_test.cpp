@@ -1,0 +1,278 @@
+// Text cells, graphics screens, PNG shots and text dumps; code page 437.
+#include "pc/render.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <tuple>
+
+#include <unistd.h>
+
+#include "pc/cp437.h"
+#include "pc/screen.h"
+
+namespace pc {
+namespace {
+
+uint8_t Px(const Image& im, int x, int y) { return im.index[static_cast<size_t>(y) * im.width + x]; }
+
+void Put(Screen& s, int col, int row, uint8_t ch, uint8_t attr) {
+  s.text[row * kTextCols + col] = static_cast<uint16_t>(ch | attr << 8);
+}
+
+TEST(RenderText, CellShowsGlyphInAttributeColours) {
+  Screen s;
+  Put(s, 3, 2, 'A', 0x1E);  // yellow on blue
+  Put(s, 5, 2, 'A', 0x9C);  // blink bit: light red on blue, shown steady
+  const Image im = RenderScreen(s);
+  ASSERT_EQ(im.width, 720);
+  ASSERT_EQ(im.height, 400);
+  ASSERT_EQ(im.palette.size(), 16u);
+  EXPECT_EQ(im.palette[6], (Rgb6{42, 21, 0}));
+  for (const auto& [col, fg, bg] : {std::tuple{3, 14, 1}, std::tuple{5, 12, 1}}) {
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 9; ++x) {
+        const bool ink = x < 8 && (kFont8x16['A'][y] & (0x80 >> x));
+        ASSERT_EQ(Px(im, col * 9 + x, 2 * 16 + y), ink ? fg : bg) << "col " << col << " x " << x << " y " << y;
+      }
+    }
+  }
+  // A letter has ink somewhere, and the cells around stay black.
+  int inked = 0;
+  for (int y = 0; y < 16; ++y) inked += kFont8x16['A'][y] != 0;
+  EXPECT_GT(inked, 5);
+  EXPECT_EQ(Px(im, 4 * 9 + 4, 2 * 16 + 8), 0);
+}
+
+TEST(RenderText, NinthColumnRepeatsOnlyForLineDrawingBytes) {
+  Screen s;
+  Put(s, 0, 0, 0xC4, 0x07);  // ─
+  Put(s, 1, 0, 0xC4, 0x07);
+  Put(s, 2, 0, 0x41, 0x07);
+  Put(s, 3, 0, 0xB3, 0x07);  // │: outside 0xC0..0xDF
+  Put(s, 4, 0, 0xDB, 0x07);  // █
+  Put(s, 5, 0, 0xDF, 0x07);  // ▀
+  const Image im = RenderScreen(s);
+  int strokeRow = -1;
+  for (int y = 0; y < 16; ++y)
+    if (kFont8x16[0xC4][y] == 0xFF) strokeRow = y;
+  ASSERT_GE(strokeRow, 0) << "the horizontal line glyph must span the cell";
+  for (int x = 0; x < 18; ++x) EXPECT_EQ(Px(im, x, strokeRow), 7) << x;  // joins across cells
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(Px(im, 2 * 9 + 8, y), 0) << y;
+    EXPECT_EQ(Px(im, 3 * 9 + 8, y), 0) << y;
+    EXPECT_EQ(Px(im, 4 * 9 + 8, y), 7) << y;
+    EXPECT_EQ(Px(im, 5 * 9 + 8, y), y < 8 ? 7 : 0) << y;
+  }
+}
+
+TEST(RenderText, FramesJoinVertically) {
+  // Line glyphs reach the top and bottom rows so stacked cells make one line.
+  for (int ch : {0xB3, 0xBA, 0xC5, 0xCE, 0xDB}) {
+    EXPECT_NE(kFont8x16[ch][0], 0) << ch;
+    EXPECT_EQ(kFont8x16[ch][0], kFont8x16[ch][15]) << ch;
+  }
+  for (int ch : {0x00, 0x20, 0xFF})
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(kFont8x16[ch][y], 0) << ch;
+}
+
+TEST(RenderText, CursorOnlyWhenAsked) {
+  Screen s;
+  Put(s, 10, 5, ' ', 0x1A);
+  s.cursorX = 10;
+  s.cursorY = 5;
+  const Image plain = RenderScreen(s);
+  const Image withCursor = RenderScreen(s, true);
+  for (int x = 0; x < 9; ++x) {
+    EXPECT_EQ(Px(plain, 90 + x, 80 + 15), 1);
+    EXPECT_EQ(Px(withCursor, 90 + x, 80 + 13), 1);
+    EXPECT_EQ(Px(withCursor, 90 + x, 80 + 14), 10);
+    EXPECT_EQ(Px(withCursor, 90 + x, 80 + 15), 10);
+  }
+  s.cursorX = 80;  // off screen: nothing drawn, nothing overrun
+  EXPECT_EQ(RenderScreen(s, true).index, RenderScreen(s).index);
+}
+
+TEST(RenderGraphics, Mode38hUsesPixelsAndColourRegisters) {
+  Screen s;
+  s.mode = kMode38h;
+  s.width = 1024;
+  s.height = 768;
+  s.dac = kDefaultDac;
+  s.dac[200] = {1, 2, 3};
+  s.pixels[0] = 200;
+  s.pixels[1023] = 255;
+  s.pixels[1024 * 767 + 5] = 77;
+  const Image im = RenderScreen(s);
+  ASSERT_EQ(im.width, 1024);
+  ASSERT_EQ(im.height, 768);
+  ASSERT_EQ(im.palette.size(), 256u);
+  EXPECT_EQ(im.palette[200], (Rgb6{1, 2, 3}));
+  EXPECT_EQ(im.palette[32], (Rgb6{0, 0, 63}));
+  EXPECT_EQ(Px(im, 0, 0), 200);
+  EXPECT_EQ(Px(im, 1023, 0), 255);
+  EXPECT_EQ(Px(im, 5, 767), 77);
+}
+
+TEST(RenderGraphics, SixteenColourModesUseStandardColours) {
+  Screen s;
+  s.mode = kMode640x350;
+  s.width = 640;
+  s.height = 350;
+  s.pixels[641] = 9;
+  s.pixels[642] = 0x1C;  // stray high bits are not a colour these modes have
+  const Image im = RenderScreen(s);
+  ASSERT_EQ(im.width, 640);
+  ASSERT_EQ(im.height, 350);
+  ASSERT_EQ(im.palette.size(), 16u);
+  EXPECT_EQ(im.palette[9], (Rgb6{21, 21, 63}));
+  EXPECT_EQ(Px(im, 1, 1), 9);
+  EXPECT_EQ(Px(im, 2, 1), 12);
+}
+
+struct ReadPng {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int bitDepth = 0, colorType = 0;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> index;
+};
+
+ReadPng Read(const std::string& path) {
+  ReadPng r;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) return r;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return ReadPng{};
+  }
+  png_init_io(png, f.get());
+  png_read_info(png, info);
+  r.width = png_get_image_width(png, info);
+  r.height = png_get_image_height(png, info);
+  r.bitDepth = png_get_bit_depth(png, info);
+  r.colorType = png_get_color_type(png, info);
+  png_colorp pal = nullptr;
+  int n = 0;
+  png_get_PLTE(png, info, &pal, &n);
+  r.palette.assign(pal, pal + n);
+  r.index.resize(static_cast<size_t>(r.width) * r.height);
+  std::vector<png_bytep> rows(r.height);
+  for (png_uint_32 y = 0; y < r.height; ++y) rows[y] = r.index.data() + static_cast<size_t>(y) * r.width;
+  png_read_image(png, rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  r.ok = true;
+  return r;
+}
+
+class PngFile : public ::testing::Test {
+ protected:
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
+                               ("render_test_" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+};
+
+TEST_F(PngFile, RoundTripKeepsSizeIndicesAndWidenedPalette) {
+  Image im;
+  im.width = 3;
+  im.height = 2;
+  im.index = {0, 1, 2, 255, 3, 0};
+  im.palette.assign(256, Rgb6{0, 0, 0});
+  im.palette[1] = {63, 42, 21};
+  im.palette[2] = {1, 16, 31};
+  im.palette[3] = {0x40 | 10, 0xFF, 0};  // only six bits are a register's
+  im.palette[255] = {32, 47, 62};
+  const std::string path = (dir_ / "a.png").string();
+  ASSERT_TRUE(SavePng(im, path));
+  const ReadPng r = Read(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.width, 3u);
+  EXPECT_EQ(r.height, 2u);
+  EXPECT_EQ(r.bitDepth, 8);
+  EXPECT_EQ(r.colorType, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(r.palette.size(), 256u);
+  EXPECT_EQ(r.index, im.index);
+  auto rgb = [&](int i) { return std::tuple{r.palette[i].red, r.palette[i].green, r.palette[i].blue}; };
+  EXPECT_EQ(rgb(1), std::tuple(255, 170, 85));
+  EXPECT_EQ(rgb(2), std::tuple(4, 65, 125));
+  EXPECT_EQ(rgb(3), std::tuple(40, 255, 0));
+  EXPECT_EQ(rgb(255), std::tuple(130, 190, 251));
+  for (int i = 0; i < 256; ++i)  // 4v + v/16 keeps v = byte / 4
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(((&r.palette[i].red)[c]) / 4, im.palette[i][c] & 63);
+}
+
+TEST_F(PngFile, TextScreenShotHasSixteenColours) {
+  Screen s;
+  Put(s, 0, 0, 0xDB, 0x0F);
+  const std::string path = (dir_ / "t.png").string();
+  ASSERT_TRUE(SavePng(RenderScreen(s), path));
+  const ReadPng r = Read(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.width, 720u);
+  EXPECT_EQ(r.height, 400u);
+  ASSERT_EQ(r.palette.size(), 16u);
+  EXPECT_EQ(r.palette[8].red, 85);
+  EXPECT_EQ(r.index[0], 15);
+  EXPECT_EQ(r.index[9], 0);
+}
+
+TEST_F(PngFile, FailureIsReportedAndLeavesNoFile) {
+  Image im;
+  im.width = 2;
+  im.height = 2;
+  im.index = {0, 0, 0, 0};
+  im.palette.assign(16, Rgb6{});
+  EXPECT_FALSE(SavePng(im, (dir_ / "missing" / "x.png").string()));
+  im.index.pop_back();  // index and size disagree
+  EXPECT_FALSE(SavePng(im, (dir_ / "y.png").string()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "y.png"));
+}
+
+TEST(TextDump, RowsOfGlyphsAsUtf8) {
+  Screen s;
+  Put(s, 0, 0, 16, 0x07);
+  Put(s, 1, 0, 'H', 0x07);
+  Put(s, 2, 0, 132, 0x07);   // ä
+  Put(s, 79, 24, 205, 0x07);  // ═
+  const std::string dump = TextDump(s);
+  const std::string blank(80, ' ');
+  std::string expected = "►Hä" + std::string(77, ' ') + "\n";
+  for (int r = 1; r < 24; ++r) expected += blank + "\n";
+  expected += std::string(79, ' ') + "═\n";
+  EXPECT_EQ(dump, expected);
+}
+
+TEST(Cp437, EveryGlyphRoundTrips) {
+  for (int b = 1; b < 256; ++b) {
+    const auto back = Cp437FromUnicode(Cp437ToUnicode(static_cast<uint8_t>(b)));
+    ASSERT_TRUE(back.has_value()) << b;
+    EXPECT_EQ(*back, b);
+  }
+  EXPECT_EQ(Cp437ToUnicode(0), U' ');
+  EXPECT_EQ(Cp437ToUnicode(1), U'☺');
+  EXPECT_EQ(Cp437ToUnicode(127), U'⌂');
+  EXPECT_EQ(Cp437ToUnicode(128), U'Ç');
+  EXPECT_EQ(Cp437ToUnicode(255), U'\u00A0');
+  EXPECT_EQ(Cp437FromUnicode(U'ä'), 132);
+  EXPECT_EQ(Cp437FromUnicode(U'ß'), 225);
+  EXPECT_EQ(Cp437FromUnicode(U'€'), std::nullopt);
+  EXPECT_EQ(Cp437FromUnicode(U'\x1b'), std::nullopt);  // control characters are not glyphs
+}
+
+TEST(Cp437, Utf8Encodings) {
+  EXPECT_EQ(Utf8(U'A'), "A");
+  EXPECT_EQ(Utf8(U'ä'), "\xC3\xA4");
+  EXPECT_EQ(Utf8(U'►'), "\xE2\x96\xBA");
+  EXPECT_EQ(Utf8(U'\U0001F600'), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8(0xD800), "\xEF\xBF\xBD");  // a lone surrogate is not a character
+}
+
+}  // namespace
+}  // namespace pc

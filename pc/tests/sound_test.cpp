@@ -1,0 +1,124 @@
+// The speaker's WAV record: header, timing, and the square wave.
+#include "pc/sound.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
+namespace pc {
+namespace {
+
+struct Wav {
+  std::vector<uint8_t> bytes;
+  uint32_t U32(size_t at) const {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+  }
+  uint16_t U16(size_t at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+  std::string Tag(size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
+  size_t Samples() const { return (bytes.size() - 44) / 2; }
+  int16_t Sample(size_t i) const { return static_cast<int16_t>(U16(44 + 2 * i)); }
+};
+
+class SoundFile : public ::testing::Test {
+ protected:
+  std::filesystem::path dir_ =
+      std::filesystem::temp_directory_path() / ("sound_test_" + std::to_string(::getpid()));
+  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  Wav Written(const Sound& sound, uint64_t endMs) {
+    const std::string path = (dir_ / "out.wav").string();
+    EXPECT_TRUE(sound.Write(path, endMs));
+    std::ifstream in(path, std::ios::binary);
+    Wav w;
+    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return w;
+  }
+};
+
+TEST_F(SoundFile, HeaderDescribesMono16Bit44100) {
+  Sound sound;
+  const Wav w = Written(sound, 1000);
+  ASSERT_EQ(w.bytes.size(), 44u + 2 * 44100);
+  EXPECT_EQ(w.Tag(0), "RIFF");
+  EXPECT_EQ(w.U32(4), w.bytes.size() - 8);
+  EXPECT_EQ(w.Tag(8), "WAVE");
+  EXPECT_EQ(w.Tag(12), "fmt ");
+  EXPECT_EQ(w.U32(16), 16u);
+  EXPECT_EQ(w.U16(20), 1);      // PCM
+  EXPECT_EQ(w.U16(22), 1);      // mono
+  EXPECT_EQ(w.U32(24), 44100u);
+  EXPECT_EQ(w.U32(28), 88200u);
+  EXPECT_EQ(w.U16(32), 2);
+  EXPECT_EQ(w.U16(34), 16);
+  EXPECT_EQ(w.Tag(36), "data");
+  EXPECT_EQ(w.U32(40), 2u * 44100);
+  for (size_t i = 0; i < w.Samples(); ++i) ASSERT_EQ(w.Sample(i), 0);
+}
+
+TEST_F(SoundFile, LengthRoundsToNearestSample) {
+  Sound sound;
+  for (const auto& [ms, samples] : {std::pair{0u, 0u}, {1u, 44u}, {10u, 441u}, {15u, 662u}, {1200u, 52920u}})
+    EXPECT_EQ(Written(sound, ms).Samples(), samples) << ms;
+}
+
+TEST_F(SoundFile, ToneLastsItsTimeAtItsFrequency) {
+  Sound sound;
+  sound.Tone(300, 440);
+  sound.Tone(1500, 0);
+  const Wav w = Written(sound, 2000);
+  ASSERT_EQ(w.Samples(), 88200u);
+  const size_t start = 13230, end = 13230 + 52920;  // 300 ms and 1200 ms later
+  size_t first = w.Samples(), last = 0, crossings = 0;
+  for (size_t i = 0; i < w.Samples(); ++i) {
+    const int16_t v = w.Sample(i);
+    if (v != 0) {
+      ASSERT_EQ(std::abs(v), 8000) << i;
+      first = std::min(first, i);
+      last = i;
+    }
+    if (i > 0 && (v > 0) != (w.Sample(i - 1) > 0) && v != 0 && w.Sample(i - 1) != 0) ++crossings;
+  }
+  EXPECT_EQ(first, start);
+  EXPECT_EQ(last, end - 1);
+  // 440 Hz for 1.2 s: 528 periods, two sign changes each (less the last edge).
+  EXPECT_NEAR(static_cast<double>(crossings), 2 * 528, 2);
+  EXPECT_GT(w.Sample(start), 0);
+}
+
+TEST_F(SoundFile, RepeatedFrequencyKeepsThePhase) {
+  Sound once, twice;
+  once.Tone(0, 1000);
+  twice.Tone(0, 1000);
+  twice.Tone(7, 1000);  // the same note again: no restart of the wave
+  EXPECT_EQ(Written(once, 20).bytes, Written(twice, 20).bytes);
+
+  // Several changes in one millisecond: the last one counts.
+  Sound flicker, steady;
+  flicker.Tone(0, 1000);
+  flicker.Tone(5, 0);
+  flicker.Tone(5, 1000);
+  steady.Tone(0, 1000);
+  EXPECT_EQ(Written(flicker, 20).bytes, Written(steady, 20).bytes);
+}
+
+TEST_F(SoundFile, ToneRunsToTheEndWhenNeverStopped) {
+  Sound sound;
+  sound.Tone(0, 100);
+  const Wav w = Written(sound, 100);
+  // 100 Hz: 441 samples a period, the first 221 high.
+  for (size_t i : {size_t{0}, size_t{220}, size_t{441}, size_t{4069}}) EXPECT_EQ(w.Sample(i), 8000) << i;
+  for (size_t i : {size_t{221}, size_t{440}, size_t{4409}}) EXPECT_EQ(w.Sample(i), -8000) << i;
+}
+
+TEST_F(SoundFile, UnwritablePathFails) {
+  Sound sound;
+  EXPECT_FALSE(sound.Write((dir_ / "missing" / "x.wav").string(), 100));
+}
+
+}  // namespace
+}  // namespace pc
