@@ -1,0 +1,107 @@
+// The window's keyboard: host key events to the codes the PC sees.
+#include <SDL2/SDL_keycode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/window/keymap.h"
+
+namespace pc {
+namespace {
+
+constexpr uint16_t kNone = KMOD_NONE;
+constexpr uint16_t kNum = KMOD_NUM;  // Num Lock on, as it mostly is
+
+struct DownCase {
+  const char* what;
+  int32_t sym;
+  uint16_t mod;
+  WindowKeyAction action;
+  HostKey::Kind kind;
+  uint8_t code;
+};
+
+TEST(WindowKeymap, KeyDownTable) {
+  using A = WindowKeyAction;
+  const DownCase cases[] = {
+      {"Esc", SDLK_ESCAPE, kNum, A::Key, HostKey::Char, 27},
+      {"Return", SDLK_RETURN, kNum, A::Key, HostKey::Char, 13},
+      {"keypad Enter", SDLK_KP_ENTER, kNum, A::Key, HostKey::Char, 13},
+      {"Tab", SDLK_TAB, kNone, A::Key, HostKey::Char, 9},
+      {"Backspace", SDLK_BACKSPACE, kNone, A::Key, HostKey::Char, 8},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, A::Key, HostKey::Char, 1},
+      {"Ctrl+Z", SDLK_z, KMOD_RCTRL | kNum, A::Key, HostKey::Char, 26},
+      {"Ctrl+Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, A::Key, HostKey::Char, 3},
+      {"F1", SDLK_F1, kNone, A::Key, HostKey::TwoCode, 59},
+      {"F10", SDLK_F10, kNone, A::Key, HostKey::TwoCode, 68},
+      {"F11", SDLK_F11, kNone, A::Key, HostKey::TwoCode, 133},
+      {"F12", SDLK_F12, kNone, A::Key, HostKey::TwoCode, 134},
+      {"plain F5", SDLK_F5, kNone, A::Key, HostKey::TwoCode, 63},
+      {"Up", SDLK_UP, kNum, A::Key, HostKey::TwoCode, 72},
+      {"Down", SDLK_DOWN, kNone, A::Key, HostKey::TwoCode, 80},
+      {"Left", SDLK_LEFT, kNone, A::Key, HostKey::TwoCode, 75},
+      {"Right", SDLK_RIGHT, kNone, A::Key, HostKey::TwoCode, 77},
+      {"Home", SDLK_HOME, kNone, A::Key, HostKey::TwoCode, 71},
+      {"End", SDLK_END, kNone, A::Key, HostKey::TwoCode, 79},
+      {"PgUp", SDLK_PAGEUP, kNone, A::Key, HostKey::TwoCode, 73},
+      {"PgDn", SDLK_PAGEDOWN, kNone, A::Key, HostKey::TwoCode, 81},
+      {"Ins", SDLK_INSERT, kNone, A::Key, HostKey::TwoCode, 82},
+      {"Del", SDLK_DELETE, kNone, A::Key, HostKey::TwoCode, 83},
+      {"keypad 8, Num Lock off", SDLK_KP_8, kNone, A::Key, HostKey::TwoCode, 72},
+      {"keypad . , Num Lock off", SDLK_KP_PERIOD, kNone, A::Key, HostKey::TwoCode, 83},
+      {"Ctrl+Pause", SDLK_PAUSE, KMOD_LCTRL, A::Key, HostKey::Break, 0},
+      {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, HostKey::Char, 0},
+      {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, HostKey::Char, 0},
+      // Printable keys come as text input, not here; nor do bare modifiers.
+      {"letter", SDLK_a, kNone, A::None, HostKey::Char, 0},
+      {"keypad 8, Num Lock on", SDLK_KP_8, kNum, A::None, HostKey::Char, 0},
+      {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, A::None, HostKey::Char, 0},
+      {"Pause alone", SDLK_PAUSE, kNone, A::None, HostKey::Char, 0},
+      // AltGr (Ctrl+Alt on some hosts) with a letter is a character, not Ctrl+letter.
+      {"AltGr+Q", SDLK_q, KMOD_LCTRL | KMOD_RALT, A::None, HostKey::Char, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WindowKey k = MapKeyDown(c.sym, c.mod);
+    EXPECT_EQ(k.action, c.action);
+    if (c.action == A::Key) {
+      EXPECT_EQ(k.key.kind, c.kind);
+      if (c.kind != HostKey::Break) EXPECT_EQ(k.key.code, c.code);
+    }
+  }
+}
+
+std::string Codes(const std::vector<HostKey>& keys) {
+  std::string s;
+  for (const auto& k : keys) {
+    EXPECT_EQ(k.kind, HostKey::Char);
+    s += std::to_string(k.code) + " ";
+  }
+  return s;
+}
+
+TEST(WindowKeymap, TextInputToCodePage437) {
+  struct Case {
+    const char* what;
+    const char* text;
+    uint16_t mod;
+    const char* codes;
+  } cases[] = {
+      {"ASCII", "a#5 ", kNone, "97 35 53 32 "},
+      {"German umlauts and sharp s", "\xC3\xA4\xC3\x96\xC3\x9F", KMOD_LSHIFT, "132 153 225 "},
+      {"AltGr character", "@", KMOD_RALT | KMOD_LCTRL, "64 "},
+      {"no code page 437 byte: ignored", "x\xE2\x82\xAC" "y", kNone, "120 121 "},  // euro sign
+      {"control characters are not text", "\x01\x1B\x7F", kNone, ""},
+      {"Ctrl held: the key press already gave the code", "a", KMOD_LCTRL, ""},
+      {"broken UTF-8 is skipped", "\xC3" "a\xFF" "b\xE2\x82", kNone, "97 98 "},
+      {"overlong encoding is skipped", "\xC0\xAF" "c", kNone, "99 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Codes(MapTextInput(c.text, c.mod)), c.codes);
+  }
+  EXPECT_TRUE(MapTextInput(nullptr, kNone).empty());
+}
+
+}  // namespace
+}  // namespace pc
