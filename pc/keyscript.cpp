@@ -115,8 +115,7 @@ class Parser {
   }
 
   // Reads up to the closing delimiter as lower-case ASCII.
-  bool ReadUntil(char32_t close, std::string& out) {
-    size_t start = pos_;
+  bool ReadUntil(char32_t close, std::string& out, size_t start) {
     while (pos_ < text_.size() && text_[pos_] != close) {
       char32_t c = text_[pos_];
       if (c >= 0x80 || c == '\r' || c == '\n' || c == '<' || c == '[' || c == '{')
@@ -144,7 +143,7 @@ class Parser {
     size_t at = pos_;
     ++pos_;
     std::string body;
-    if (!ReadUntil(']', body)) return false;
+    if (!ReadUntil(']', body, at)) return false;
     if (body.rfind("poll ", 0) != 0) return SetFail(at, "[poll N]");
     std::string_view n = std::string_view(body).substr(5);
     while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
@@ -158,7 +157,7 @@ class Parser {
       size_t at = pos_;
       ++pos_;
       std::string name;
-      if (!ReadUntil('>', name)) return false;
+      if (!ReadUntil('>', name, at)) return false;
       if (name.size() == 2 && name[0] == '^' && name[1] >= 'a' && name[1] <= 'z') {
         key = {ScriptKey::Char, static_cast<uint8_t>(name[1] - 'a' + 1)};
         return true;

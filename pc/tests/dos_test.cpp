@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pc/dos.h"
+#include "pc/testing.h"
+
+using namespace pc::testing;
+
+namespace {
+
+// Runs body on a headless machine whose drive C: is root.
+void OnDriveC(const std::string& root, void (*body)()) {
+  ASSERT_EQ(rt::RunWith({"dos", false, body}, Headless(root)), 0);
+}
+
+std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+TEST(Dos, NamesResolveCaseInsensitivelyAndStayOnTheDrive) {
+  TempDir dir;
+  Root() = dir.path();
+  std::filesystem::create_directory(dir / "Sub");
+  WriteFile(dir / "Sub/MANDL00V.SCR", "x");
+  OnDriveC(dir.path(), [] {
+    const std::string& r = Root();
+    EXPECT_EQ(dos::HostPath("c:\\sub\\mandl00v.scr"), r + "/Sub/MANDL00V.SCR");
+    EXPECT_EQ(dos::HostPath("C:/SUB/mandl00v.SCR"), r + "/Sub/MANDL00V.SCR");
+    EXPECT_EQ(dos::HostPath("sub\\..\\..\\..\\X"), r + "/X") << "'..' stops at the root";
+    EXPECT_EQ(dos::HostPath("c:\\X"), r + "/X") << "a new name keeps its spelling";
+    EXPECT_EQ(dos::HostPath("a:\\X"), std::nullopt);
+    EXPECT_EQ(dos::HostPath("/etc/hostname"), "/etc/hostname") << "a host path";
+  });
+}
+
+TEST(Dos, RecordReadsOfShortMissingAndLongFiles) {
+  TempDir dir;
+  std::string data(768 * 2 + 5, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251 + 1);
+  WriteFile(dir / "F", data);
+  Root() = data;  // the expected bytes
+  OnDriveC(dir.path(), [] {
+    const std::string& want = Root();
+    dos::File f;
+    uint8_t buf[768 * 3];
+    uint16_t got = 99;
+
+    dos::Assign(f, "missing");
+    dos::Reset(f, 768);
+    EXPECT_NE(dos::IOResult(), 0);
+    std::memset(buf, 0xEE, sizeof buf);
+    dos::BlockRead(f, buf, 1, got);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(buf[0], 0xEE) << "a closed file leaves the buffer untouched";
+    dos::Close(f);  // does nothing
+
+    dos::Assign(f, "f");
+    dos::Reset(f, 768);
+    EXPECT_EQ(dos::IOResult(), 0);
+    dos::BlockRead(f, buf, 1, got);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(0, std::memcmp(buf, want.data(), 768));
+    std::memset(buf, 0xEE, sizeof buf);
+    dos::BlockRead(f, buf, 2, got);  // one whole record and five bytes
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(0, std::memcmp(buf, want.data() + 768, 768 + 5));
+    EXPECT_EQ(buf[768 + 5], 0xEE);
+    dos::BlockRead(f, buf, 1, got);
+    EXPECT_EQ(got, 0);
+    dos::Close(f);
+  });
+}
+
+TEST(Dos, CreateReplacesAMatchingFileAndEveryEndKeepsWhatWasWritten) {
+  TempDir dir;
+  WriteFile(dir / "x", std::string(5000, 'a'));
+  pc::Config c = Headless(dir.path());
+  int code = rt::RunWith({"dos", false,
+                          [] {
+                            dos::File f;
+                            dos::Assign(f, "c:\\X");
+                            dos::Rewrite(f, 1);
+                            for (int i = 0; i < 1000; ++i) {
+                              uint8_t b = static_cast<uint8_t>(i);
+                              dos::BlockWrite(f, &b, 1);
+                            }
+                            rt::Halt(0);  // ends with the file open
+                          }},
+                         c);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(Exists(dir / "X"));
+  std::string bytes = ReadFile(dir / "x");
+  ASSERT_EQ(bytes.size(), 1000u);
+  EXPECT_EQ(static_cast<uint8_t>(bytes[999]), 999 % 256);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pc/config.h"
+#include "pc/testing.h"
+
+using namespace pc::testing;
+
+namespace {
+
+std::optional<pc::Config> Read(const std::map<std::string, std::string>& env, std::string& error) {
+  return pc::ReadConfig(
+      [&](const char* n) -> const char* {
+        auto it = env.find(n);
+        return it == env.end() ? nullptr : it->second.c_str();
+      },
+      error);
+}
+
+TEST(Settings, GoodValues) {
+  std::string error;
+  auto c = Read({{"PC_DISPLAY", "headless"}, {"PC_GRAPHICS", "640x350"}, {"PC_FPU", "no"},
+                 {"PC_UPLOAD_MS", "0"}, {"PC_DRIVE_C", "/tmp"}, {"PC_KEYS", "x"}},
+                error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->display, pc::Display::Headless);
+  EXPECT_EQ(c->graphics, pc::GraphicsHw::Ega640x350);
+  EXPECT_FALSE(c->fpu);
+  EXPECT_EQ(c->uploadMs, 0u);
+  EXPECT_EQ(c->driveC, "/tmp");
+  EXPECT_EQ(c->keys, "x");
+}
+
+TEST(Settings, BadValuesNameTheSetting) {
+  const std::map<std::string, std::string> bad[] = {
+      {{"PC_DISPLAY", "tv"}},     {{"PC_GRAPHICS", "800x600"}}, {{"PC_FPU", "maybe"}},
+      {{"PC_UPLOAD_MS", "-1"}},   {{"PC_UPLOAD_MS", "2ms"}},    {{"PC_KEYS", "a"}, {"PC_KEYS_FILE", "/x"}},
+      {{"PC_KEYS_FILE", "/nonexistent/keys"}},
+  };
+  for (const auto& env : bad) {
+    std::string error;
+    EXPECT_FALSE(Read(env, error));
+    EXPECT_NE(error.find(env.rbegin()->first), std::string::npos) << error;
+  }
+}
+
+#ifdef QUARVEL_BIN_DIR
+TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
+  TempDir dir;
+  const std::map<std::string, std::string> cases[] = {
+      {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}},
+      {{"PC_DISPLAY", "headless"}, {"PC_FPU", "perhaps"}},
+      {{"PC_DISPLAY", "headless"}, {"PC_TRACE", "/nonexistent/dir/trace"}},
+  };
+  for (const auto& env : cases) {
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), env);
+    EXPECT_EQ(o.code, 4);
+    EXPECT_NE(o.err.find(std::next(env.begin())->first), std::string::npos) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+  }
+  Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}});
+  EXPECT_NE(o.err.find("position 2"), std::string::npos) << o.err;
+}
+#endif
+
+}  // namespace

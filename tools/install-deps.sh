@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need, if missing.
+# Usage: tools/install-deps.sh [--tests]
+set -euo pipefail
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(xvfb xauth xdotool x11-apps imagemagick)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
