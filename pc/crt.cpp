@@ -57,7 +57,7 @@ void Emit(uint8_t ch) {
 
 void RawWrite(std::string_view text) {
   pc::Machine& m = pc::M();
-  if (m.tracing()) {
+  if (m.tracing() && !text.empty()) {
     std::string line = "out \"";
     for (unsigned char c : text) {
       if (c == '"' || c == '\\') line += '\\', line += static_cast<char>(c);

@@ -25,7 +25,7 @@ constexpr size_t kTypeAhead = 15;
 std::string Hex(uint8_t v) {
   const char* d = "0123456789ABCDEF";
   std::string s;
-  if (v >= 16) s += d[v >> 4];
+  s += d[v >> 4];
   s += d[v & 15];
   return s + "h";
 }
@@ -72,6 +72,8 @@ void Machine::TraceLine(const std::string& line) {
 }
 
 void Machine::FlushPixelRun() {
+  pixelsTraced_ += pixelRun_;
+  pixelRun_ = 0;
   if (trace_ && pixelsTraced_) {
     trace_->Pixels(pixelsTraced_);
     pixelsTraced_ = 0;
