@@ -1,0 +1,260 @@
+// Whole runs of the weed program on the headless stand-in PC, driven by key
+// scripts: the title screen, the key protocol of steps and period ends, and
+// what the screen shows when a period ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/testing.h"
+#include "unkraut/unkraut.h"
+
+namespace {
+
+using pc::testing::TempDir;
+
+// The screen and period when the program ended (any end), seen before the
+// exit chain runs.
+pc::Screen lastScreen;
+int lastYear = -1;
+
+void WatchedMain() {
+  lastYear = -1;
+  Year = 0;  // a fresh program's globals start at zero
+  try {
+    ProgramMain();
+  } catch (const pc::ProgramEnd&) {
+    lastScreen = pc::M().screen();
+    lastYear = Year;
+    throw;
+  }
+}
+
+const rt::Program kWatched{"unkraut", true, &WatchedMain};
+
+std::string Repeat(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += key;
+  return s;
+}
+
+// Step keys up to the end of period k (periods of 1, 5, 19, 65, 211 steps),
+// each period but the last closed by Return.
+std::string ThroughPeriod(int k) {
+  const int steps[] = {1, 5, 19, 65, 211};
+  std::string s = "x";
+  for (int y = 0; y <= k; ++y) s += Repeat("s", steps[y]) + (y < k ? "<ret>" : "");
+  return s;
+}
+
+int RunKeys(const std::string& keys, pc::GraphicsHw hw = pc::GraphicsHw::Vga640x480,
+        const std::string& shots = {}) {
+  TempDir dir;
+  pc::Config c = pc::testing::Headless(dir.path(), keys);
+  c.graphics = hw;
+  c.shotsDir = shots;
+  return rt::RunWith(kWatched, c);
+}
+
+uint8_t Pixel(const pc::Screen& s, int x, int y) {
+  return s.pixels[static_cast<size_t>(y) * s.width + x];
+}
+
+// Width and height of a PNG from its header.
+std::pair<int, int> PngSize(const std::string& path) {
+  const std::string b = pc::testing::ReadFile(path);
+  if (b.size() < 24) return {0, 0};
+  auto be = [&](size_t at) {
+    return (static_cast<uint8_t>(b[at]) << 24) | (static_cast<uint8_t>(b[at + 1]) << 16) |
+           (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
+  };
+  return {be(16), be(20)};
+}
+
+TEST(Title, TextsFieldsAndAttributes) {
+  ASSERT_EQ(RunKeys("<esc>"), 0);
+  const pc::Screen& s = lastScreen;
+  ASSERT_TRUE(s.IsText());  // ESC on the title: graphics was never opened
+  struct Line {
+    int row, col;
+    std::string text;
+  };
+  const Line lines[] = {
+      {5, 23, "Das Wachstum rekursiven Unkrauts "},
+      {8, 29, "<ESC> ---> Programmabbruch "},
+      {10, 29, "Achtung : starke Zeitlupe "},
+      {12, 18, "Jeden Wachstumsschritt mit \"Taste\" belohnen, "},
+      {14, 22, "das Ende einer Periode zus" "\x84" "tzlich mit <return> "},
+      {16, 48, "jetzt bitte  \"Taste\" "},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.row);
+    const std::string row = pc::testing::TextRow(s, l.row - 1);
+    EXPECT_EQ(row.substr(static_cast<size_t>(l.col - 1), l.text.size()), l.text);
+    // Everything else in the row is blank.
+    std::string rest = row.substr(0, static_cast<size_t>(l.col - 1)) + row.substr(l.col - 1 + l.text.size());
+    EXPECT_EQ(rest, std::string(80 - l.text.size(), ' '));
+  }
+  for (int row : {6, 7, 9, 11, 13, 15, 17, 24})
+    EXPECT_EQ(pc::testing::TextRow(s, row - 1), std::string(80, ' ')) << row;
+  // Yellow on blue around the window, blue on cyan inside it (columns 10..70, rows 7..24).
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) {
+      const bool inside = col >= 10 && col <= 70 && row >= 7 && row <= 24;
+      ASSERT_EQ(pc::testing::AttrAt(s, col - 1, row - 1), inside ? 49 : 30)
+          << "column " << col << " row " << row;
+    }
+  // The cursor stays behind the last text.
+  EXPECT_EQ(s.cursorX, 68);
+  EXPECT_EQ(s.cursorY, 15);
+}
+
+TEST(Flow, NoCoprocessorStopsBeforeTheTitle) {
+  TempDir dir;
+  pc::Config c = pc::testing::Headless(dir.path(), "x");
+  c.fpu = false;
+  c.shotsDir = dir / "shots";
+  lastYear = -1;
+  EXPECT_EQ(rt::RunWith(kWatched, c), 255);
+  EXPECT_EQ(lastYear, -1);  // the program's own work never started
+  const std::string end = pc::testing::ReadFile(dir / "shots/end.txt");
+  EXPECT_NE(end.find("Numeric co-processor required"), std::string::npos);
+  EXPECT_EQ(end.find("Unkraut"), std::string::npos);
+}
+
+// The whole run: one title key, 301 step keys, five Returns; each of these
+// is one wait with nothing pending (a shot), and the end is in text mode.
+TEST(Flow, WholeRunEndsInTextMode) {
+  TempDir dir;
+  const std::string shots = dir / "shots";
+  ASSERT_EQ(RunKeys(ThroughPeriod(4) + "<ret>", pc::GraphicsHw::Vga640x480, shots), 0);
+  EXPECT_EQ(lastYear, 5);
+  EXPECT_TRUE(pc::testing::Exists(shots + "/0307.png"));
+  EXPECT_FALSE(pc::testing::Exists(shots + "/0308.png"));
+  EXPECT_EQ(PngSize(shots + "/0307.png"), std::make_pair(640, 480));  // period 4's end
+  EXPECT_EQ(PngSize(shots + "/end.png"), std::make_pair(720, 400));
+}
+
+// Where each key script stops the run (3: the script is used up at a wait).
+TEST(Flow, KeyProtocol) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    int code;
+    int year;
+    bool graphics;  // still on when the program ended (before the exit chain)
+  };
+  const Case cases[] = {
+      {"ESC at the first step", "x<esc>", 0, 0, true},
+      {"ESC in the middle of period 2", ThroughPeriod(1) + "<ret>sssss<esc>", 0, 2, true},
+      {"period end waits for Return", "xs", 3, 0, true},
+      {"ESC and other keys at a period end are ignored", "xs<esc>a<f1> ", 3, 0, true},
+      {"Return ends the period", "xs<esc>a<ret>", 3, 1, true},
+      {"keys typed ahead at a step are dropped", "x{s<ret>}", 3, 0, true},
+      {"an ESC typed ahead is not honoured", "x{s<esc>}", 3, 0, true},
+      {"an extended key is one step", "x<f1><ret><f1><f1>", 3, 1, true},
+      {"keys typed ahead on the title are dropped", "{x<esc>}", 3, 0, true},
+      {"no graphics hardware", "x", 2, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto hw = c.graphics ? pc::GraphicsHw::Vga640x480 : pc::GraphicsHw::None;
+    EXPECT_EQ(RunKeys(c.keys, hw), c.code);
+    EXPECT_EQ(lastYear, c.year);
+    EXPECT_EQ(lastScreen.IsGraphics(), c.graphics);
+  }
+}
+
+// An extended key's second code is dropped with the keys typed ahead: after
+// "<f1>" twice in period 1 the wait of its third step is reached (stem to
+// (0,30) drawn), and the right branch's knot at (11.7, 39.3) is not there.
+TEST(Flow, ExtendedKeyGrowsOneStep) {
+  ASSERT_EQ(RunKeys("x<f1><ret><f1><f1>"), 3);
+  const pc::Screen& s = lastScreen;
+  EXPECT_EQ(Pixel(s, 320, 449), 13);  // knot at (0,30)
+  EXPECT_EQ(Pixel(s, 332, 440), 0);   // no right branch yet
+}
+
+// Period ends at each graphics mode: the closing text at (0,0), the weed's
+// knots and blossoms where the world window puts them.
+TEST(Flow, PeriodEndScreens) {
+  // Period 0 at 640x480: step from (0,0) to (0,15), blossom at (0,22).
+  ASSERT_EQ(RunKeys("xs"), 3);
+  const pc::Screen& s = lastScreen;
+  EXPECT_EQ(Pixel(s, 320, 464), 13);  // small knot's inner colour at (0,15)
+  EXPECT_EQ(Pixel(s, 320, 457), 14);  // blossom's inner colour at (0,22)
+  EXPECT_EQ(Pixel(s, 320, 451), 12);  // blossom's outer rim, 6 rows up
+  EXPECT_EQ(Pixel(s, 320, 474), 10);  // the stem between root and knot
+  EXPECT_EQ(Pixel(s, 321, 474), 10);  // the copy one pixel right...
+  EXPECT_EQ(Pixel(s, 319, 474), 10);  // ...and one left: sector 3
+  int text = 0;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 28 * 8; ++x) text += Pixel(s, x, y) == 10;
+  EXPECT_GT(text, 100);
+  int below = 0;
+  for (int y = 8; y < 16; ++y)
+    for (int x = 0; x < 28 * 8; ++x) below += Pixel(s, x, y) != 0;
+  EXPECT_EQ(below, 0);
+  // The message about the size belongs to the fifth period only.
+  int tooBig = 0;
+  for (int y = 270; y < 308; ++y)
+    for (int x = 370; x < 640; ++x) tooBig += Pixel(s, x, y) != 0;
+  EXPECT_EQ(tooBig, 0);
+}
+
+struct Box {
+  int left = 10000, right = -1, top = 10000, bottom = -1;
+};
+
+// The extent of every lit pixel.
+Box LitBox(const pc::Screen& s) {
+  Box b;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      if (!Pixel(s, x, y)) continue;
+      b.left = std::min(b.left, x);
+      b.right = std::max(b.right, x);
+      b.top = std::min(b.top, y);
+      b.bottom = std::max(b.bottom, y);
+    }
+  return b;
+}
+
+TEST(Flow, FifthPeriodFitsTheScreen) {
+  struct Mode {
+    pc::GraphicsHw hw;
+    int topBlossomRow;  // centre of the top blossom, (0, 472)
+    int rootRow;
+  };
+  const Mode modes[] = {{pc::GraphicsHw::Vga640x480, 8, 479}, {pc::GraphicsHw::Ega640x350, 6, 349}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.rootRow);
+    ASSERT_EQ(RunKeys(ThroughPeriod(4), m.hw), 3);
+    const pc::Screen& s = lastScreen;
+    EXPECT_EQ(lastYear, 4);
+    EXPECT_EQ(Pixel(s, 320, m.topBlossomRow), 14);
+    EXPECT_EQ(Pixel(s, 320, m.topBlossomRow - 6), 12);  // top rim on the screen
+    EXPECT_EQ(Pixel(s, 320, m.rootRow), 10);            // the stem starts at the root
+    // The closing message from x = 370.
+    int lit = 0;
+    for (int y = 270; y < 278; ++y)
+      for (int x = 370; x < 370 + 35 * 8; ++x) lit += Pixel(s, x, y) == 10;
+    EXPECT_GT(lit, 100);
+    // The whole weed, seen at its last step's wait (before the texts): inside
+    // the screen with room on both sides, the root on the bottom row.
+    std::string keys = ThroughPeriod(4);
+    keys.pop_back();
+    ASSERT_EQ(RunKeys(keys, m.hw), 3);
+    const Box b = LitBox(lastScreen);
+    EXPECT_GT(b.left, 0);
+    EXPECT_LT(b.right, 639);
+    EXPECT_EQ(b.top, m.topBlossomRow - 6);
+    EXPECT_EQ(b.bottom, m.rootRow);
+    std::printf("weed at %d rows: columns %d..%d (%d wide), rows %d..%d\n", m.rootRow + 1, b.left,
+                b.right, b.right - b.left + 1, b.top, b.bottom);
+  }
+}
+
+}  // namespace
