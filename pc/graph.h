@@ -30,6 +30,13 @@ constexpr int SolidFill = 1;
 constexpr int DefaultFont = 0;
 constexpr int HorizDir = 0;
 constexpr int VertDir = 1;
+constexpr int LeftText = 0, CenterText = 1, RightText = 2;  // horizontal justification
+constexpr int BottomText = 0, TopText = 2;                  // vertical (1: centre)
+constexpr int kMaxFonts = 10;  // font numbers 1..10 for stroked fonts
+// Detected drivers and modes (GraphDriver, GraphMode after InitGraph).
+constexpr int EGA = 3, VGA = 9;
+constexpr int EGALo = 0, EGAHi = 1;
+constexpr int VGALo = 0, VGAMed = 1, VGAHi = 2;
 
 struct PointType {
   int16_t X, Y;
@@ -60,5 +67,20 @@ void SetTextStyle(int font, int direction, int charSize);
 void OutText(std::string_view text);
 void OutTextXY(int x, int y, std::string_view text);
 void ClearDevice();
+
+// Queries beyond the programs' needs, handy for layout and tests.
+int GetX();
+int GetY();
+void MoveTo(int x, int y);
+int GetPixel(int x, int y);
+void PutPixel(int x, int y, int colour);
+int TextWidth(std::string_view text);
+int TextHeight(std::string_view text);
+void SetTextJustify(int horiz, int vert);
+
+// The images this library knows how to load: the EGA/VGA driver and the
+// stroked font "BOLD". Programs hold them as their own data.
+extern const unsigned char EgaVgaDriverImage[];
+extern const unsigned char BoldFontImage[];
 
 }  // namespace graph

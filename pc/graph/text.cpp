@@ -1,0 +1,138 @@
+// Graphics library: text in the 8 x 8 default font and in stroked fonts.
+#include <cmath>
+
+#include "pc/graph/graph_internal.h"
+
+namespace graph {
+
+using detail::S;
+using detail::Trace;
+
+namespace {
+
+const uint8_t kDefaultFont[95][8] = {
+#include "pc/graph/fonts/default_font.inc"
+};
+
+// Stroked fonts: a size of n draws 3n/8 pixels per font unit (size 4: 1.5).
+double StrokeScale(int charSize) { return 3.0 * charSize / 8.0; }
+
+int GlyphWidth(const detail::StrokedFont& f, unsigned char c) {
+  int i = c - f.first;
+  return i >= 0 && i < static_cast<int>(f.widths.size()) ? f.widths[i] : 0;
+}
+
+// Plots a point given along and across the writing direction.
+void PlotDir(int ox, int oy, int along, int down, int colour) {
+  if (S().direction == VertDir)
+    detail::Plot(ox + down, oy - along, colour);  // text runs upwards
+  else
+    detail::Plot(ox + along, oy + down, colour);
+}
+
+void LineDir(int ox, int oy, int a1, int d1, int a2, int d2, int colour) {
+  if (S().direction == VertDir)
+    detail::DrawLine(ox + d1, oy - a1, ox + d2, oy - a2, colour);
+  else
+    detail::DrawLine(ox + a1, oy + d1, ox + a2, oy + d2, colour);
+}
+
+// Draws text whose top-left corner (in the writing direction) is at (ox, oy).
+void Draw(int ox, int oy, std::string_view text) {
+  const detail::State& s = S();
+  int colour = s.colour;
+  if (s.font == DefaultFont) {
+    int n = s.charSize;
+    for (size_t i = 0; i < text.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(text[i]);
+      if (c < 32 || c > 126) c = '?';
+      const uint8_t* rows = kDefaultFont[c - 32];
+      for (int r = 0; r < 8; ++r)
+        for (int col = 0; col < 8; ++col)
+          if (rows[r] & (0x80 >> col))
+            for (int dy = 0; dy < n; ++dy)
+              for (int dx = 0; dx < n; ++dx)
+                PlotDir(ox, oy, static_cast<int>(i) * 8 * n + col * n + dx, r * n + dy, colour);
+    }
+    return;
+  }
+  const detail::StrokedFont& f = s.fonts[s.font];
+  double k = StrokeScale(s.charSize);
+  double pen = 0;  // font units along the line
+  auto px = [&](double v) { return static_cast<int>(std::floor(v * k + 0.5)); };
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    int i = c - f.first;
+    if (i < 0 || i >= static_cast<int>(f.glyphs.size())) continue;
+    int lastA = 0, lastD = 0;
+    for (const detail::Stroke& st : f.glyphs[i]) {
+      int a = px(pen + st.x), d = px(f.top - st.y);
+      if (st.op == 2) LineDir(ox, oy, lastA, lastD, a, d, colour);
+      lastA = a;
+      lastD = d;
+    }
+    pen += f.widths[i];
+  }
+}
+
+}  // namespace
+
+int TextWidth(std::string_view text) {
+  const detail::State& s = S();
+  if (s.font == DefaultFont) return static_cast<int>(text.size()) * 8 * s.charSize;
+  const detail::StrokedFont& f = s.fonts[s.font];
+  int units = 0;
+  for (char c : text) units += GlyphWidth(f, static_cast<unsigned char>(c));
+  return static_cast<int>(std::floor(units * StrokeScale(s.charSize) + 0.5));
+}
+
+int TextHeight(std::string_view) {
+  const detail::State& s = S();
+  if (s.font == DefaultFont) return 8 * s.charSize;
+  const detail::StrokedFont& f = s.fonts[s.font];
+  return static_cast<int>(std::floor((f.top - f.bottom) * StrokeScale(s.charSize) + 0.5));
+}
+
+namespace {
+
+// Top-left corner of the text for the justification in force.
+void Corner(int x, int y, std::string_view text, int& ox, int& oy) {
+  const detail::State& s = S();
+  int w = TextWidth(text), h = TextHeight(text);
+  int along = s.horiz == CenterText ? w / 2 : s.horiz == RightText ? w : 0;
+  int down = s.vert == TopText ? 0 : s.vert == 1 ? h / 2 : h;
+  if (s.font != DefaultFont && s.vert == BottomText) {
+    // Stroked text stands on its baseline.
+    down = static_cast<int>(std::floor(s.fonts[s.font].top * StrokeScale(s.charSize) + 0.5));
+  }
+  if (s.direction == VertDir) {
+    ox = x - down;
+    oy = y + along;
+  } else {
+    ox = x - along;
+    oy = y - down;
+  }
+}
+
+}  // namespace
+
+void OutTextXY(int x, int y, std::string_view text) {
+  Trace("OutTextXY(" + std::to_string(x) + "," + std::to_string(y) + ",\"" + std::string(text) + "\")");
+  if (!detail::Ready()) return;
+  int ox, oy;
+  Corner(x, y, text, ox, oy);
+  Draw(ox, oy, text);
+}
+
+void OutText(std::string_view text) {
+  Trace("OutText(\"" + std::string(text) + "\")");
+  if (!detail::Ready()) return;
+  detail::State& s = S();
+  int ox, oy;
+  Corner(s.cpX, s.cpY, text, ox, oy);
+  Draw(ox, oy, text);
+  // Left-justified horizontal text moves the current position past itself.
+  if (s.direction == HorizDir && s.horiz == LeftText) s.cpX += TextWidth(text);
+}
+
+}  // namespace graph
