@@ -125,11 +125,9 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
   host_->Present(screen_);
   if (host_->Live() && config_.uploadMs > 0) {
     // Each upload takes its time, so runs of uploads show as the animations they were.
-    uint64_t now = host_->Ticks();
-    if (nextUploadDue_ < now) nextUploadDue_ = now;
-    nextUploadDue_ += config_.uploadMs;
-    while (host_->Ticks() < nextUploadDue_) {
-      host_->Sleep(static_cast<uint32_t>(nextUploadDue_ - host_->Ticks()));
+    uint64_t due = host_->Ticks() + pacer_.SleepFor(host_->Ticks(), config_.uploadMs);
+    for (uint64_t now; (now = host_->Ticks()) < due;) {
+      host_->Sleep(static_cast<uint32_t>(due - now));
       Service();
     }
     TakeHostKeys();

@@ -13,6 +13,7 @@
 #include "pc/host.h"
 #include "pc/keyscript.h"
 #include "pc/screen.h"
+#include "pc/window/pacing.h"
 
 namespace pc {
 
@@ -120,7 +121,7 @@ class Machine {
   uint64_t polls_ = 0;
   int shotCount_ = 0;
   bool finished_ = false;
-  uint64_t nextUploadDue_ = 0;
+  UploadPacer pacer_;
   uint32_t tone_ = 0;
 
   std::unique_ptr<Trace> trace_;
