@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "pc/graph.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
+#include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
 
 namespace {
@@ -129,12 +132,28 @@ TEST(Flow, NoCoprocessorStopsBeforeTheTitle) {
 TEST(Flow, WholeRunEndsInTextMode) {
   TempDir dir;
   const std::string shots = dir / "shots";
-  ASSERT_EQ(RunKeys(ThroughPeriod(4) + "<ret>", pc::GraphicsHw::Vga640x480, shots), 0);
+  pc::Config c = pc::testing::Headless(dir.path(), ThroughPeriod(4) + "<ret>");
+  c.shotsDir = shots;
+  c.tracePath = dir / "trace.txt";
+  ASSERT_EQ(rt::RunWith(kWatched, c), 0);
   EXPECT_EQ(lastYear, 5);
   EXPECT_TRUE(pc::testing::Exists(shots + "/0307.png"));
   EXPECT_FALSE(pc::testing::Exists(shots + "/0308.png"));
   EXPECT_EQ(PngSize(shots + "/0307.png"), std::make_pair(640, 480));  // period 4's end
   EXPECT_EQ(PngSize(shots + "/end.png"), std::make_pair(720, 400));
+  // Each period closes with its line; the message about the size follows the
+  // fifth one only.
+  const std::string trace = pc::testing::ReadFile(dir / "trace.txt");
+  std::vector<size_t> periodEnds;
+  for (size_t at = 0; (at = trace.find("OutText(\"Wachstumsende in diesem Jahr\")", at)) != std::string::npos; ++at)
+    periodEnds.push_back(at);
+  ASSERT_EQ(periodEnds.size(), 5u);
+  const size_t tooBig = trace.find("OutTextXY(370,270,");
+  ASSERT_NE(tooBig, std::string::npos);
+  EXPECT_GT(tooBig, periodEnds[4]);
+  EXPECT_EQ(trace.find("OutTextXY(370,270,", tooBig + 1), std::string::npos);
+  EXPECT_NE(trace.find("OutTextXY(370,285,", tooBig), std::string::npos);
+  EXPECT_NE(trace.find("OutTextXY(370,300,", tooBig), std::string::npos);
 }
 
 // Where each key script stops the run (3: the script is used up at a wait).
@@ -161,9 +180,14 @@ TEST(Flow, KeyProtocol) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto hw = c.graphics ? pc::GraphicsHw::Vga640x480 : pc::GraphicsHw::None;
-    EXPECT_EQ(RunKeys(c.keys, hw), c.code);
+    TempDir shots;
+    EXPECT_EQ(RunKeys(c.keys, hw, shots.path()), c.code);
     EXPECT_EQ(lastYear, c.year);
     EXPECT_EQ(lastScreen.IsGraphics(), c.graphics);
+    // Every end of the program's own is in text mode; a run stopped for want
+    // of keys leaves the screen as it stood.
+    const auto endSize = c.code == 3 ? std::make_pair(640, 480) : std::make_pair(720, 400);
+    EXPECT_EQ(PngSize(shots / "end.png"), endSize);
   }
 }
 
@@ -175,6 +199,33 @@ TEST(Flow, ExtendedKeyGrowsOneStep) {
   const pc::Screen& s = lastScreen;
   EXPECT_EQ(Pixel(s, 320, 449), 13);  // knot at (0,30)
   EXPECT_EQ(Pixel(s, 332, 440), 0);   // no right branch yet
+}
+
+// A knot on the open screen: an outer ellipse one pixel wider than high, the
+// inner one a pixel smaller on top, and the drawing colour left as it was.
+int colourAfterKnot = -1;
+void KnotProgram() {
+  OpenGraphics(-250, 0, 250, 480, &SetWorldWindow);
+  graph::SetColor(10);
+  DrawKnot(Knot{0, 15, 4, 13, 14});
+  colourAfterKnot = graph::GetColor();
+  lastScreen = pc::M().screen();
+}
+
+TEST(World, KnotIsTwoEllipsesAndKeepsTheColour) {
+  TempDir dir;
+  ASSERT_EQ(rt::RunWith({"unkraut", true, &KnotProgram}, pc::testing::Headless(dir.path())), 0);
+  EXPECT_EQ(colourAfterKnot, 10);
+  const pc::Screen& s = lastScreen;
+  const int cx = 320, cy = 464;  // world (0, 15)
+  struct Spot {
+    int dx, dy, colour;
+  };
+  const Spot spots[] = {{0, 0, 13},  {3, 0, 13},  {-3, 0, 13}, {0, 2, 13},  {0, -2, 13},
+                        {4, 0, 14},  {-4, 0, 14}, {0, 3, 14},  {0, -3, 14}, {5, 0, 0},
+                        {-5, 0, 0},  {0, 4, 0},   {0, -4, 0}};
+  for (const auto& p : spots)
+    EXPECT_EQ(Pixel(s, cx + p.dx, cy + p.dy), p.colour) << p.dx << "," << p.dy;
 }
 
 // Period ends at each graphics mode: the closing text at (0,0), the weed's
