@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -113,14 +112,13 @@ TraceSummary ReadTrace(const std::string& text) {
   TraceSummary t;
   std::istringstream in(text);
   std::string line;
-  static const std::regex repeat(R"((.*) \(x(\d+)\))");
   while (std::getline(in, line)) {
-    std::smatch m;
+    size_t times = line.rfind(" (x");
     if (line.rfind("pixels ", 0) == 0) {
       t.pixels += std::stoull(line.substr(7));
       t.lines.push_back("pixels");
-    } else if (std::regex_match(line, m, repeat)) {
-      for (int i = std::stoi(m[2]); i > 0; --i) t.lines.push_back(m[1]);
+    } else if (times != std::string::npos && line.back() == ')') {
+      for (int i = std::stoi(line.substr(times + 3)); i > 0; --i) t.lines.push_back(line.substr(0, times));
     } else {
       t.lines.push_back(line);
     }
