@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "fraktal/count_workers.h"
+#include "fraktal/fraktal.h"
+
+namespace {
+
+using Kernel = int16_t (*)(long double, long double, long double, int16_t);
+const Kernel kKernels[] = {EscapeIterations, EscapeIterationsCycle};
+
+TEST(EscapeIterations, ClassicPoints) {
+  struct Case {
+    long double cx, cy, bailOut;
+    int16_t maxIter, count;
+  };
+  const Case cases[] = {
+      {0, 0, 4, 512, 512},        // the centre never escapes
+      {-2, 0, 4, 3072, 3072},     // |z|^2 stays exactly 4: the strict test never fires
+      {-2, 0, 3.999L, 100, 0},    // ... but it does at once when the bail-out is lower
+      {2, 0, 4, 512, 1},          // z1 = 6
+      {1.5L, 1.5L, 4, 512, 0},    // |c|^2 > bail-out
+      {0, 2.0000001L, 4, 512, 0},
+      {0, 0, 4, 0, 0},            // bound 0
+      {-1, 0, 4, 17152, 17152},   // the period-2 cycle 0, -1
+      {0.25L, 0, 4, 1536, 1536},  // the cusp: slow convergence from below
+      {0.26L, 0, 4, 1536, 29},
+  };
+  for (Kernel k : kKernels)
+    for (const Case& c : cases)
+      EXPECT_EQ(k(c.cx, c.cy, c.bailOut, c.maxIter), c.count) << c.cx << " " << c.cy << " " << c.bailOut;
+}
+
+TEST(ColorIndex, CountsToColoursForSeveralBounds) {
+  struct Case {
+    int16_t maxIter, count;
+    int colour;
+  };
+  const Case cases[] = {
+      {512, 0, 0},   {512, 1, 0},   {512, 2, 0},     {512, 3, 1},     {512, 4, 1},   {512, 5, 2},
+      {512, 511, 255}, {512, 512, 255}, {64, 0, 0},  {64, 1, 3},      {64, 2, 7},    {64, 64, 255},
+      {256, 0, 0},   {256, 1, 0},   {256, 2, 1},     {256, 256, 255}, {0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ColorDivisor = ComputeColorDivisor(c.maxIter);
+    EXPECT_EQ(ColorIndex(c.count), c.colour) << c.maxIter << " " << c.count;
+  }
+  // Every count of every bound in use: ceil(256 c / bound) - 1, never 256.
+  for (int16_t m : {64, 256, 512, 1536, 3072, 17152}) {
+    ColorDivisor = ComputeColorDivisor(m);
+    for (int c = 1; c <= m; ++c) ASSERT_EQ(ColorIndex(static_cast<int16_t>(c)), (256 * c + m - 1) / m - 1) << m << " " << c;
+  }
+}
+
+TEST(PixelPoint, DefaultViewPixelOnTheAxisIsExactlyMinusTwo) {
+  SelectView(0);
+  CurrentView.DeltaX = CurrentView.Width / 1024;
+  CurrentView.DeltaY = CurrentView.Height / 768;
+  EXPECT_EQ(PixelX(0), -2.0L);
+  EXPECT_EQ(PixelY(384), 0.0L);
+  EXPECT_EQ(PixelY(0), CurrentView.YTop);
+  EXPECT_EQ(EscapeIterations(PixelX(0), PixelY(384), CurrentView.BailOut, CurrentView.MaxIter), 3072);
+}
+
+// The counts of the workers equal those of the plain iteration, pixel for
+// pixel, in every view of the table; a coarse grid keeps the run short (the
+// benchmark compares full pictures).
+TEST(CountWorkers, EveryViewEqualsThePlainIteration) {
+  for (int n = 0; n <= 31; ++n) {
+    SelectView(static_cast<uint8_t>(n));
+    CurrentView.DeltaX = CurrentView.Width / 1024;
+    CurrentView.DeltaY = CurrentView.Height / 768;
+    const ScanGrid grid{CurrentView, 7, 5};
+    CountWorkers workers(grid, 0);
+    int mismatches = 0;
+    for (int j = 0; j < grid.Columns(); ++j) {
+      const int16_t* counts = workers.Column(j, [] {});
+      const int p = j * grid.columnStep;
+      for (int k = 0; k < grid.Rows(); ++k) {
+        const int16_t plain =
+            EscapeIterations(PixelX(p), PixelY(k * grid.rowStep), CurrentView.BailOut, CurrentView.MaxIter);
+        if (counts[k] != plain && ++mismatches <= 5)
+          ADD_FAILURE() << "view " << n << " pixel " << p << "," << k * grid.rowStep << ": " << counts[k]
+                        << " != " << plain;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "view " << n;
+  }
+}
+
+TEST(CountWorkers, AnyNumberOfWorkersGivesTheSameCounts) {
+  SelectView(31);
+  CurrentView.DeltaX = CurrentView.Width / 1024;
+  CurrentView.DeltaY = CurrentView.Height / 768;
+  const ScanGrid grid{CurrentView, 64, 48};
+  std::vector<int16_t> reference(static_cast<size_t>(grid.Columns()) * grid.Rows());
+  std::atomic<bool> stop{false};
+  for (int j = 0; j < grid.Columns(); ++j) ASSERT_TRUE(ComputeColumn(grid, j, &reference[j * grid.Rows()], stop));
+  for (unsigned threads : {1u, 3u, 0u}) {
+    CountWorkers workers(grid, threads);
+    for (int j = 0; j < grid.Columns(); ++j) {
+      const int16_t* counts = workers.Column(j, [] {});
+      for (int k = 0; k < grid.Rows(); ++k) ASSERT_EQ(counts[k], reference[j * grid.Rows() + k]);
+    }
+  }
+}
+
+TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
+  SelectView(19);  // the slowest view
+  CurrentView.DeltaX = CurrentView.Width / 1024;
+  CurrentView.DeltaY = CurrentView.Height / 768;
+  CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
+  workers.Column(0, [] {});
+  // The destructor stops and joins the workers; the test's time limit catches a hang.
+}
+
+}  // namespace

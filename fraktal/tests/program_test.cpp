@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "fraktal/fraktal.h"
+#include "pc/machine.h"
+#include "pc/testing.h"
+#include "shared/picture_files.h"
+
+namespace {
+
+using pc::testing::Headless;
+using pc::testing::ReadFile;
+using pc::testing::TempDir;
+
+const rt::Program kFraktal{"fraktal", true, &ProgramMain};
+
+// Program state as a fresh start has it.
+void Reset(bool plain = false) {
+  ThePalette.fill(0);
+  CurrentView = View{};
+  ColumnStep = 1;
+  RowStep = 1;
+  PlainLoop = plain;
+  RenderThreads = 0;
+}
+
+struct Outcome {
+  int code;
+  std::string file;  // the picture file, empty when missing
+  bool fileExists;
+  pc::Screen screen;
+};
+
+Outcome RunFraktal(const std::string& keys, bool plain = false, pc::Config config = {}) {
+  TempDir dir;
+  if (config.driveC.empty()) config = Headless(dir.path(), keys);
+  Reset(plain);
+  Outcome r;
+  r.code = rt::RunWith(kFraktal, config);
+  r.fileExists = pc::testing::Exists(config.driveC + "/X") && std::filesystem::is_regular_file(config.driveC + "/X");
+  r.file = r.fileExists ? ReadFile(config.driveC + "/X") : std::string();
+  r.screen = pc::LastScreen();
+  Reset();
+  return r;
+}
+
+// Pixel (p, q) of the picture on a mode-38h screen.
+uint8_t Pixel(const pc::Screen& s, int p, int q) { return s.pixels[static_cast<size_t>(q) * s.width + p]; }
+
+TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
+  const Outcome fast = RunFraktal("x");
+  EXPECT_EQ(fast.code, 0);
+  EXPECT_EQ(fast.screen.mode, pc::kModeText);
+  ASSERT_EQ(fast.file.size(), kPictureFileBytes);
+  // Palette block: scheme 7.
+  Reset();
+  BuildPalette(7);
+  EXPECT_EQ(fast.file.substr(0, kPaletteBytes), std::string(ThePalette.begin(), ThePalette.end()));
+  // View 31 spans the set's edge: the corner (0, 0) lies inside, and the
+  // picture uses most of the colours.
+  EXPECT_EQ(static_cast<uint8_t>(fast.file[PictureOffset(0, 0)]), 255);
+  bool used[256] = {};
+  for (size_t i = kPaletteBytes; i < fast.file.size(); ++i) used[static_cast<uint8_t>(fast.file[i])] = true;
+  EXPECT_GT(std::count(std::begin(used), std::end(used), true), 200);
+
+  // The plain loop gives the same file byte for byte.
+  const Outcome plain = RunFraktal("x", true);
+  EXPECT_EQ(plain.code, 0);
+  EXPECT_TRUE(plain.file == fast.file);
+}
+
+TEST(Fraktal, ScreenShowsWhatTheFileHolds) {
+  TempDir dir;
+  pc::Config config = Headless(dir.path(), "");  // no key for the final wait: the run stops there
+  const Outcome r = RunFraktal("", false, config);
+  EXPECT_EQ(r.code, 3);
+  ASSERT_EQ(r.screen.mode, pc::kMode38h);
+  ASSERT_EQ(r.file.size(), kPictureFileBytes);
+  for (int p = 0; p < kColumns; ++p)
+    for (int q = 0; q < kRows; ++q)
+      ASSERT_EQ(Pixel(r.screen, p, q), static_cast<uint8_t>(r.file[PictureOffset(p, q)])) << p << "," << q;
+  EXPECT_EQ(r.screen.dac[255], (pc::Rgb6{0, 0, 31}));
+  EXPECT_EQ(r.screen.dac[0], (pc::Rgb6{15, 15, 15}));
+}
+
+TEST(Fraktal, EscDuringTheComputationLeavesTheFilePrefix) {
+  const Outcome full = RunFraktal("x");
+  ASSERT_EQ(full.file.size(), kPictureFileBytes);
+  // Poll N belongs to pixel N - 1 in scan order; ESC there ends the run before
+  // that pixel is drawn or written.
+  for (bool plain : {false, true}) {
+    for (long poll : {1L, 2L, 769L, 5000L, 786432L}) {
+      const Outcome r = RunFraktal("[poll " + std::to_string(poll) + "]<esc>", plain);
+      EXPECT_EQ(r.code, 0);
+      EXPECT_EQ(r.screen.mode, pc::kMode38h);
+      const size_t done = static_cast<size_t>(poll - 1);
+      ASSERT_EQ(r.file.size(), kPaletteBytes + done) << poll;
+      EXPECT_TRUE(r.file == full.file.substr(0, r.file.size())) << poll;
+      const int p = static_cast<int>(done / kRows), q = static_cast<int>(done % kRows);
+      EXPECT_EQ(Pixel(r.screen, p, q), 0) << "the pixel of the ESC stays undrawn";
+      if (done > 0) {
+        const int lp = static_cast<int>((done - 1) / kRows), lq = static_cast<int>((done - 1) % kRows);
+        EXPECT_EQ(Pixel(r.screen, lp, lq), static_cast<uint8_t>(full.file[PictureOffset(lp, lq)]));
+      }
+    }
+  }
+}
+
+TEST(Fraktal, OtherKeysDuringTheComputationAreThrownAway) {
+  const Outcome full = RunFraktal("x");
+  // 'a' and the two codes of F1 are read by polls; none of them ends the final wait.
+  const Outcome r = RunFraktal("[poll 10]a[poll 300000]<f1>");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_TRUE(r.file == full.file);
+  const Outcome esc = RunFraktal("[poll 10]a<esc>");  // ESC as the final key ends like any key
+  EXPECT_EQ(esc.code, 0);
+  EXPECT_EQ(esc.screen.mode, pc::kModeText);
+}
+
+TEST(Fraktal, CtrlBreakDuringTheComputation) {
+  const Outcome r = RunFraktal("[poll 1000]<break>");
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.screen.mode, pc::kMode38h);
+  EXPECT_EQ(r.file.size(), kPaletteBytes + 999);
+}
+
+TEST(Fraktal, WithoutCoProcessorNothingHappens) {
+  TempDir dir;
+  pc::Config config = Headless(dir.path(), "x");
+  config.fpu = false;
+  const Outcome r = RunFraktal("", false, config);
+  EXPECT_EQ(r.code, 255);
+  EXPECT_FALSE(r.fileExists);
+  EXPECT_EQ(r.screen.mode, pc::kModeText);
+  EXPECT_EQ(pc::testing::TextRow(r.screen, 0).substr(0, 29), "Numeric co-processor required");
+}
+
+TEST(Fraktal, PictureFileThatCannotBeCreatedChangesNothingOnScreen) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "X");  // the name is taken by a folder
+  const Outcome r = RunFraktal("", false, Headless(dir.path(), ""));
+  EXPECT_EQ(r.code, 3);
+  EXPECT_FALSE(r.fileExists);
+  EXPECT_EQ(r.screen.mode, pc::kMode38h);
+  EXPECT_EQ(pc::testing::TextRow(r.screen, 0), std::string(80, ' '));
+  const Outcome good = RunFraktal("");
+  EXPECT_TRUE(r.screen.pixels == good.screen.pixels);
+}
+
+// The coarse scan draws only the sampled pixels and writes no file.
+void CoarseMain() {
+  ColumnStep = 2;
+  RowStep = 3;
+  SelectView(31);
+  PrepareScreen(7);
+  RenderPicture();
+}
+
+TEST(Fraktal, CoarseScanDrawsTheSampledPixelsOnly) {
+  const Outcome full = RunFraktal("");
+  for (bool plain : {false, true}) {
+    TempDir dir;
+    Reset(plain);
+    EXPECT_EQ(rt::RunWith({"fraktal", true, &CoarseMain}, Headless(dir.path(), "")), 0);
+    Reset();
+    EXPECT_FALSE(pc::testing::Exists(dir / "X"));
+    const pc::Screen& s = pc::LastScreen();
+    for (int p = 0; p < kColumns; ++p)
+      for (int q = 0; q < kRows; ++q) {
+        const uint8_t expected = (p % 2 == 0 && q % 3 == 0) ? Pixel(full.screen, p, q) : 0;
+        ASSERT_EQ(Pixel(s, p, q), expected) << p << "," << q << " plain " << plain;
+      }
+  }
+}
+
+}  // namespace
