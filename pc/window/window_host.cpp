@@ -6,6 +6,7 @@
 // at most once a display frame and only when something changed, so that a
 // program drawing pixel by pixel is not slowed down by showing it.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -67,6 +68,19 @@ void CopyFrame(const Screen& from, Screen& to) {
   to.cursorY = from.cursorY;
   to.pixels.resize(from.pixels.size());
   std::memcpy(to.pixels.data(), from.pixels.data(), PixelCount(from));
+}
+
+// ALSA's library reports a missing sound card on standard error while SDL
+// looks for a sound device; a run without one is meant to be silent, so its
+// messages are turned off (the library is the one SDL loads, by the same name).
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(&IgnoreAlsaError);
 }
 
 bool RealVideoDriver() {
@@ -234,6 +248,7 @@ class WindowHost final : public Host {
 
   // The speaker. Without a sound device the run is silent and goes on.
   void OpenAudio() {
+    QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     audioUp_ = true;
     SDL_AudioSpec want{};

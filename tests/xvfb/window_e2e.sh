@@ -1,0 +1,188 @@
+#!/bin/bash
+# End-to-end check of the window: diashow runs in a real SDL window on a
+# virtual X server, keys are typed with xdotool, and the window as the X
+# server shows it is compared with the machine's own shots of the same moment.
+#
+# Usage: window_e2e.sh BUILD-DIR     (needs xvfb-run, xdotool, xwd, ImageMagick, cc)
+# Exits non-zero when the window does not show what the machine shows.
+set -u
+
+say() { echo "window_e2e: $*" >&2; }
+
+if [ "${1:-}" != "--inner" ]; then
+  if [ $# -ne 1 ] || [ ! -x "$1/bin/diashow" ]; then
+    say "usage: $0 BUILD-DIR (with bin/diashow built)"
+    exit 2
+  fi
+  for tool in xvfb-run xdotool xwd convert compare perl cc; do
+    command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed"; exit 1; }
+  done
+  bin=$(cd "$1" && pwd)/bin/diashow
+  here=$(cd "$(dirname "$0")" && pwd)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+
+  cc -O1 -o "$work/wm_close" "$here/wm_close.c" -lX11 || { say "FAIL: cannot build wm_close"; exit 1; }
+
+  # The slide files: a picture whose every column and row differ, and three
+  # palettes (components 0..63) that move every colour.
+  perl -e '
+    open(my $s, ">", "$ARGV[0]/mandl00v.SCR") or die;
+    binmode $s;
+    for my $x (0 .. 1023) {
+      print $s pack("C*", map { (($x >> 2) ^ int($_ / 3)) & 255 } 0 .. 767);
+    }
+    close $s;
+    open(my $p, ">", "$ARGV[0]/mandl00v.PAL") or die;
+    binmode $p;
+    for my $k (0 .. 2) {
+      print $p pack("C*", map { (($_ + 21 * $k) % 64, (2 * $_ + 7 * $k) % 64, (255 - $_) % 64) } 0 .. 255);
+    }
+    close $p;' "$work" || { say "FAIL: cannot write the slide files"; exit 1; }
+
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --inner "$bin" "$work"
+  exit $?
+fi
+
+# --- inside the X server ---
+bin=$2
+work=$3
+cd "$work" || exit 1
+export PC_DISPLAY=window
+unset PC_KEYS PC_KEYS_FILE PC_TRACE PC_WAV PC_DRIVE_C PC_GRAPHICS PC_FPU PC_UPLOAD_MS
+pid=
+wid=
+
+fail() {
+  say "FAIL: $*"
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  exit 1
+}
+
+# Waits until a file exists (seconds as the second argument).
+wait_file() {
+  local i
+  for ((i = 0; i < ${2:-20} * 10; i++)); do
+    [ -e "$1" ] && return 0
+    kill -0 "$pid" 2>/dev/null || { [ -e "$1" ] && return 0; fail "diashow ended before $1 appeared"; }
+    sleep 0.1
+  done
+  fail "$1 did not appear"
+}
+
+start() {
+  rm -rf shots
+  PC_SHOTS=$work/shots "$bin" >"out-$1.txt" 2>"err-$1.txt" &
+  pid=$!
+  local i
+  wid=
+  for ((i = 0; i < 100; i++)); do
+    [ -n "$wid" ] && break
+    sleep 0.1
+    wid=$(xdotool search --name '^diashow' 2>/dev/null | head -1)
+  done
+  [ -n "$wid" ] || fail "no window titled diashow appeared"
+  xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
+}
+
+# Waits for the run to end; the exit code must be the second argument.
+finish() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "$1: diashow did not end"
+  wait "$pid"
+  local rc=$?
+  pid=
+  [ "$rc" -eq "$2" ] || fail "$1: exit code $rc, expected $2 ($(cat "err-$1.txt"))"
+  [ -s "err-$1.txt" ] && fail "$1: unexpected messages: $(cat "err-$1.txt")"
+  return 0
+}
+
+# The window's contents as the X server has them, as a PNG.
+capture() {
+  sleep 0.4  # a few display frames for the last change to show
+  xwd -id "$wid" -silent | convert xwd:- -alpha off "png24:$1" || fail "cannot capture the window"
+}
+
+# Number of pixels in which two pictures differ.
+differing() {
+  compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1
+}
+
+same_picture() {
+  local n
+  n=$(differing "$1" "$2")
+  [ "$n" = "0" ] || fail "$3: the window differs from the shot in $n pixels ($1 vs $2)"
+}
+
+size_of() { convert "$1" -format '%wx%h' info:; }
+
+# --- run 1: intro, picture, palettes, resize, screenshot key, Esc ---
+start main
+wait_file shots/0001.png
+capture text.png
+[ "$(size_of text.png)" = "1024x768" ] || fail "the window is $(size_of text.png), expected 1024x768"
+# The 720 x 400 text screen fills the whole 4:3 window; scaled, so compared
+# with a tolerance (the blinking cursor and filtering differ a little).
+convert shots/0001.png -filter Triangle -resize '1024x768!' -alpha off png24:text-ref.png
+rmse=$(compare -metric RMSE text.png text-ref.png null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
+awk -v e="$rmse" 'BEGIN { exit !(e < 0.04) }' || fail "the text screen differs from its shot (RMSE $rmse)"
+
+xdotool key space
+wait_file shots/0002.png
+capture picture.png
+same_picture picture.png shots/0002.png "picture with the mode's colour registers"
+
+# A wider window: the picture at its height, black bars left and right.
+xdotool windowmove --sync "$wid" 0 0
+xdotool windowsize --sync "$wid" 1280 768
+capture wide.png
+[ "$(size_of wide.png)" = "1280x768" ] || fail "the window is $(size_of wide.png) after a resize to 1280x768"
+convert wide.png -crop 1024x768+128+0 +repage png24:wide-picture.png
+same_picture wide-picture.png shots/0002.png "picture in a wide window"
+for bar in 128x768+0+0 128x768+1152+0; do
+  max=$(convert wide.png -crop "$bar" +repage -format '%[fx:maxima]' info:)
+  [ "$max" = "0" ] || fail "the bar $bar is not black"
+done
+
+xdotool key a
+wait_file shots/0003.png
+[ "$(differing shots/0002.png shots/0003.png)" != "0" ] || fail "the palette key changed nothing"
+capture wide.png
+convert wide.png -crop 1024x768+128+0 +repage png24:palette-1.png
+same_picture palette-1.png shots/0003.png "picture with the first palette"
+
+# Ctrl+F5 saves what the window shows and does not reach the program.
+xdotool key ctrl+F5
+wait_file quarvel-diashow-1.png 5
+same_picture quarvel-diashow-1.png shots/0003.png "Ctrl+F5 screenshot"
+case "$(xdotool getwindowname "$wid")" in
+  *"saved quarvel-diashow-1.png"*) ;;
+  *) fail "the title does not tell of the screenshot: $(xdotool getwindowname "$wid")" ;;
+esac
+sleep 0.5
+[ -e shots/0004.png ] && fail "Ctrl+F5 reached the program"
+
+xdotool key Escape
+finish main 0
+[ -e shots/end.png ] || fail "no end shot"
+
+# --- run 2: closing the window ends the run with exit code 255 ---
+start close
+wait_file shots/0001.png
+xdotool key Return
+wait_file shots/0002.png
+./wm_close "$wid" || fail "cannot ask the window to close"
+finish close 255
+
+# --- run 3: Ctrl+Pause is Ctrl-Break ---
+start break
+wait_file shots/0001.png
+xdotool key ctrl+Pause
+finish break 255
+
+say "ok"
+exit 0
