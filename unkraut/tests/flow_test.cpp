@@ -114,6 +114,25 @@ TEST(Title, TextsFieldsAndAttributes) {
   EXPECT_EQ(s.cursorY, 15);
 }
 
+// A key on the title clears the instruction window; a failed graphics
+// start-up then writes its message at the window's top-left corner.
+TEST(Title, KeyClearsTheWindowBeforeTheStartUp) {
+  ASSERT_EQ(RunKeys("x", pc::GraphicsHw::None), 2);
+  const pc::Screen& s = lastScreen;
+  ASSERT_TRUE(s.IsText());
+  EXPECT_NE(pc::testing::TextRow(s, 4).find("Das Wachstum rekursiven Unkrauts "), std::string::npos);
+  const std::string message = "Grafik-Initialisierungsfehler: ";
+  EXPECT_EQ(pc::testing::TextRow(s, 6).substr(9, message.size()), message);
+  // The message may run on into the next row; below it the window is blank.
+  EXPECT_EQ(pc::testing::TextRow(s, 7).find("Programmabbruch"), std::string::npos);
+  for (int row = 9; row <= 24; ++row) {
+    const std::string inWindow = pc::testing::TextRow(s, row - 1).substr(9, 61);
+    EXPECT_EQ(inWindow, std::string(61, ' ')) << row;
+  }
+  EXPECT_EQ(pc::testing::AttrAt(s, 9, 6), 49);
+  EXPECT_EQ(pc::testing::AttrAt(s, 69, 23), 49);
+}
+
 TEST(Flow, NoCoprocessorStopsBeforeTheTitle) {
   TempDir dir;
   pc::Config c = pc::testing::Headless(dir.path(), "x");
