@@ -150,8 +150,21 @@ int Run(const Program& program, int argc, char** argv) {
   sigemptyset(&sa.sa_mask);
   sigaction(SIGINT, &sa, nullptr);
 
+  // The command line's words, as DOS sees them: separated by runs of blanks
+  // or control characters.
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    std::string word;
+    for (const char* p = argv[i];; ++p) {
+      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+        if (*p == '\0') break;
+      } else {
+        word += *p;
+      }
+    }
+  }
   return Execute(program, *config, std::move(host), std::move(args));
 }
 

@@ -65,3 +65,16 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
 #endif
 
 }  // namespace
+
+#ifdef QUARVEL_BIN_DIR
+namespace {
+TEST(CommandLine, WordsAreSplitAtBlanksAsDosDoes) {
+  TempDir dir;
+  Outcome o = RunProgram(QUARVEL_BIN_DIR, "palshow", dir.path(),
+                         {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}, {"PC_TRACE", dir / "trace"}},
+                         {"", " pic\tother"});
+  EXPECT_EQ(o.code, 3);
+  EXPECT_NE(ReadFile(dir / "trace").find("open pic read"), std::string::npos);
+}
+}  // namespace
+#endif
