@@ -327,4 +327,26 @@ TEST(Flow, FifthPeriodFitsTheScreen) {
   }
 }
 
+// The built program, as a script would run it: the whole run leaves the
+// picture of each period's end, in the graphics mode; without a
+// co-processor it stops at once.
+TEST(Program, HeadlessRunsOfTheBuiltProgram) {
+  TempDir dir;
+  const std::string shots = dir / "shots";
+  auto run = pc::testing::RunProgram(QUARVEL_BIN_DIR, "unkraut", dir.path(),
+                                     {{"PC_DISPLAY", "headless"},
+                                      {"PC_KEYS", ThroughPeriod(4) + "<ret>"},
+                                      {"PC_SHOTS", shots}});
+  EXPECT_EQ(run.code, 0) << run.err;
+  // 1 title key, then per period its steps and a Return.
+  for (const char* periodEnd : {"0003", "0009", "0029", "0095", "0307"})
+    EXPECT_EQ(PngSize(shots + "/" + periodEnd + ".png"), std::make_pair(640, 480)) << periodEnd;
+  EXPECT_EQ(PngSize(shots + "/end.png"), std::make_pair(720, 400));
+
+  run = pc::testing::RunProgram(QUARVEL_BIN_DIR, "unkraut", dir.path(),
+                                {{"PC_DISPLAY", "headless"}, {"PC_FPU", "no"}, {"PC_KEYS", "x"}});
+  EXPECT_EQ(run.code, 255);
+  EXPECT_NE(run.out.find("Numeric co-processor required"), std::string::npos);
+}
+
 }  // namespace
