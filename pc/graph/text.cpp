@@ -1,4 +1,5 @@
 // Graphics library: text in the 8 x 8 default font and in stroked fonts.
+#include <algorithm>
 #include <cmath>
 
 #include "pc/graph/graph_internal.h"
@@ -30,11 +31,17 @@ void PlotDir(int ox, int oy, int along, int down, int colour) {
     detail::Plot(ox + along, oy + down, colour);
 }
 
-void LineDir(int ox, int oy, int a1, int d1, int a2, int d2, int colour) {
-  if (S().direction == VertDir)
-    detail::DrawLine(ox + d1, oy - a1, ox + d2, oy - a2, colour);
-  else
-    detail::DrawLine(ox + a1, oy + d1, ox + a2, oy + d2, colour);
+// A stroke drawn with a square pen of the given size (in pixels), so that the
+// parallel strokes of a triplex face close up into solid bold lines.
+void LineDir(int ox, int oy, int a1, int d1, int a2, int d2, int pen, int colour) {
+  int x1 = a1, y1 = d1, x2 = a2, y2 = d2;
+  if (S().direction == VertDir) {
+    x1 = d1; y1 = -a1; x2 = d2; y2 = -a2;
+  }
+  int lo = 0;  // the pen grows right and down from the stroke, keeping the top edge
+  for (int py = lo; py < lo + pen; ++py)
+    for (int px = lo; px < lo + pen; ++px)
+      detail::DrawLine(ox + x1 + px, oy + y1 + py, ox + x2 + px, oy + y2 + py, colour);
 }
 
 // Draws text whose top-left corner (in the writing direction) is at (ox, oy).
@@ -58,6 +65,7 @@ void Draw(int ox, int oy, std::string_view text) {
   }
   const detail::StrokedFont& f = s.fonts[s.font];
   double k = StrokeScale(s.charSize);
+  int penSize = std::max(1, static_cast<int>(std::floor(k + 0.5)));
   double pen = 0;  // font units along the line
   auto px = [&](double v) { return static_cast<int>(std::floor(v * k + 0.5)); };
   for (char ch : text) {
@@ -67,7 +75,7 @@ void Draw(int ox, int oy, std::string_view text) {
     int lastA = 0, lastD = 0;
     for (const detail::Stroke& st : f.glyphs[i]) {
       int a = px(pen + st.x), d = px(f.top - st.y);
-      if (st.op == 2) LineDir(ox, oy, lastA, lastD, a, d, colour);
+      if (st.op == 2) LineDir(ox, oy, lastA, lastD, a, d, penSize, colour);
       lastA = a;
       lastD = d;
     }

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <queue>
+
+#include "pc/tests/graph_test_util.h"
+
+using namespace graphtest;
+
+namespace {
+
+// Every pixel reachable from any other through 8-neighbours.
+bool EightConnected(const std::set<std::pair<int, int>>& s) {
+  if (s.empty()) return false;
+  std::set<std::pair<int, int>> seen{*s.begin()};
+  std::queue<std::pair<int, int>> q;
+  q.push(*s.begin());
+  while (!q.empty()) {
+    auto [x, y] = q.front();
+    q.pop();
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy) {
+        std::pair<int, int> n{x + dx, y + dy};
+        if (s.count(n) && seen.insert(n).second) q.push(n);
+      }
+  }
+  return seen.size() == s.size();
+}
+
+int radius;
+
+TEST(GraphCircle, PixelsAreNearestToTheCurveClosedAndConnected) {
+  for (int r : {1, 5, 17, 56, 79, 95, 150}) {
+    SCOPED_TRACE(r);
+    radius = r;
+    Draw([] {
+      graph::SetColor(14);
+      graph::Circle(320, 240, static_cast<uint16_t>(radius));
+    });
+    auto px = Pixels(14, 320, 240);
+    EXPECT_TRUE(EightConnected(px));
+    for (auto [x, y] : px)
+      EXPECT_LE(std::fabs(std::hypot(x, y) - r), 0.5 + 1e-9) << x << "," << y;
+    // Each column of the flat top and bottom holds its nearest row, each row
+    // of the steep sides its nearest column.
+    for (int c = 0; c <= r * 0.7; ++c) {
+      int n = static_cast<int>(std::lround(std::sqrt(double(r) * r - double(c) * c)));
+      EXPECT_TRUE(px.count({c, -n}) && px.count({-c, n}) && px.count({n, c}) && px.count({-n, -c})) << c;
+    }
+    // Closed: a fill from the centre bounded by the outline stays inside.
+    radius = r;
+    Draw([] {
+      graph::SetColor(14);
+      graph::Circle(320, 240, static_cast<uint16_t>(radius));
+      graph::SetFillStyle(graph::SolidFill, 4);
+      graph::FloodFill(320, 240, 14);
+    });
+    EXPECT_EQ(At(320 + r + 2, 240), 0);
+    EXPECT_EQ(At(320, 240 - r - 2), 0);
+    EXPECT_EQ(At(0, 0), 0);
+  }
+}
+
+TEST(GraphCircle, RadiusNinetyFiveEightRowsBelowTheCentreIsAtColumnOffsetNinetyFive) {
+  Draw([] { graph::Circle(300, 200, 95); });
+  EXPECT_EQ(At(300 + 95, 208), 15);
+  EXPECT_EQ(At(300 + 94, 208), 0);
+}
+
+TEST(GraphCircle, VerticalRadiusFollowsTheAspectRatio) {
+  struct Case {
+    pc::GraphicsHw hw;
+    int rows;  // vertical radius of a radius-100 circle
+  };
+  for (Case c : {Case{pc::GraphicsHw::Vga640x480, 100}, Case{pc::GraphicsHw::Ega640x350, 78},
+                 Case{pc::GraphicsHw::Cga640x200, 45}}) {
+    Draw([] { graph::Circle(320, 100, 100); }, c.hw);
+    auto px = Pixels(15, 320, 100);
+    int top = 0, right = 0;
+    for (auto [x, y] : px) {
+      top = std::min(top, y);
+      right = std::max(right, x);
+    }
+    EXPECT_EQ(-top, c.rows);
+    EXPECT_EQ(right, 100);
+    EXPECT_TRUE(EightConnected(px));
+  }
+}
+
+TEST(GraphArc, StartAboveEndRunsThroughZeroOnTheCirclesPixels) {
+  Draw([] {
+    graph::SetColor(2);
+    graph::Circle(320, 240, 95);
+    graph::SetColor(12);
+    graph::Arc(320, 240, 354, 12, 95);
+  });
+  auto arc = Pixels(12, 320, 240);
+  auto rest = Pixels(2, 320, 240);
+  EXPECT_TRUE(arc.count({95, 0})) << "0 degrees lies on the arc";
+  EXPECT_TRUE(EightConnected(arc));
+  for (auto [x, y] : arc) {
+    double deg = std::atan2(-y, x) * 180 / M_PI;
+    EXPECT_TRUE(deg >= -6.5 && deg <= 12.5) << x << "," << y << " at " << deg;
+  }
+  // Every arc pixel replaced a pixel of the circle: no pixel lies off it.
+  EXPECT_EQ(arc.size() + rest.size(), [] {
+    Draw([] { graph::Circle(320, 240, 95); });
+    return Pixels(15).size();
+  }());
+  Draw([] { graph::Arc(320, 240, 234, 270, 95); });
+  auto low = Pixels(15, 320, 240);
+  EXPECT_TRUE(low.count({0, 95})) << "ends at the lowest point";
+  EXPECT_TRUE(EightConnected(low));
+  for (auto [x, y] : low) EXPECT_TRUE(x <= 0 && y > 0);
+}
+
+TEST(GraphFloodFill, StopsAtAnEightConnectedOutlineAndCoversOtherColours) {
+  Draw([] {
+    graph::SetColor(3);
+    // A diamond: diagonal lines are only 8-connected.
+    graph::Line(100, 50, 150, 100);
+    graph::Line(150, 100, 100, 150);
+    graph::Line(100, 150, 50, 100);
+    graph::Line(50, 100, 100, 50);
+    graph::PutPixel(100, 100, 9);
+    graph::PutPixel(90, 95, 5);
+    graph::SetColor(6);
+    graph::Line(80, 100, 120, 100);  // a line of another colour across the seed's row
+    graph::SetFillStyle(graph::SolidFill, 12);
+    graph::FloodFill(100, 90, 3);
+  });
+  EXPECT_EQ(At(100, 100), 12);
+  EXPECT_EQ(At(90, 95), 12);
+  EXPECT_EQ(At(81, 100), 12);
+  EXPECT_EQ(At(100, 149), 12);
+  EXPECT_EQ(At(100, 50), 3);
+  EXPECT_EQ(At(125, 75), 3);
+  EXPECT_EQ(At(126, 75), 0) << "just outside a diagonal edge";
+  EXPECT_EQ(At(0, 0), 0);
+  EXPECT_EQ(Pixels(12).size(), 2u * 49 * 49 + 2 * 49 + 1) << "the diamond's interior, |x| + |y| <= 49";
+}
+
+TEST(GraphFillEllipse, RadiiFillAndOutline) {
+  Draw([] {
+    graph::SetColor(1);
+    graph::SetFillStyle(graph::SolidFill, 13);
+    graph::FillEllipse(200, 100, 30, 10);
+  });
+  int minX = 999, maxX = 0, minY = 999, maxY = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (At(x, y)) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+      }
+  EXPECT_EQ(minX, 170);
+  EXPECT_EQ(maxX, 230);
+  EXPECT_EQ(minY, 90);
+  EXPECT_EQ(maxY, 110);
+  EXPECT_EQ(At(200, 100), 13);
+  EXPECT_EQ(At(229, 100), 13);
+  EXPECT_EQ(At(230, 100), 1);
+  EXPECT_EQ(At(200, 90), 1);
+  for (int y = 91; y < 110; ++y) EXPECT_EQ(At(200, y), 13) << y;
+}
+
+TEST(GraphFillPoly, FillsTheInsideAndOutlinesInTheDrawingColour) {
+  Draw([] {
+    graph::SetFillStyle(graph::SolidFill, 7);
+    graph::SetColor(15);
+    const graph::PointType box[4] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}};
+    graph::FillPoly(4, box);
+  });
+  EXPECT_EQ(Pixels(15).size(), 2u * 640 + 2u * 478);
+  EXPECT_EQ(Pixels(7).size(), 638u * 478);
+}
+
+TEST(GraphText, OutTextAdvancesOnlyForLeftJustifiedHorizontalText) {
+  static int x[6];
+  Draw([] {
+    graph::OutText("abc");
+    x[0] = graph::GetX();
+    graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
+    graph::OutText("de");
+    x[1] = graph::GetX();
+    graph::OutTextXY(300, 300, "moves nothing");
+    x[2] = graph::GetX();
+    int font = graph::RegisterBGIfont(graph::BoldFontImage);
+    graph::SetTextStyle(font, graph::HorizDir, 7);
+    int w = graph::TextWidth("QUARVEL");
+    graph::OutText("QUARVEL");
+    x[3] = graph::GetX() - x[2] - w;
+    graph::SetTextStyle(graph::DefaultFont, graph::VertDir, 1);
+    graph::OutText("up");
+    x[4] = graph::GetX() - x[2] - w;
+    x[5] = graph::GetY();
+  });
+  EXPECT_EQ(x[0], 24);
+  EXPECT_EQ(x[1], 24 + 32);
+  EXPECT_EQ(x[2], 56);
+  EXPECT_EQ(x[3], 0);
+  EXPECT_EQ(x[4], 0) << "vertical text leaves the position";
+  EXPECT_EQ(x[5], 0);
+  // The default font's "a" sits in its 8 x 8 cell at (0, 0), in colour 15.
+  bool inCell = false;
+  for (int y = 0; y < 8; ++y)
+    for (int c = 0; c < 8; ++c) inCell |= At(c, y) == 15;
+  EXPECT_TRUE(inCell);
+  EXPECT_EQ(At(0, 8), 0);
+}
+
+}  // namespace
