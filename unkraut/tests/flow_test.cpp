@@ -76,7 +76,7 @@ std::pair<int, int> PngSize(const std::string& path) {
   return {be(16), be(20)};
 }
 
-TEST(Title, TextsFieldsAndAttributes) {
+TEST(WeedTitle, TextsFieldsAndAttributes) {
   ASSERT_EQ(RunKeys("<esc>"), 0);
   const pc::Screen& s = lastScreen;
   ASSERT_TRUE(s.IsText());  // ESC on the title: graphics was never opened
@@ -116,7 +116,7 @@ TEST(Title, TextsFieldsAndAttributes) {
 
 // A key on the title clears the instruction window; a failed graphics
 // start-up then writes its message at the window's top-left corner.
-TEST(Title, KeyClearsTheWindowBeforeTheStartUp) {
+TEST(WeedTitle, KeyClearsTheWindowBeforeTheStartUp) {
   ASSERT_EQ(RunKeys("x", pc::GraphicsHw::None), 2);
   const pc::Screen& s = lastScreen;
   ASSERT_TRUE(s.IsText());
@@ -133,7 +133,7 @@ TEST(Title, KeyClearsTheWindowBeforeTheStartUp) {
   EXPECT_EQ(pc::testing::AttrAt(s, 69, 23), 49);
 }
 
-TEST(Flow, NoCoprocessorStopsBeforeTheTitle) {
+TEST(WeedFlow, NoCoprocessorStopsBeforeTheTitle) {
   TempDir dir;
   pc::Config c = pc::testing::Headless(dir.path(), "x");
   c.fpu = false;
@@ -148,7 +148,7 @@ TEST(Flow, NoCoprocessorStopsBeforeTheTitle) {
 
 // The whole run: one title key, 301 step keys, five Returns; each of these
 // is one wait with nothing pending (a shot), and the end is in text mode.
-TEST(Flow, WholeRunEndsInTextMode) {
+TEST(WeedFlow, WholeRunEndsInTextMode) {
   TempDir dir;
   const std::string shots = dir / "shots";
   pc::Config c = pc::testing::Headless(dir.path(), ThroughPeriod(4) + "<ret>");
@@ -176,7 +176,7 @@ TEST(Flow, WholeRunEndsInTextMode) {
 }
 
 // Where each key script stops the run (3: the script is used up at a wait).
-TEST(Flow, KeyProtocol) {
+TEST(WeedFlow, KeyProtocol) {
   struct Case {
     const char* what;
     std::string keys;
@@ -213,7 +213,7 @@ TEST(Flow, KeyProtocol) {
 // An extended key's second code is dropped with the keys typed ahead: after
 // "<f1>" twice in period 1 the wait of its third step is reached (stem to
 // (0,30) drawn), and the right branch's knot at (11.7, 39.3) is not there.
-TEST(Flow, ExtendedKeyGrowsOneStep) {
+TEST(WeedFlow, ExtendedKeyGrowsOneStep) {
   ASSERT_EQ(RunKeys("x<f1><ret><f1><f1>"), 3);
   const pc::Screen& s = lastScreen;
   EXPECT_EQ(Pixel(s, 320, 449), 13);  // knot at (0,30)
@@ -231,7 +231,7 @@ void KnotProgram() {
   lastScreen = pc::M().screen();
 }
 
-TEST(World, KnotIsTwoEllipsesAndKeepsTheColour) {
+TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
   TempDir dir;
   ASSERT_EQ(rt::RunWith({"unkraut", true, &KnotProgram}, pc::testing::Headless(dir.path())), 0);
   EXPECT_EQ(colourAfterKnot, 10);
@@ -249,7 +249,7 @@ TEST(World, KnotIsTwoEllipsesAndKeepsTheColour) {
 
 // Period ends at each graphics mode: the closing text at (0,0), the weed's
 // knots and blossoms where the world window puts them.
-TEST(Flow, PeriodEndScreens) {
+TEST(WeedFlow, PeriodEndScreens) {
   // Period 0 at 640x480: step from (0,0) to (0,15), blossom at (0,22).
   ASSERT_EQ(RunKeys("xs"), 3);
   const pc::Screen& s = lastScreen;
@@ -292,7 +292,7 @@ Box LitBox(const pc::Screen& s) {
   return b;
 }
 
-TEST(Flow, FifthPeriodFitsTheScreen) {
+TEST(WeedFlow, FifthPeriodFitsTheScreen) {
   struct Mode {
     pc::GraphicsHw hw;
     int topBlossomRow;  // centre of the top blossom, (0, 472)
@@ -330,7 +330,7 @@ TEST(Flow, FifthPeriodFitsTheScreen) {
 // The built program, as a script would run it: the whole run leaves the
 // picture of each period's end, in the graphics mode; without a
 // co-processor it stops at once.
-TEST(Program, HeadlessRunsOfTheBuiltProgram) {
+TEST(WeedProgram, HeadlessRunsOfTheBuiltProgram) {
   TempDir dir;
   const std::string shots = dir / "shots";
   auto run = pc::testing::RunProgram(QUARVEL_BIN_DIR, "unkraut", dir.path(),

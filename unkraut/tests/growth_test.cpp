@@ -37,7 +37,7 @@ void RecordWait() {
   rec->knotsAtWait.push_back(rec->knots.size());
 }
 
-class GrowthTest : public ::testing::Test {
+class WeedGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
     rec = &r;
@@ -66,7 +66,7 @@ void ExpectAt(const Knot& k, double x, double y, const char* what) {
 int S(int n) { return n == 0 ? 1 : 2 * n + 3 * S(n / 2); }
 int Bl(int n) { return n == 0 ? 1 : 3 * Bl(n / 2); }
 
-TEST_F(GrowthTest, StepsAndBlossomsPerPeriod) {
+TEST_F(WeedGrowth, StepsAndBlossomsPerPeriod) {
   const int steps[] = {1, 5, 19, 65, 211};
   const int blossoms[] = {1, 3, 9, 27, 81};
   int total = 0;
@@ -85,7 +85,7 @@ TEST_F(GrowthTest, StepsAndBlossomsPerPeriod) {
   EXPECT_EQ(total, 301);
 }
 
-TEST_F(GrowthTest, PeriodZeroIsOneStepAndABlossom) {
+TEST_F(WeedGrowth, PeriodZeroIsOneStepAndABlossom) {
   Grow(Root, 0, StartAngle);
   ASSERT_EQ(r.waits, 1);
   ASSERT_EQ(r.knots.size(), 2u);
@@ -113,7 +113,7 @@ TEST_F(GrowthTest, PeriodZeroIsOneStepAndABlossom) {
   }
 }
 
-TEST_F(GrowthTest, PeriodOneGrowsDepthFirst) {
+TEST_F(WeedGrowth, PeriodOneGrowsDepthFirst) {
   Grow(Root, 1, StartAngle);
   ASSERT_EQ(r.waits, 5);
   ASSERT_EQ(r.stepEnds.size(), 5u);
@@ -134,7 +134,7 @@ TEST_F(GrowthTest, PeriodOneGrowsDepthFirst) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(r.knotsAtWait[i], knotsAtWait[i]) << i;
 }
 
-TEST_F(GrowthTest, FifthPeriodTopAndRange) {
+TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
   Grow(Root, 8, StartAngle);
   // The main stem's last step is the last step of all; its blossom the last knot.
   ExpectAt(r.stepEnds.back(), 0, 465, "top of the stem");
@@ -161,7 +161,7 @@ TEST_F(GrowthTest, FifthPeriodTopAndRange) {
 // Every angle that occurs is pi/2 + j*0.9, reached by chains of up to four
 // turns (left, right or straight on, as Grow hands them down); the sector
 // depends only on the net count j of turns.
-TEST_F(GrowthTest, SectorsOfEveryAngle) {
+TEST_F(WeedGrowth, SectorsOfEveryAngle) {
   const int sectorOfNet[9] = {9, 10, 0, 1, 3, 4, 6, 8, 9};  // j = -4..4
   for (int chain = 0; chain < 81; ++chain) {
     long double a = StartAngle;
@@ -181,7 +181,7 @@ TEST_F(GrowthTest, SectorsOfEveryAngle) {
 }
 
 // The shifted copies per sector, as (dx, dy) in pixel units.
-TEST_F(GrowthTest, CopiesBesideTheLinePerSector) {
+TEST_F(WeedGrowth, CopiesBesideTheLinePerSector) {
   struct Copies {
     long double angle;
     std::vector<std::pair<int, int>> shifts;

@@ -22,7 +22,7 @@ struct WindowCase {
 
 constexpr double kTol = 1e-15;
 
-TEST(WorldWindow, MapsRectangleOntoEachScreen) {
+TEST(WeedWorldWindow, MapsRectangleOntoEachScreen) {
   const long double ega = 10000.0L / 7750.0L;
   const long double cga = 10000.0L / 4500.0L;
   const std::vector<WindowCase> cases = {
@@ -59,7 +59,7 @@ TEST(WorldWindow, MapsRectangleOntoEachScreen) {
 
 // At 640x480 the height limit gives exactly the quotients of the screen
 // values, in extended precision (the aspect factor is exactly 1).
-TEST(WorldWindow, HeightLimitIsExactInExtended) {
+TEST(WeedWorldWindow, HeightLimitIsExactInExtended) {
   SetWorldWindow(-250, 0, 250, 480, 639, 479, 1.0L);
   EXPECT_EQ(XScale, 479.0L / 480.0L);
   EXPECT_EQ(YScale, -(479.0L / 480.0L));
@@ -69,7 +69,7 @@ TEST(WorldWindow, HeightLimitIsExactInExtended) {
 // With scale 1 and offset 0 a world coordinate is the pixel position itself,
 // so the roundings show directly: ScreenX rounds halves up and truncates
 // toward zero, ScreenY rounds to nearest with ties to even.
-TEST(WorldWindow, PixelRoundings) {
+TEST(WeedWorldWindow, PixelRoundings) {
   XScale = 1;
   XOffset = 0;
   YScale = 1;
