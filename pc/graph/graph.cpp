@@ -217,7 +217,7 @@ std::string GraphErrorMsg(int code) {
   switch (code) {
     case grOk: return "No error";
     case grNoInitGraph: return "Graphics are not open: call InitGraph first";
-    case grNotDetected: return "No graphics adapter found that the library can drive";
+    case grNotDetected: return "No graphics adapter found";
     case grFileNotFound: return "Graphics driver file not found";
     case grInvalidDriver: return "Not a valid graphics driver image";
     case grNoLoadMem: return "Too little memory to load the graphics driver";

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pc/crt.h"
+#include "pc/graph.h"
+#include "pc/testing.h"
+#include "ringe/ringe.h"
+#include "shared/graphics_startup.h"
+
+using namespace pc::testing;
+
+namespace {
+
+std::vector<uint8_t> picture;
+int width, height;
+
+void Emblem() {
+  OpenGraphics();
+  DrawRings();
+  DrawTitle();
+  const pc::Screen& s = pc::M().screen();
+  width = s.width;
+  height = s.height;
+  picture.assign(s.pixels.begin(), s.pixels.begin() + static_cast<long>(width) * height);
+}
+
+int At(int x, int y) { return picture[static_cast<size_t>(y) * width + x]; }
+
+void DrawEmblem(pc::GraphicsHw hw) {
+  TempDir dir;
+  pc::Config c = Headless(dir.path());
+  c.graphics = hw;
+  ASSERT_EQ(rt::RunWith({"ringe", true, &Emblem}, c), 0);
+}
+
+constexpr int kUpperX[3] = {98, 320, 542};
+constexpr int kUpperColour[3] = {9, 0, 12};
+constexpr int kLowerColour[2] = {14, 10};
+
+// Colour at the band's middle radius of upper ring i, at deg degrees, with
+// the vertical scale of the mode.
+int UpperBandAt(int i, double deg, double yScale) {
+  double r = deg * M_PI / 180;
+  return At(static_cast<int>(std::lround(kUpperX[i] + 87 * std::cos(r))),
+            static_cast<int>(std::lround(120 - 87 * yScale * std::sin(r))));
+}
+
+// Each lower ring passes over one upper neighbour and under the other.
+void ExpectCrossings(double yScale) {
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(UpperBandAt(k, 3, yScale), kUpperColour[k]) << "upper ring on top";
+    EXPECT_EQ(UpperBandAt(k, 286, yScale), kLowerColour[k]) << "lower ring on top";
+    EXPECT_EQ(UpperBandAt(k + 1, 177, yScale), kLowerColour[k]) << "lower ring on top";
+    EXPECT_EQ(UpperBandAt(k + 1, 254, yScale), kUpperColour[k + 1]) << "upper ring on top";
+    // Away from the crossings each band has its own colour.
+    EXPECT_EQ(UpperBandAt(k, 90, yScale), kUpperColour[k]);
+    EXPECT_EQ(UpperBandAt(k + 1, 90, yScale), kUpperColour[k + 1]);
+  }
+}
+
+TEST(RingeEmblem, At640x480) {
+  DrawEmblem(pc::GraphicsHw::Vga640x480);
+  ASSERT_EQ(height, 480);
+  ExpectCrossings(1.0);
+  EXPECT_EQ(At(209, 199 + 87), 14);
+  EXPECT_EQ(At(431, 199 + 87), 10);
+  // The interiors stay grey, and the screen has its white edge.
+  for (auto [x, y] : {std::pair{98, 120}, {320, 120}, {542, 120}, {209, 199}, {431, 199}, {320, 60}})
+    EXPECT_EQ(At(x, y), 7) << x << "," << y;
+  for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {0, 240}, {639, 240}, {320, 479}})
+    EXPECT_EQ(At(x, y), 15) << x << "," << y;
+  EXPECT_EQ(At(1, 1), 7);
+  EXPECT_EQ(At(638, 478), 7);
+  // Extent of the rings and of the title.
+  int ringTop = 999, ringBottom = 0, ringLeft = 999, ringRight = 0;
+  int titleTop = 999, titleBottom = 0, titleLeft = 999, titleRight = 0;
+  for (int y = 1; y < 479; ++y)
+    for (int x = 1; x < 639; ++x) {
+      int c = At(x, y);
+      if (c == 15) {
+        titleTop = std::min(titleTop, y), titleBottom = std::max(titleBottom, y);
+        titleLeft = std::min(titleLeft, x), titleRight = std::max(titleRight, x);
+      } else if (c != 7) {
+        ringTop = std::min(ringTop, y), ringBottom = std::max(ringBottom, y);
+        ringLeft = std::min(ringLeft, x), ringRight = std::max(ringRight, x);
+      }
+    }
+  EXPECT_EQ(ringTop, 25);
+  EXPECT_EQ(ringBottom, 294);
+  EXPECT_EQ(ringLeft, 3);
+  EXPECT_EQ(ringRight, 637);
+  EXPECT_EQ(titleTop, 299) << "five rows below the lowest ring pixel";
+  EXPECT_LT(titleBottom, 479);
+  EXPECT_GE(titleLeft, 15);
+  EXPECT_GT(titleRight - titleLeft, 400) << "the title spans a good part of the width";
+}
+
+TEST(RingeEmblem, NonSquareModesKeepTheInterlacingAndTheGreyScreen) {
+  struct Case {
+    pc::GraphicsHw hw;
+    double yScale;
+    int lowerY;
+  };
+  for (Case c : {Case{pc::GraphicsHw::Ega640x350, 0.775, 181}, Case{pc::GraphicsHw::Cga640x200, 0.45, 155}}) {
+    SCOPED_TRACE(c.lowerY);
+    DrawEmblem(c.hw);
+    ExpectCrossings(c.yScale);
+    EXPECT_EQ(At(209, c.lowerY), 7);
+    EXPECT_EQ(At(209, static_cast<int>(c.lowerY + 87 * c.yScale)), 14);
+    size_t grey = 0;
+    for (uint8_t p : picture) grey += p == 7;
+    EXPECT_GT(grey, picture.size() / 3) << "no fill ran over the screen";
+    // The title is whole on the screen and off the rings.
+    bool whiteInside = false;
+    for (int y = 1; y < height - 1; ++y) whiteInside |= At(30, y) == 15;
+    EXPECT_TRUE(whiteInside);
+  }
+}
+
+}  // namespace
