@@ -83,6 +83,24 @@ void QuietAlsaErrors() {
   if (set != nullptr) set(&IgnoreAlsaError);
 }
 
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0;
+}
+
+// A graphical display is named (SDL asked for a driver of its own is let try it).
+bool DisplayNamed() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER"); }
+
+// SDL tries only the drivers for the displays named, so that a display that
+// cannot be reached does not make other drivers print messages of their own.
+void ChooseVideoDrivers() {
+  if (Set("SDL_VIDEODRIVER")) return;
+  if (Set("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, Set("DISPLAY") ? "wayland,x11" : "wayland");
+  else if (Set("DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+}
+
 bool RealVideoDriver() {
   const char* driver = SDL_GetCurrentVideoDriver();
   return driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
@@ -132,7 +150,10 @@ class WindowHost final : public Host {
   void Present(const Screen& screen) override {
     const auto now = Clock::now();
     if (now < nextFrame_) return;
-    nextFrame_ = now + std::chrono::nanoseconds(frameNs_.load(std::memory_order_relaxed));
+    // Frames keep the display's cadence; after a pause the cadence starts anew.
+    const auto frame = std::chrono::nanoseconds(frameNs_.load(std::memory_order_relaxed));
+    nextFrame_ += frame;
+    if (nextFrame_ <= now) nextFrame_ = now + frame;
     if (SameFrame(screen, sent_)) return;
     CopyFrame(screen, sent_);
     bool wake;
@@ -197,6 +218,9 @@ class WindowHost final : public Host {
   std::string Init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the machine's
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!DisplayNamed())
+      return "PC_DISPLAY=window: no display can be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    ChooseVideoDrivers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return OneLine(std::string("PC_DISPLAY=window: no display can be opened (") +
                      SDL_GetError() + ")");
@@ -524,10 +548,9 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, std::string& erro
 }
 
 bool WindowAvailable() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x == nullptr || *x == 0) && (wayland == nullptr || *wayland == 0)) return false;
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  ChooseVideoDrivers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   const bool real = RealVideoDriver();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,0 +1,88 @@
+// Drawing a full mode-38h picture pixel by pixel, headless and in a window:
+// showing the picture as it grows must not slow the drawing down.
+// The window cases need a display (run under xvfb-run where there is none).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/window/window_stats.h"
+
+namespace {
+
+// Column by column, as the programs draw; the colours move with each round so
+// that every round really changes the picture.
+void DrawPicture(pc::Machine& m, int round) {
+  for (int x = 0; x < 1024; ++x)
+    for (int y = 0; y < 768; ++y) m.PutPixel(x, y, static_cast<uint8_t>(x + y + round));
+}
+
+std::unique_ptr<pc::Machine> MakeMachine(std::unique_ptr<pc::Host> host) {
+  auto m = std::make_unique<pc::Machine>(pc::Config{}, std::move(host), "window_bench",
+                                         std::vector<std::string>{});
+  m->SetMode(pc::kMode38h);
+  return m;
+}
+
+std::unique_ptr<pc::Host> OpenWindow(benchmark::State& state) {
+  std::string error;
+  auto host = pc::MakeWindowHost("window_bench", error);
+  if (!host) state.SkipWithError(("no window: " + error).c_str());
+  return host;
+}
+
+void BM_DrawPictureHeadless(benchmark::State& state) {
+  auto m = MakeMachine(pc::MakeHeadlessHost());
+  int round = 0;
+  for (auto _ : state) DrawPicture(*m, round++);
+  state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_DrawPictureHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrawPictureWindow(benchmark::State& state) {
+  auto host = OpenWindow(state);
+  if (!host) return;
+  auto m = MakeMachine(std::move(host));
+  const uint64_t frames = pc::WindowFramesShown();
+  int round = 0;
+  for (auto _ : state) DrawPicture(*m, round++);
+  state.SetItemsProcessed(state.iterations() * 1024 * 768);
+  state.counters["frames"] = static_cast<double>(pc::WindowFramesShown() - frames);
+}
+BENCHMARK(BM_DrawPictureWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drawing at a computing program's pace (a few microseconds a pixel, the
+// whole picture in a few seconds): the frame rate the window reaches meanwhile.
+void BM_FrameRateWhileComputing(benchmark::State& state) {
+  auto host = OpenWindow(state);
+  if (!host) return;
+  auto m = MakeMachine(std::move(host));
+  double frames = 0, seconds = 0;
+  for (auto _ : state) {
+    const uint64_t before = pc::WindowFramesShown();
+    const auto start = std::chrono::steady_clock::now();
+    for (int x = 0; x < 1024; ++x) {
+      for (int y = 0; y < 768; ++y) {
+        double zr = 0, zi = 0;
+        const double cr = -2.0 + x * (3.0 / 1024), ci = -1.2 + y * (2.4 / 768);
+        int n = 0;
+        for (; n < 64 && zr * zr + zi * zi < 4; ++n) {
+          const double t = zr * zr - zi * zi + cr;
+          zi = 2 * zr * zi + ci;
+          zr = t;
+        }
+        for (int spin = 0; spin < 200; ++spin) benchmark::DoNotOptimize(zr += 0.0);
+        m->PutPixel(x, y, static_cast<uint8_t>(n * 4));
+      }
+    }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    frames += static_cast<double>(pc::WindowFramesShown() - before);
+  }
+  state.counters["fps"] = seconds > 0 ? frames / seconds : 0;
+}
+BENCHMARK(BM_FrameRateWhileComputing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
