@@ -2,17 +2,15 @@
 
 #include <system_error>
 
+#include "fraktal/escape_pair.h"
+
 bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop) {
   const View& v = grid.view;
-  const int p = j * grid.columnStep;
-  const long double cx = static_cast<long double>(p) * v.DeltaX + v.XLeft;
-  int k = 0;
-  for (int q = 0; q < 768; q += grid.rowStep, ++k) {
-    if (stop.load(std::memory_order_relaxed)) return false;
-    const long double cy = v.YTop - static_cast<long double>(q) * v.DeltaY;
-    counts[k] = EscapeIterationsCycle(cx, cy, v.BailOut, v.MaxIter);
-  }
-  return true;
+  const long double cx = static_cast<long double>(j * grid.columnStep) * v.DeltaX + v.XLeft;
+  std::vector<long double> cy;
+  cy.reserve(static_cast<size_t>(grid.Rows()));
+  for (int q = 0; q < 768; q += grid.rowStep) cy.push_back(v.YTop - static_cast<long double>(q) * v.DeltaY);
+  return EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), v.BailOut, v.MaxIter, counts, stop);
 }
 
 CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)

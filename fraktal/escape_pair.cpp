@@ -1,0 +1,195 @@
+#include "fraktal/escape_pair.h"
+
+#include <algorithm>
+
+#include "fraktal/fraktal.h"
+
+namespace {
+
+// Why PairSteps came back.
+enum : int { kLimit = 0, kEscapeA = 1, kEscapeB = 2 };
+
+// Runs orbits A and B in lock step from i = iA and iB, for steps 0 .. limit.
+// Step n tests A (state i = iA + n), updates A, tests B, updates B. Leaves at
+// the first escape (A's before its update, B's after A's update) or after
+// step limit; returns the reason and sets n to the step it left at.
+// state holds xA, yA, xB, yB in and out; bailOut must be exact as a double.
+int PairSteps(long double* state, const long double* cy, const long double* cx, const double* bailOut, int limit,
+              int& n) {
+#if defined(__x86_64__) || defined(__i386__)
+  int steps = 0, reason;
+  asm volatile(
+      "fldt   %[cx]\n\t"          // cx
+      "fldt   48(%[s])\n\t"       // yB cx
+      "fldt   32(%[s])\n\t"       // xB yB cx
+      "fldt   16(%[s])\n\t"       // yA xB yB cx
+      "fldt   (%[s])\n\t"         // xA yA xB yB cx
+      "1:\n\t"
+      // --- orbit A: x at st0, y at st1
+      "fld    %%st(0)\n\t"
+      "fmul   %%st(0), %%st\n\t"  // xA2 xA yA xB yB cx
+      "fld    %%st(2)\n\t"
+      "fmul   %%st(0), %%st\n\t"  // yA2 xA2 xA yA xB yB cx
+      "fld    %%st(1)\n\t"
+      "fadd   %%st(1), %%st\n\t"  // xA2+yA2 yA2 xA2 xA yA xB yB cx
+      "fcompl (%[b])\n\t"         // yA2 xA2 xA yA xB yB cx
+      "fnstsw %%ax\n\t"
+      "testb  $0x45, %%ah\n\t"    // C3 C2 C0 all clear: greater
+      "jz     3f\n\t"
+      "fsubr  %%st(1), %%st\n\t"  // xA2-yA2 xA2 xA yA xB yB cx
+      "fadd   %%st(6), %%st\n\t"  // x'A xA2 xA yA xB yB cx
+      "fstp   %%st(1)\n\t"        // x'A xA yA xB yB cx
+      "fld    %%st(1)\n\t"
+      "fadd   %%st(0), %%st\n\t"  // xA*2 x'A xA yA xB yB cx
+      "fmul   %%st(3), %%st\n\t"  // (xA*2)*yA x'A xA yA xB yB cx
+      "fldt   (%[cy])\n\t"
+      "faddp  %%st, %%st(1)\n\t"  // y'A x'A xA yA xB yB cx
+      "fstp   %%st(3)\n\t"        // x'A xA y'A xB yB cx
+      "fstp   %%st(1)\n\t"        // x'A y'A xB yB cx
+      // --- orbit B: x at st2, y at st3
+      "fld    %%st(2)\n\t"
+      "fmul   %%st(0), %%st\n\t"  // xB2 xA yA xB yB cx
+      "fld    %%st(4)\n\t"
+      "fmul   %%st(0), %%st\n\t"  // yB2 xB2 xA yA xB yB cx
+      "fld    %%st(1)\n\t"
+      "fadd   %%st(1), %%st\n\t"
+      "fcompl (%[b])\n\t"         // yB2 xB2 xA yA xB yB cx
+      "fnstsw %%ax\n\t"
+      "testb  $0x45, %%ah\n\t"
+      "jz     4f\n\t"
+      "fsubr  %%st(1), %%st\n\t"  // xB2-yB2 xB2 xA yA xB yB cx
+      "fadd   %%st(6), %%st\n\t"
+      "fstp   %%st(1)\n\t"        // x'B xA yA xB yB cx
+      "fld    %%st(3)\n\t"
+      "fadd   %%st(0), %%st\n\t"  // xB*2 x'B xA yA xB yB cx
+      "fmul   %%st(5), %%st\n\t"  // (xB*2)*yB ...
+      "fldt   16(%[cy])\n\t"
+      "faddp  %%st, %%st(1)\n\t"  // y'B x'B xA yA xB yB cx
+      "fstp   %%st(5)\n\t"        // x'B xA yA xB y'B cx
+      "fstp   %%st(3)\n\t"        // xA yA x'B y'B cx
+      // --- next step
+      "cmpl   %[lim], %[n]\n\t"
+      "je     2f\n\t"
+      "incl   %[n]\n\t"
+      "jmp    1b\n\t"
+      "3:\n\t"
+      "movl   $1, %[r]\n\t"
+      "jmp    5f\n\t"
+      "4:\n\t"
+      "movl   $2, %[r]\n\t"
+      "5:\n\t"
+      "fstp   %%st(0)\n\t"
+      "fstp   %%st(0)\n\t"
+      "jmp    6f\n\t"
+      "2:\n\t"
+      "movl   $0, %[r]\n\t"
+      "6:\n\t"
+      "fstpt  (%[s])\n\t"
+      "fstpt  16(%[s])\n\t"
+      "fstpt  32(%[s])\n\t"
+      "fstpt  48(%[s])\n\t"
+      "fstp   %%st(0)\n\t"
+      : [n] "+r"(steps), [r] "=&r"(reason)
+      : [s] "r"(state), [cy] "r"(cy), [cx] "m"(*cx), [b] "r"(bailOut), [lim] "r"(limit)
+      : "ax", "cc", "memory", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+  n = steps;
+  return reason;
+#else
+#error "fraktal needs the x87"
+#endif
+}
+
+static_assert(sizeof(long double) == 16);
+
+// One orbit in flight: its pixel, step and the state saved for the cycle test.
+struct Lane {
+  int pixel = -1;  // -1: idle
+  int i = 0;
+  long double sx = 0, sy = 0;
+  int window = 0, left = 0;  // chunks until the saved state moves on
+};
+
+constexpr int kChunk = 32;  // steps per call between two cycle tests
+
+}  // namespace
+
+bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
+                  int16_t* counts, const std::atomic<bool>& stop) {
+  const double b = static_cast<double>(bailOut);
+  if (static_cast<long double>(b) != bailOut || maxIter < 0) {
+    for (int k = 0; k < n; ++k) {
+      if (stop.load(std::memory_order_relaxed)) return false;
+      counts[k] = EscapeIterationsCycle(cx, cy[k], bailOut, maxIter);
+    }
+    return true;
+  }
+  alignas(16) long double state[4];
+  alignas(16) long double cys[2];
+  Lane lane[2];
+  int next = 0;
+  auto start = [&](int l) {
+    if (next >= n || stop.load(std::memory_order_relaxed)) {
+      lane[l].pixel = -1;
+      return false;
+    }
+    Lane& a = lane[l];
+    a.pixel = next++;
+    a.i = 0;
+    state[2 * l] = cx;
+    state[2 * l + 1] = cy[a.pixel];
+    cys[l] = cy[a.pixel];
+    a.sx = cx;
+    a.sy = cy[a.pixel];
+    a.window = a.left = 1;
+    return true;
+  };
+  auto finish = [&](int l, int count) {
+    counts[lane[l].pixel] = static_cast<int16_t>(count);
+    start(l);
+  };
+  start(0);
+  start(1);
+  while (lane[0].pixel >= 0 && lane[1].pixel >= 0) {
+    const int limit = std::min({kChunk - 1, maxIter - lane[0].i, maxIter - lane[1].i});
+    int steps;
+    const int before[2] = {lane[0].i, lane[1].i};
+    const int reason = PairSteps(state, cys, &cx, &b, limit, steps);
+    // A has done steps 0 .. steps unless it escaped at the last one.
+    if (reason == kEscapeA)
+      finish(0, before[0] + steps);
+    else if (before[0] + steps == maxIter)
+      finish(0, maxIter);
+    else
+      lane[0].i = before[0] + steps + 1;
+    // B has done steps 0 .. steps after a limit, 0 .. steps - 1 after A's escape.
+    if (reason == kEscapeB)
+      finish(1, before[1] + steps);
+    else if (reason == kEscapeA)
+      lane[1].i = before[1] + steps;
+    else if (before[1] + steps == maxIter)
+      finish(1, maxIter);
+    else
+      lane[1].i = before[1] + steps + 1;
+    // An orbit that came back exactly to its saved state repeats states that
+    // all passed the test: it never escapes. (Only orbits that moved on.)
+    for (int l = 0; l < 2; ++l) {
+      Lane& a = lane[l];
+      if (a.pixel < 0 || a.i <= before[l]) continue;
+      if (state[2 * l] == a.sx && state[2 * l + 1] == a.sy) {
+        finish(l, maxIter);
+        continue;
+      }
+      if (--a.left == 0) {
+        a.sx = state[2 * l];
+        a.sy = state[2 * l + 1];
+        a.window *= 2;
+        a.left = a.window;
+      }
+    }
+  }
+  if (stop.load(std::memory_order_relaxed)) return false;
+  // The last orbit alone.
+  for (int l = 0; l < 2; ++l)
+    if (lane[l].pixel >= 0) counts[lane[l].pixel] = EscapeIterationsCycle(cx, cy[lane[l].pixel], bailOut, maxIter);
+  return true;
+}
