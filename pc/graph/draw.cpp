@@ -188,7 +188,12 @@ void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
 }
 
 void FillPoly(int numPoints, const PointType* points) {
-  Trace("FillPoly" + Args({numPoints}));
+  if (pc::M().tracing()) {
+    std::string call = "FillPoly(" + std::to_string(numPoints);
+    for (int i = 0; points && i < numPoints; ++i)
+      call += (i ? " " : ": ") + std::to_string(points[i].X) + "," + std::to_string(points[i].Y);
+    Trace(call + ")");
+  }
   if (!detail::Ready()) return;
   if (numPoints < 2 || !points) {
     S().result = grError;

@@ -17,7 +17,7 @@ struct Seen {
 } seen;
 
 void Register() {
-  static unsigned char brokenDriver[64], brokenFont[64];
+  static unsigned char brokenDriver[40], brokenFont[64];  // the driver image is 40 bytes
   std::memcpy(brokenDriver, graph::EgaVgaDriverImage, sizeof brokenDriver);
   brokenDriver[20] ^= 1;  // fails its checksum
   std::memcpy(brokenFont, graph::BoldFontImage, sizeof brokenFont);
