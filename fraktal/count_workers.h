@@ -38,7 +38,7 @@ class CountWorkers {
     while (!ready_[j].load(std::memory_order_acquire)) {
       if (threads_.empty() && TryCompute()) continue;
       if (++spins % 64 == 0) wait();
-      std::this_thread::yield();
+      std::this_thread::yield();  // gives the core to a worker that needs it
     }
     return &counts_[static_cast<size_t>(j) * rows_];
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fraktal/count_workers.h"
+#include "fraktal/escape_pair.h"
 #include "fraktal/fraktal.h"
 
 namespace {
@@ -117,3 +118,20 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
 }
 
 }  // namespace
+
+// The paired kernel at its edges: columns of 0 to 5 points, tiny bounds, and
+// a bail-out that is no double (taken by the one-orbit kernel).
+TEST(EscapeColumn, EdgesEqualThePlainIteration) {
+  const long double cy[] = {0, 1.9L, -0.3L, 0.7L, 2.5L};
+  std::atomic<bool> stop{false};
+  for (long double cx : {-2.0L, -0.75L, 0.3L})
+    for (long double bailOut : {4.0L, 4.1L})
+      for (int16_t maxIter : {0, 1, 2, 40, 3072})
+        for (int n = 0; n <= 5; ++n) {
+          int16_t counts[5] = {-1, -1, -1, -1, -1};
+          ASSERT_TRUE(EscapeColumn(cx, cy, n, bailOut, maxIter, counts, stop));
+          for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(counts[k], k < n ? EscapeIterations(cx, cy[k], bailOut, maxIter) : -1)
+                << cx << " " << cy[k] << " " << bailOut << " " << maxIter << " n " << n;
+        }
+}
