@@ -49,7 +49,7 @@ TEST(ColorIndex, CountsToColoursForSeveralBounds) {
     EXPECT_EQ(ColorIndex(c.count), c.colour) << c.maxIter << " " << c.count;
   }
   // Every count of every bound in use: ceil(256 c / bound) - 1, never 256.
-  for (int16_t m : {64, 256, 512, 1536, 3072, 17152}) {
+  for (int16_t m : {int16_t{64}, int16_t{256}, int16_t{512}, int16_t{1536}, int16_t{3072}, int16_t{17152}}) {
     ColorDivisor = ComputeColorDivisor(m);
     for (int c = 1; c <= m; ++c) ASSERT_EQ(ColorIndex(static_cast<int16_t>(c)), (256 * c + m - 1) / m - 1) << m << " " << c;
   }
@@ -126,7 +126,7 @@ TEST(EscapeColumn, EdgesEqualThePlainIteration) {
   std::atomic<bool> stop{false};
   for (long double cx : {-2.0L, -0.75L, 0.3L})
     for (long double bailOut : {4.0L, 4.1L})
-      for (int16_t maxIter : {0, 1, 2, 40, 3072})
+      for (int16_t maxIter : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{40}, int16_t{3072}})
         for (int n = 0; n <= 5; ++n) {
           int16_t counts[5] = {-1, -1, -1, -1, -1};
           ASSERT_TRUE(EscapeColumn(cx, cy, n, bailOut, maxIter, counts, stop));
