@@ -406,7 +406,15 @@ class WindowHost final : public Host {
       base = baseTitle_;
     }
     const std::string file = ScreenshotName(base);
-    const bool ok = SavePng(RenderScreen(shown_), file);
+    // Written under a temporary name, so that the file appears whole or not at all.
+    const std::string part = file + ".part";
+    bool ok = SavePng(RenderScreen(shown_), part);
+    std::error_code ec;
+    if (ok) std::filesystem::rename(part, file, ec);
+    if (!ok || ec) {
+      std::filesystem::remove(part, ec);
+      ok = false;
+    }
     ShowMessage(ok ? "saved " + file : "screenshot not saved: cannot write " + file);
   }
 

@@ -63,7 +63,7 @@ fail() {
 wait_file() {
   local i
   for ((i = 0; i < ${2:-20} * 10; i++)); do
-    [ -e "$1" ] && return 0
+    [ -e "$1" ] && { sleep 0.2; return 0; }
     kill -0 "$pid" 2>/dev/null || { [ -e "$1" ] && return 0; fail "diashow ended before $1 appeared"; }
     sleep 0.1
   done
@@ -118,42 +118,53 @@ same_picture() {
   [ "$n" = "0" ] || fail "$3: the window differs from the shot in $n pixels ($1 vs $2)"
 }
 
+# Captures the window (cropped to the second argument) until it shows the shot;
+# a busy machine may take a few frames longer.
+window_shows() {
+  local try n
+  for try in 1 2 3 4 5; do
+    capture window.png
+    convert window.png -crop "$2" +repage png24:window-part.png
+    n=$(differing window-part.png "$1")
+    [ "$n" = "0" ] && return 0
+  done
+  fail "$3: the window differs from $1 in $n pixels"
+}
+
 size_of() { convert "$1" -format '%wx%h' info:; }
 
 # --- run 1: intro, picture, palettes, resize, screenshot key, Esc ---
 start main
 wait_file shots/0001.png
-capture text.png
-[ "$(size_of text.png)" = "1024x768" ] || fail "the window is $(size_of text.png), expected 1024x768"
 # The 720 x 400 text screen fills the whole 4:3 window; scaled, so compared
 # with a tolerance (the blinking cursor and filtering differ a little).
 convert shots/0001.png -filter Triangle -resize '1024x768!' -alpha off png24:text-ref.png
-rmse=$(compare -metric RMSE text.png text-ref.png null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
-awk -v e="$rmse" 'BEGIN { exit !(e < 0.04) }' || fail "the text screen differs from its shot (RMSE $rmse)"
+for try in 1 2 3 4 5; do
+  capture text.png
+  [ "$(size_of text.png)" = "1024x768" ] || fail "the window is $(size_of text.png), expected 1024x768"
+  rmse=$(compare -metric RMSE text.png text-ref.png null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
+  awk -v e="$rmse" 'BEGIN { exit !(e < 0.04) }' && break
+  [ "$try" = 5 ] && fail "the text screen differs from its shot (RMSE $rmse)"
+done
 
 xdotool key space
 wait_file shots/0002.png
-capture picture.png
-same_picture picture.png shots/0002.png "picture with the mode's colour registers"
+window_shows shots/0002.png 1024x768+0+0 "picture with the mode's colour registers"
 
 # A wider window: the picture at its height, black bars left and right.
 xdotool windowmove --sync "$wid" 0 0
 xdotool windowsize --sync "$wid" 1280 768
-capture wide.png
-[ "$(size_of wide.png)" = "1280x768" ] || fail "the window is $(size_of wide.png) after a resize to 1280x768"
-convert wide.png -crop 1024x768+128+0 +repage png24:wide-picture.png
-same_picture wide-picture.png shots/0002.png "picture in a wide window"
+window_shows shots/0002.png 1024x768+128+0 "picture in a wide window"
+[ "$(size_of window.png)" = "1280x768" ] || fail "the window is $(size_of window.png) after a resize to 1280x768"
 for bar in 128x768+0+0 128x768+1152+0; do
-  max=$(convert wide.png -crop "$bar" +repage -format '%[fx:maxima]' info:)
+  max=$(convert window.png -crop "$bar" +repage -format '%[fx:maxima]' info:)
   [ "$max" = "0" ] || fail "the bar $bar is not black"
 done
 
 xdotool key a
 wait_file shots/0003.png
 [ "$(differing shots/0002.png shots/0003.png)" != "0" ] || fail "the palette key changed nothing"
-capture wide.png
-convert wide.png -crop 1024x768+128+0 +repage png24:palette-1.png
-same_picture palette-1.png shots/0003.png "picture with the first palette"
+window_shows shots/0003.png 1024x768+128+0 "picture with the first palette"
 
 # Ctrl+F5 saves what the window shows and does not reach the program.
 xdotool key ctrl+F5
