@@ -99,7 +99,7 @@ class Machine {
   static std::atomic<bool> interrupted;
 
  private:
-  static constexpr uint32_t kPixelBatch = 4096;
+  static constexpr uint32_t kPixelBatch = 1024;
   void PixelBatch();
   void TakeHostKeys();
   void TypeScriptItem();

@@ -6,9 +6,7 @@ cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
 tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
-if [[ -x tests/xvfb/window_e2e.sh ]]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" tests/xvfb/window_e2e.sh build
-fi
+bash tests/xvfb/window_e2e.sh build
 tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
