@@ -260,7 +260,9 @@ void Machine::Beep() {
 }
 
 void Machine::Service() {
-  if (host_->Closed()) {
+  // Once: the exit handlers that run after it may still use the machine.
+  if (!closeTaken_ && host_->Closed()) {
+    closeTaken_ = true;
     TraceLine("window closed");
     throw ProgramEnd{255};
   }

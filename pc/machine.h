@@ -121,6 +121,7 @@ class Machine {
   uint64_t polls_ = 0;
   int shotCount_ = 0;
   bool finished_ = false;
+  bool closeTaken_ = false;
   UploadPacer pacer_;
   uint32_t tone_ = 0;
 
