@@ -215,6 +215,7 @@ Keystroke Machine::Read() {
       host_->Present(screen_);
       host_->Sleep(5);
       Service();
+      if (host_->Closed()) throw ProgramEnd{255};  // no keyboard is left to answer
     }
   }
   if (buffer_.empty()) return {0, 0xFF};  // woken by Ctrl-Break: the console acts on it
