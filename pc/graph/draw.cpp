@@ -106,19 +106,9 @@ std::vector<Offset> EllipseOutline(double a, double b) {
 
 using detail::S;
 using detail::Trace;
+using detail::TraceCall;
 
 namespace {
-
-std::string Args(std::initializer_list<long> values) {
-  std::string s = "(";
-  bool first = true;
-  for (long v : values) {
-    if (!first) s += ",";
-    s += std::to_string(v);
-    first = false;
-  }
-  return s + ")";
-}
 
 // The vertical radius that makes a circle of radius r look round.
 double VerticalRadius(double r) { return r * S().xasp / S().yasp; }
@@ -138,20 +128,20 @@ int GetPixel(int x, int y) {
 }
 
 void Line(int x1, int y1, int x2, int y2) {
-  Trace("Line" + Args({x1, y1, x2, y2}));
+  TraceCall("Line", {x1, y1, x2, y2});
   if (!detail::Ready()) return;
   detail::DrawLine(x1, y1, x2, y2, S().colour);
 }
 
 void Circle(int x, int y, uint16_t radius) {
-  Trace("Circle" + Args({x, y, radius}));
+  TraceCall("Circle", {x, y, radius});
   if (!detail::Ready()) return;
   for (const auto& o : detail::EllipseOutline(radius, VerticalRadius(radius)))
     detail::Plot(x + o.dx, y + o.dy, S().colour);
 }
 
 void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
-  Trace("Arc" + Args({x, y, startAngle, endAngle, radius}));
+  TraceCall("Arc", {x, y, startAngle, endAngle, radius});
   if (!detail::Ready()) return;
   double a = radius, b = VerticalRadius(radius);
   int start = ((startAngle % 360) + 360) % 360;
@@ -231,7 +221,7 @@ void FillPoly(int numPoints, const PointType* points) {
 }
 
 void FloodFill(int x, int y, int border) {
-  Trace("FloodFill" + Args({x, y, border}));
+  TraceCall("FloodFill", {x, y, border});
   if (!detail::Ready()) return;
   const detail::State& s = S();
   int w = s.vx2 - s.vx1 + 1, h = s.vy2 - s.vy1 + 1;
@@ -268,7 +258,7 @@ void FloodFill(int x, int y, int border) {
 }
 
 void FillEllipse(int x, int y, uint16_t xRadius, uint16_t yRadius) {
-  Trace("FillEllipse" + Args({x, y, xRadius, yRadius}));
+  TraceCall("FillEllipse", {x, y, xRadius, yRadius});
   if (!detail::Ready()) return;
   int fill = detail::FillIndex();
   double a = xRadius, b = yRadius;

@@ -21,6 +21,18 @@ void Trace(const std::string& call) {
   if (pc::M().tracing()) pc::M().TraceLine("graph " + call);
 }
 
+void TraceCall(const char* name, std::initializer_list<long> args) {
+  if (!pc::M().tracing()) return;
+  std::string line = std::string("graph ") + name + "(";
+  bool first = true;
+  for (long v : args) {
+    if (!first) line += ",";
+    line += std::to_string(v);
+    first = false;
+  }
+  pc::M().TraceLine(line + ")");
+}
+
 bool Ready() {
   if (S().open) return true;
   S().result = grNoInitGraph;
@@ -33,19 +45,9 @@ int FillIndex() { return S().fillPattern == EmptyFill ? 0 : S().fillColour; }
 
 using detail::S;
 using detail::Trace;
+using detail::TraceCall;
 
 namespace {
-
-std::string Args(std::initializer_list<long> values) {
-  std::string s = "(";
-  bool first = true;
-  for (long v : values) {
-    if (!first) s += ",";
-    s += std::to_string(v);
-    first = false;
-  }
-  return s + ")";
-}
 
 uint16_t U16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -135,7 +137,8 @@ int RegisterBGIfont(const void* image) {
 }
 
 void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driverPath) {
-  Trace("InitGraph" + Args({graphDriver, graphMode}) + " \"" + driverPath + "\"");
+  if (pc::M().tracing())
+    Trace("InitGraph(" + std::to_string(graphDriver) + "," + std::to_string(graphMode) + ") \"" + driverPath + "\"");
   detail::State& s = S();
   if (s.open) CloseGraph();
   // What the hardware offers, as auto-detection finds it.
@@ -251,7 +254,7 @@ void GetAspectRatio(uint16_t& xasp, uint16_t& yasp) {
 }
 
 void SetColor(int colour) {
-  Trace("SetColor" + Args({colour}));
+  TraceCall("SetColor", {colour});
   if (colour < 0 || colour > 15) {
     S().result = grError;
     return;
@@ -262,7 +265,7 @@ void SetColor(int colour) {
 int GetColor() { return S().colour; }
 
 void SetFillStyle(int pattern, int colour) {
-  Trace("SetFillStyle" + Args({pattern, colour}));
+  TraceCall("SetFillStyle", {pattern, colour});
   if ((pattern != EmptyFill && pattern != SolidFill) || colour < 0 || colour > 15) {
     S().result = grError;
     return;
@@ -272,7 +275,7 @@ void SetFillStyle(int pattern, int colour) {
 }
 
 void SetTextStyle(int font, int direction, int charSize) {
-  Trace("SetTextStyle" + Args({font, direction, charSize}));
+  TraceCall("SetTextStyle", {font, direction, charSize});
   detail::State& s = S();
   if (font < 0 || font > kMaxFonts) {
     s.result = grInvalidFontNum;
@@ -288,7 +291,7 @@ void SetTextStyle(int font, int direction, int charSize) {
 }
 
 void SetTextJustify(int horiz, int vert) {
-  Trace("SetTextJustify" + Args({horiz, vert}));
+  TraceCall("SetTextJustify", {horiz, vert});
   if (horiz < LeftText || horiz > RightText || vert < BottomText || vert > TopText) {
     S().result = grError;
     return;
@@ -301,7 +304,7 @@ int GetX() { return S().cpX; }
 int GetY() { return S().cpY; }
 
 void MoveTo(int x, int y) {
-  Trace("MoveTo" + Args({x, y}));
+  TraceCall("MoveTo", {x, y});
   S().cpX = x;
   S().cpY = y;
 }

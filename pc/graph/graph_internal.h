@@ -1,5 +1,6 @@
 // Shared state and helpers of the graphics library's source files.
 #pragma once
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct State {
 State& S();
 // Traces one library call when the machine traces.
 void Trace(const std::string& call);
+// Traces a call with its numeric arguments, formatted only when the machine traces.
+void TraceCall(const char* name, std::initializer_list<long> args);
 // True when graphics is open; otherwise records grNoInitGraph.
 bool Ready();
 
