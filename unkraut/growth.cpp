@@ -7,8 +7,11 @@
 #include "unkraut/unkraut.h"
 
 long double BranchAngle = 0;
-long double SectorAngle = 0.523598775598298873L;  // 30 degrees
-long double StartAngle = 1.57079632679489662L;    // straight up
+// The extended values nearest to pi/6 and pi/2 (0.523598775598298873 and
+// 1.57079632679489662 to 18 digits): with them the main stem's quotient is
+// exactly 3 and a left turn followed by a right turn is exactly straight up.
+long double SectorAngle = 0.523598775598298873077107230546583814L;  // 30 degrees
+long double StartAngle = 1.570796326794896619231321691639751442L;   // straight up
 WorldPoint Root = {0, 0};
 
 void (*StepLine)(long double, long double, long double, long double) = &WorldLine;

@@ -163,6 +163,8 @@ TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
 // depends only on the net count j of turns.
 TEST_F(WeedGrowth, SectorsOfEveryAngle) {
   const int sectorOfNet[9] = {9, 10, 0, 1, 3, 4, 6, 8, 9};  // j = -4..4
+  long double angleOfNet[9] = {};
+  bool seen[9] = {};
   for (int chain = 0; chain < 81; ++chain) {
     long double a = StartAngle;
     int net = 0;
@@ -171,8 +173,13 @@ TEST_F(WeedGrowth, SectorsOfEveryAngle) {
       a = turn > 0 ? a + BranchAngle : turn < 0 ? a - BranchAngle : a;
       net += turn;
       EXPECT_EQ(SectorOf(a), sectorOfNet[net + 4]) << "chain " << chain << " depth " << depth;
+      // Every chain with the same net count of turns arrives at the same value.
+      if (!seen[net + 4]) angleOfNet[net + 4] = a, seen[net + 4] = true;
+      EXPECT_EQ(a, angleOfNet[net + 4]) << "chain " << chain << " depth " << depth;
     }
   }
+  EXPECT_EQ((StartAngle + BranchAngle) - BranchAngle, StartAngle);
+  EXPECT_EQ(StartAngle / SectorAngle, 3.0L) << "the main stem's quotient is exactly 3";
   EXPECT_EQ(SectorOf(StartAngle), 3);
   // Negative angles: truncation toward zero, one sector above the direction.
   EXPECT_EQ(SectorOf(-0.229L), 0);
