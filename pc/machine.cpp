@@ -187,7 +187,7 @@ bool Machine::Poll() {
 }
 
 bool Machine::TakeBreak() {
-  if (interrupted.exchange(false)) breakPending_ = true;
+  if (interrupted.load(std::memory_order_relaxed) && interrupted.exchange(false)) breakPending_ = true;
   bool b = breakPending_;
   breakPending_ = false;
   return b;
