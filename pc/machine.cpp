@@ -91,8 +91,6 @@ void Machine::PixelBatch() {
 // --- video ---
 
 void Machine::SetMode(uint8_t mode) {
-  if (trace_) pixelsTraced_ += pixelRun_;
-  pixelRun_ = 0;
   int w, h;
   switch (mode) {
     case kModeText: w = 0; h = 0; break;
@@ -288,8 +286,6 @@ void Machine::Shot(const std::string& name) {
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
-  if (trace_) pixelsTraced_ += pixelRun_;
-  pixelRun_ = 0;
   files_->CloseAll();
   Shot("end");
   if (tone_) host_->Tone(0);
