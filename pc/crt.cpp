@@ -123,8 +123,7 @@ void Window(int x1, int y1, int x2, int y2) {
   windBottom = y2 - 1;
   S().cursorX = windLeft;
   S().cursorY = windTop;
-  pc::M().TraceLine("window " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
-                    std::to_string(y2));
+  pc::M().TraceEvent("window ", x1, " ", y1, " ", x2, " ", y2);
 }
 
 void Write(std::string_view text, int width) {
@@ -150,7 +149,7 @@ uint8_t ReadKey() {
   pc::Machine& m = pc::M();
   if (scanPending) {
     scanPending = false;
-    m.TraceLine("key " + std::to_string(pendingScan));
+    m.TraceEvent("key ", pendingScan);
     return pendingScan;
   }
   for (;;) {
@@ -161,7 +160,7 @@ uint8_t ReadKey() {
       scanPending = true;
       pendingScan = k.scan;
     }
-    m.TraceLine("key " + std::to_string(k.ascii));
+    m.TraceEvent("key ", k.ascii);
     return k.ascii;
   }
 }

@@ -99,10 +99,6 @@ std::string MatchEntry(const std::string& dir, const std::string& part) {
   return found;
 }
 
-void Trace(const std::string& line) {
-  if (pc::M().tracing()) pc::M().TraceLine(line);
-}
-
 }  // namespace
 
 std::optional<std::string> HostPath(std::string_view name) {
@@ -168,8 +164,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
   } else {
     lastError = err;
   }
-  Trace(std::string("open ") + f.name + (create ? " create" : " read") + " rec " + std::to_string(f.recSize) +
-        (fd >= 0 ? " -> ok" : " -> fail"));
+  pc::M().TraceEvent("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
 }
 
 void Reset(File& f, uint16_t recSize) { Open(f, recSize, false); }
@@ -180,7 +175,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   pc::OpenFile* of = pc::M().files().Get(f.handle);
   if (!of || of->writing) {
     lastError = kNotOpen;
-    Trace("read " + f.name + " " + std::to_string(count) + " -> 0 (not open)");
+    pc::M().TraceEvent("read ", f.name, " ", count, " -> 0 (not open)");
     return;
   }
   size_t want = size_t{count} * f.recSize;
@@ -197,7 +192,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   }
   if (got == want || lastError != kReadFault) lastError = 0;
   result = static_cast<uint16_t>(got / f.recSize);
-  Trace("read " + f.name + " " + std::to_string(count) + " -> " + std::to_string(result));
+  pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
 }
 
 void BlockWrite(File& f, const void* buf, uint16_t count) {
@@ -205,12 +200,12 @@ void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::OpenFile* of = m.files().Get(f.handle);
   if (!of || !of->writing) {
     lastError = kNotOpen;
-    if (m.tracing()) m.TraceLine("write " + f.name + " " + std::to_string(count) + " -> fail (not open)");
+    m.TraceEvent("write ", f.name, " ", count, " -> fail (not open)");
     return;
   }
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   lastError = ok ? 0 : kWriteFault;
-  if (m.tracing()) m.TraceLine("write " + f.name + " " + std::to_string(count) + (ok ? "" : " -> fail"));
+  m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 
 void Close(File& f) {
@@ -221,7 +216,7 @@ void Close(File& f) {
   bool ok = pc::M().files().Close(f.handle);
   f.handle = -1;
   lastError = ok ? 0 : kWriteFault;
-  Trace("close " + f.name + (ok ? "" : " -> fail"));
+  pc::M().TraceEvent("close ", f.name, ok ? "" : " -> fail");
 }
 
 int IOResult() {

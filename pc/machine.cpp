@@ -56,7 +56,7 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.dac = kDefaultDac;
   current = this;
-  TraceLine("start " + programName_);
+  TraceEvent("start ", programName_);
   host_->Title(programName_);
   host_->Present(screen_);
 }
@@ -99,10 +99,10 @@ void Machine::SetMode(uint8_t mode) {
     case kMode640x480: w = 640; h = 480; break;
     case kMode38h: w = 1024; h = 768; break;
     default:
-      TraceLine("mode " + Hex(mode) + " (not supported)");
+      TraceEvent("mode ", Hex(mode), " (not supported)");
       return;
   }
-  TraceLine("mode " + Hex(mode));
+  TraceEvent("mode ", Hex(mode));
   screen_.mode = mode;
   screen_.width = w;
   screen_.height = h;
@@ -115,7 +115,7 @@ void Machine::SetMode(uint8_t mode) {
 }
 
 void Machine::SetDac(int first, int count, const uint8_t* rgb) {
-  TraceLine("upload " + std::to_string(first) + " " + std::to_string(count));
+  TraceEvent("upload ", first, " ", count);
   for (int i = 0; i < count && first + i < 256; ++i) {
     if (first + i < 0) continue;
     for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
@@ -180,7 +180,7 @@ bool Machine::Poll() {
   }
   if ((polls_ & 1023) == 0) Service();
   bool ready = !buffer_.empty();
-  if (ready && trace_) TraceLine("poll " + std::to_string(polls_) + " -> key");
+  if (ready) TraceEvent("poll ", static_cast<long long>(polls_), " -> key");
   return ready;
 }
 
@@ -225,14 +225,14 @@ Keystroke Machine::Read() {
 // --- speaker and clock ---
 
 void Machine::Tone(uint32_t hz) {
-  TraceLine(hz ? "tone " + std::to_string(hz) : std::string("nosound"));
+  if (hz) TraceEvent("tone ", hz); else TraceEvent("nosound");
   sound_->Tone(host_->Ticks(), hz);
   host_->Tone(hz);
   tone_ = hz;
 }
 
 void Machine::Delay(uint32_t ms) {
-  TraceLine("delay " + std::to_string(ms));
+  TraceEvent("delay ", ms);
   if (!host_->Live()) {
     host_->Sleep(ms);
     return;
@@ -271,7 +271,7 @@ void Machine::Service() {
 
 void Machine::Shot(const std::string& name) {
   if (config_.shotsDir.empty()) return;
-  TraceLine("shot " + name);
+  TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
   SavePng(RenderScreen(screen_), base + ".png");
   if (screen_.IsText()) {
@@ -290,7 +290,7 @@ void Machine::Finish(int code) {
   Shot("end");
   if (tone_) host_->Tone(0);
   if (!config_.wavPath.empty()) sound_->Write(config_.wavPath, host_->Ticks());
-  TraceLine("exit " + std::to_string(code));
+  TraceEvent("exit ", code);
   if (trace_) trace_->Close();
   host_->Present(screen_);
   lastScreen = screen_;

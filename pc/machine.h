@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/config.h"
@@ -87,6 +88,14 @@ class Machine {
   // --- trace ---
   bool tracing() const { return trace_ != nullptr; }
   void TraceLine(const std::string& line);  // no-op when not tracing
+  // A trace line from its parts (texts and numbers), built only when tracing.
+  template <typename... Parts>
+  void TraceEvent(const Parts&... parts) {
+    if (!trace_) return;
+    std::string line;
+    (AppendTracePart(line, parts), ...);
+    TraceLine(line);
+  }
   void FlushPixelRun();
 
   OpenFiles& files() { return *files_; }
@@ -100,6 +109,8 @@ class Machine {
 
  private:
   static constexpr uint32_t kPixelBatch = 1024;
+  static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
+  static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
   void TakeHostKeys();
   void TypeScriptItem();
