@@ -14,6 +14,9 @@ enum : int { kLimit = 0, kEscapeA = 1, kEscapeB = 2 };
 // the first escape (A's before its update, B's after A's update) or after
 // step limit; returns the reason and sets n to the step it left at.
 // state holds xA, yA, xB, yB in and out; bailOut must be exact as a double.
+// Every x87 instruction takes an issue slot, so the step keeps register
+// copies few: the new y is formed in y's own register as y·(x·2) (the same
+// product, multiplication commutes exactly) and x' takes x's place by fxch.
 int PairSteps(long double* state, const long double* cy, const long double* cx, const double* bailOut, int limit,
               int& n) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -36,16 +39,13 @@ int PairSteps(long double* state, const long double* cy, const long double* cx, 
       "fnstsw %%ax\n\t"
       "testb  $0x45, %%ah\n\t"    // C3 C2 C0 all clear: greater
       "jz     3f\n\t"
-      "fsubr  %%st(1), %%st\n\t"  // xA2-yA2 xA2 xA yA xB yB cx
-      "fadd   %%st(6), %%st\n\t"  // x'A xA2 xA yA xB yB cx
-      "fstp   %%st(1)\n\t"        // x'A xA yA xB yB cx
-      "fld    %%st(1)\n\t"
-      "fadd   %%st(0), %%st\n\t"  // xA*2 x'A xA yA xB yB cx
-      "fmul   %%st(3), %%st\n\t"  // (xA*2)*yA x'A xA yA xB yB cx
+      "fsubrp %%st, %%st(1)\n\t"  // xA2-yA2 xA yA xB yB cx
+      "fadd   %%st(5), %%st\n\t"  // x'A xA yA xB yB cx
+      "fxch   %%st(1)\n\t"        // xA x'A yA xB yB cx
+      "fadd   %%st(0), %%st\n\t"  // xA*2 x'A yA xB yB cx
+      "fmulp  %%st, %%st(2)\n\t"  // x'A yA*(xA*2) xB yB cx
       "fldt   (%[cy])\n\t"
-      "faddp  %%st, %%st(1)\n\t"  // y'A x'A xA yA xB yB cx
-      "fstp   %%st(3)\n\t"        // x'A xA y'A xB yB cx
-      "fstp   %%st(1)\n\t"        // x'A y'A xB yB cx
+      "faddp  %%st, %%st(2)\n\t"  // x'A y'A xB yB cx
       // --- orbit B: x at st2, y at st3
       "fld    %%st(2)\n\t"
       "fmul   %%st(0), %%st\n\t"  // xB2 xA yA xB yB cx
@@ -57,16 +57,13 @@ int PairSteps(long double* state, const long double* cy, const long double* cx, 
       "fnstsw %%ax\n\t"
       "testb  $0x45, %%ah\n\t"
       "jz     4f\n\t"
-      "fsubr  %%st(1), %%st\n\t"  // xB2-yB2 xB2 xA yA xB yB cx
-      "fadd   %%st(6), %%st\n\t"
-      "fstp   %%st(1)\n\t"        // x'B xA yA xB yB cx
-      "fld    %%st(3)\n\t"
-      "fadd   %%st(0), %%st\n\t"  // xB*2 x'B xA yA xB yB cx
-      "fmul   %%st(5), %%st\n\t"  // (xB*2)*yB ...
+      "fsubrp %%st, %%st(1)\n\t"  // xB2-yB2 xA yA xB yB cx
+      "fadd   %%st(5), %%st\n\t"  // x'B xA yA xB yB cx
+      "fxch   %%st(3)\n\t"        // xB xA yA x'B yB cx
+      "fadd   %%st(0), %%st\n\t"  // xB*2 xA yA x'B yB cx
+      "fmulp  %%st, %%st(4)\n\t"  // xA yA x'B yB*(xB*2) cx
       "fldt   16(%[cy])\n\t"
-      "faddp  %%st, %%st(1)\n\t"  // y'B x'B xA yA xB yB cx
-      "fstp   %%st(5)\n\t"        // x'B xA yA xB y'B cx
-      "fstp   %%st(3)\n\t"        // xA yA x'B y'B cx
+      "faddp  %%st, %%st(4)\n\t"  // xA yA x'B y'B cx
       // --- next step
       "cmpl   %[lim], %[n]\n\t"
       "je     2f\n\t"
