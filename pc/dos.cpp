@@ -32,7 +32,10 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
 }
 
 bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
-  f.pending.insert(f.pending.end(), data, data + n);
+  if (n == 1)
+    f.pending.push_back(*data);  // the common record of one byte
+  else
+    f.pending.insert(f.pending.end(), data, data + n);
   return f.pending.size() < kBufferSize || Flush(f);
 }
 

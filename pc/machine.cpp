@@ -13,9 +13,10 @@
 
 namespace pc {
 
+Machine* currentMachine = nullptr;
+
 namespace {
 
-Machine* current = nullptr;
 Screen lastScreen;
 
 constexpr uint32_t kBeepHz = 800;
@@ -34,14 +35,14 @@ std::string Hex(uint8_t v) {
 
 std::atomic<bool> Machine::interrupted{false};
 
-Machine& M() { return *current; }
 const Screen& LastScreen() { return lastScreen; }
-bool HaveMachine() { return current != nullptr; }
+bool HaveMachine() { return currentMachine != nullptr; }
 
 Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programName,
                  std::vector<std::string> args)
     : config_(std::move(config)),
       host_(std::move(host)),
+      live_(host_->Live()),
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
@@ -55,14 +56,14 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
   screen_.mode = kModeText;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.dac = kDefaultDac;
-  current = this;
+  currentMachine = this;
   TraceEvent("start ", programName_);
   host_->Title(programName_);
   host_->Present(screen_);
 }
 
 Machine::~Machine() {
-  if (current == this) current = nullptr;
+  if (currentMachine == this) currentMachine = nullptr;
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -84,7 +85,7 @@ void Machine::PixelBatch() {
   if (trace_) pixelsTraced_ += pixelRun_;
   pixelRun_ = 0;
   host_->Present(screen_);
-  if (host_->Live()) TakeHostKeys();
+  if (live_) TakeHostKeys();
   Service();
 }
 
@@ -121,7 +122,7 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
   }
   host_->Present(screen_);
-  if (host_->Live() && config_.uploadMs > 0) {
+  if (live_ && config_.uploadMs > 0) {
     // Each upload takes its time, so runs of uploads show as the animations they were.
     uint64_t due = host_->Ticks() + pacer_.SleepFor(host_->Ticks(), config_.uploadMs);
     for (uint64_t now; (now = host_->Ticks()) < due;) {
@@ -174,7 +175,7 @@ bool Machine::Poll() {
   ++polls_;
   while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls_)
     TypeScriptItem();
-  if (host_->Live()) {
+  if (live_) {
     TakeHostKeys();
     host_->Present(screen_);
   }
@@ -193,20 +194,20 @@ bool Machine::TakeBreak() {
 
 Keystroke Machine::Read() {
   Service();
-  if (host_->Live()) TakeHostKeys();
+  if (live_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
     // The program starts to wait with nothing pending.
     char name[16];
     std::snprintf(name, sizeof name, "%04d", ++shotCount_);
     Shot(name);
     for (;;) {
-      if (host_->Live()) TakeHostKeys();
+      if (live_) TakeHostKeys();
       if (!buffer_.empty() || breakPending_ || interrupted.load()) break;
       if (scriptPos_ < script_.size()) {
         TypeScriptItem();
         continue;
       }
-      if (!host_->Live()) {
+      if (!live_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
         throw ProgramEnd{3};
       }
@@ -233,7 +234,7 @@ void Machine::Tone(uint32_t hz) {
 
 void Machine::Delay(uint32_t ms) {
   TraceEvent("delay ", ms);
-  if (!host_->Live()) {
+  if (!live_) {
     host_->Sleep(ms);
     return;
   }

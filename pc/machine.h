@@ -119,6 +119,7 @@ class Machine {
 
   Config config_;
   std::unique_ptr<Host> host_;
+  bool live_;  // the host's Live(), asked once: it does not change
   std::string programName_;
   std::vector<std::string> args_;
   Screen screen_;
@@ -141,8 +142,9 @@ class Machine {
   std::unique_ptr<OpenFiles> files_;
 };
 
+extern Machine* currentMachine;
 // The machine of this run.
-Machine& M();
+inline Machine& M() { return *currentMachine; }
 // The screen as the last run left it (for tests of in-process runs).
 const Screen& LastScreen();
 bool HaveMachine();
