@@ -21,7 +21,7 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
       ready_(new std::atomic<bool>[columns_]) {
   for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned t = 0; t < threads; ++t) {
+  for (unsigned t = 1; t < threads; ++t) {
     try {
       threads_.emplace_back([this] { Work(); });
     } catch (const std::system_error&) {

@@ -23,27 +23,32 @@ bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atom
 
 class CountWorkers {
  public:
-  // threads 0: one per core. Threads that cannot be started are done
-  // without; with none at all the columns are computed in Column().
+  // threads: the threads that compute, the caller's included (it computes
+  // columns while it waits, see Column); 0 takes one per core. Worker
+  // threads that cannot be started are done without.
   CountWorkers(const ScanGrid& grid, unsigned threads);
   ~CountWorkers();  // stops the workers and waits for them
   CountWorkers(const CountWorkers&) = delete;
   CountWorkers& operator=(const CountWorkers&) = delete;
 
-  // The counts of sampled column j (0-based), once they are ready; wait()
-  // is called now and then while the column is still being computed.
+  // The counts of sampled column j (0-based), once they are ready. While
+  // column j is still being computed, the caller computes the next unclaimed
+  // column itself; with none left it waits, calling wait() now and then.
   template <typename Wait>
   const int16_t* Column(int j, Wait&& wait) {
     unsigned spins = 0;
     while (!ready_[j].load(std::memory_order_acquire)) {
-      if (threads_.empty() && TryCompute()) continue;
+      if (TryCompute()) {
+        wait();
+        continue;
+      }
       if (++spins % 64 == 0) wait();
       std::this_thread::yield();  // gives the core to a worker that needs it
     }
     return &counts_[static_cast<size_t>(j) * rows_];
   }
 
-  unsigned Threads() const { return static_cast<unsigned>(threads_.size()); }
+
 
  private:
   bool TryCompute();  // claims and computes the next unclaimed column

@@ -50,7 +50,7 @@ extern uint8_t RowStep;
 extern long double ColorDivisor;
 extern dos::File PictureFile;
 
-// Worker threads of the renderer: 0 takes every core of the machine.
+// Threads that compute the counts, the program's own included: 0 takes one per core.
 extern unsigned RenderThreads;
 // true: the one-thread loop over EscapeCount (the reference the fast renderer must equal).
 extern bool PlainLoop;

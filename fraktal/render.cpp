@@ -1,5 +1,8 @@
 // The scan over the screen: count, colour, pixel and file byte per pixel,
 // then the closing tones.
+#include <algorithm>
+#include <vector>
+
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
 #include "pc/crt.h"
@@ -18,11 +21,12 @@ void PollKeyboard() {
   if (crt::KeyPressed() && crt::ReadKey() == 27) rt::Halt(0);
 }
 
-void PutPixel(int p, int q, int16_t count, bool toFile) {
-  const uint8_t colour = ColorIndex(count);
+void PutColour(int p, int q, uint8_t colour, bool toFile) {
   WritePixel(static_cast<uint16_t>(p), static_cast<uint16_t>(q), colour);
   if (toFile) dos::BlockWrite(PictureFile, &colour, 1);
 }
+
+void PutPixel(int p, int q, int16_t count, bool toFile) { PutColour(p, q, ColorIndex(count), toFile); }
 
 void ScanPlain(bool toFile) {
   for (int p = 0; p < kColumns; p += ColumnStep)
@@ -36,12 +40,17 @@ void ScanFast(bool toFile) {
   CountWorkers workers(grid, RenderThreads);
   pc::Machine& machine = pc::M();
   const int rows = grid.Rows();
+  // The colour of every count, once: the same division per pixel, done ahead.
+  std::vector<uint8_t> colours(static_cast<size_t>(std::max<int16_t>(CurrentView.MaxIter, 0)) + 1);
+  for (size_t c = 0; c < colours.size(); ++c) colours[c] = ColorIndex(static_cast<int16_t>(c));
   for (int j = 0; j < grid.Columns(); ++j) {
     const int16_t* counts = workers.Column(j, [&machine] { machine.Service(); });
     const int p = j * ColumnStep;
     for (int k = 0; k < rows; ++k) {
       PollKeyboard();
-      PutPixel(p, k * RowStep, counts[k], toFile);
+      const int16_t count = counts[k];
+      const bool known = count >= 0 && static_cast<size_t>(count) < colours.size();
+      PutColour(p, k * RowStep, known ? colours[static_cast<size_t>(count)] : ColorIndex(count), toFile);
     }
   }
 }
