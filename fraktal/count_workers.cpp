@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "fraktal/escape_pair.h"
+#include "fraktal/escape_column.h"
 
 bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop) {
   const View& v = grid.view;

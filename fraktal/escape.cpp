@@ -1,4 +1,5 @@
 // The escape-time iteration of one point, its colour index and the point of a pixel.
+#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
 
 uint8_t ColumnStep = 1;
@@ -39,6 +40,20 @@ int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOu
       window *= 2;
       left = window;
     }
+  }
+}
+
+// The plain loop again, from a state reached on the way: the fast kernels
+// hand an orbit over to it for the last steps of its count.
+int16_t EscapeFrom(long double x, long double y, int i, long double cx, long double cy, long double bailOut,
+                   int16_t maxIter) {
+  for (;; ++i) {
+    const long double x2 = x * x;
+    const long double y2 = y * y;
+    if (x2 + y2 > bailOut) return static_cast<int16_t>(i);
+    y = (x * 2) * y + cy;
+    x = (x2 - y2) + cx;
+    if (i == maxIter) return maxIter;
   }
 }
 

@@ -1,7 +1,7 @@
-#include "fraktal/escape_pair.h"
-
+// Two orbits of a column side by side, the escape test at every step.
 #include <algorithm>
 
+#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
 
 namespace {
@@ -98,9 +98,9 @@ int PairSteps(long double* state, const long double* cy, const long double* cx, 
 
 static_assert(sizeof(long double) == 16);
 
-// One orbit in flight: its pixel, step and the state saved for the cycle test.
+// One orbit in flight: its row, step and the state saved for the cycle test.
 struct Lane {
-  int pixel = -1;  // -1: idle
+  int row = -1;  // -1: idle
   int i = 0;
   long double sx = 0, sy = 0;
   int window = 0, left = 0;  // chunks until the saved state moves on
@@ -110,43 +110,39 @@ constexpr int kChunk = 32;  // steps per call between two cycle tests
 
 }  // namespace
 
-bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
-                  int16_t* counts, const std::atomic<bool>& stop) {
-  const double b = static_cast<double>(bailOut);
-  if (static_cast<long double>(b) != bailOut || maxIter < 0) {
-    for (int k = 0; k < n; ++k) {
-      if (stop.load(std::memory_order_relaxed)) return false;
-      counts[k] = EscapeIterationsCycle(cx, cy[k], bailOut, maxIter);
-    }
-    return true;
-  }
+bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
+  const long double cx = c.cx;
+  const long double* cy = c.cy;
+  const int16_t maxIter = c.maxIter;
+  int16_t* counts = c.counts;
+  const double b = static_cast<double>(c.bailOut);
   alignas(16) long double state[4];
   alignas(16) long double cys[2];
   Lane lane[2];
   int next = 0;
   auto start = [&](int l) {
-    if (next >= n || stop.load(std::memory_order_relaxed)) {
-      lane[l].pixel = -1;
+    if (next >= c.n || stop.load(std::memory_order_relaxed)) {
+      lane[l].row = -1;
       return false;
     }
     Lane& a = lane[l];
-    a.pixel = next++;
+    a.row = c.rows[next++];
     a.i = 0;
     state[2 * l] = cx;
-    state[2 * l + 1] = cy[a.pixel];
-    cys[l] = cy[a.pixel];
+    state[2 * l + 1] = cy[a.row];
+    cys[l] = cy[a.row];
     a.sx = cx;
-    a.sy = cy[a.pixel];
+    a.sy = cy[a.row];
     a.window = a.left = 1;
     return true;
   };
   auto finish = [&](int l, int count) {
-    counts[lane[l].pixel] = static_cast<int16_t>(count);
+    counts[lane[l].row] = static_cast<int16_t>(count);
     start(l);
   };
   start(0);
   start(1);
-  while (lane[0].pixel >= 0 && lane[1].pixel >= 0) {
+  while (lane[0].row >= 0 && lane[1].row >= 0) {
     const int limit = std::min({kChunk - 1, maxIter - lane[0].i, maxIter - lane[1].i});
     int steps;
     const int before[2] = {lane[0].i, lane[1].i};
@@ -171,7 +167,7 @@ bool EscapeColumn(long double cx, const long double* cy, int n, long double bail
     // all passed the test: it never escapes. (Only orbits that moved on.)
     for (int l = 0; l < 2; ++l) {
       Lane& a = lane[l];
-      if (a.pixel < 0 || a.i <= before[l]) continue;
+      if (a.row < 0 || a.i <= before[l]) continue;
       if (state[2 * l] == a.sx && state[2 * l + 1] == a.sy) {
         finish(l, maxIter);
         continue;
@@ -187,6 +183,6 @@ bool EscapeColumn(long double cx, const long double* cy, int n, long double bail
   if (stop.load(std::memory_order_relaxed)) return false;
   // The last orbit alone.
   for (int l = 0; l < 2; ++l)
-    if (lane[l].pixel >= 0) counts[lane[l].pixel] = EscapeIterationsCycle(cx, cy[lane[l].pixel], bailOut, maxIter);
+    if (lane[l].row >= 0) counts[lane[l].row] = EscapeIterationsCycle(cx, cy[lane[l].row], c.bailOut, maxIter);
   return true;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fraktal/count_workers.h"
-#include "fraktal/escape_pair.h"
+#include "fraktal/escape_column.h"
 #include "fraktal/fraktal.h"
 
 namespace {

@@ -1,6 +1,7 @@
-// Two orbits of one column iterated side by side on the x87, so that the
-// unit works on one while the other waits for its results. Same operations,
-// same order, same rounding as EscapeIterations: the counts are identical.
+// The counts of one column of points, computed fast on the x87: several
+// orbits side by side, so that the unit works on one while the others wait
+// for their results. Same operations, same order, same rounding as
+// EscapeIterations: the counts are identical.
 #pragma once
 #include <atomic>
 #include <cstdint>

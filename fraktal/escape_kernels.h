@@ -1,0 +1,29 @@
+// The two ways EscapeColumn computes its points, each over a list of rows.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct ColumnRows {
+  long double cx;
+  const long double* cy;  // by row
+  const int* rows;        // the rows to compute, n of them
+  int n;
+  long double bailOut;    // exact as a double
+  int16_t maxIter;        // at least 0
+  int16_t* counts;        // by row
+};
+
+// Two orbits at a time, the escape test at every step.
+bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop);
+
+// Three orbits at a time, the escape test after each block of steps; only for
+// points where DeferredTestHolds, and maxIter at least 1.
+bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop);
+
+// Whether, at c = cx + i·cy under this bail-out, an orbit that has failed the
+// escape test fails it at every later step (see BlockColumn).
+bool DeferredTestHolds(long double cx, long double cy, long double bailOut);
+
+// The plain iteration from the state (x, y) reached after i steps.
+int16_t EscapeFrom(long double x, long double y, int i, long double cx, long double cy, long double bailOut,
+                   int16_t maxIter);
