@@ -5,6 +5,7 @@
 
 #include "fraktal/count_workers.h"
 #include "fraktal/escape_column.h"
+#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
 
 namespace {
@@ -119,19 +120,57 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
 
 }  // namespace
 
-// The paired kernel at its edges: columns of 0 to 5 points, tiny bounds, and
-// a bail-out that is no double (taken by the one-orbit kernel).
+// The column kernels at their edges: columns of 0 to 8 points (two and three
+// orbits at a time, with idle ones), bounds around the blocks of steps, a
+// bail-out where the test may be deferred (4, 3), one where it may not for
+// these points (1) and one that is no double (4.1, taken by the one-orbit
+// kernel).
 TEST(EscapeColumn, EdgesEqualThePlainIteration) {
-  const long double cy[] = {0, 1.9L, -0.3L, 0.7L, 2.5L};
+  const long double cy[] = {0, 1.9L, -0.3L, 0.7L, 2.5L, 0.1L, -0.05L, 0.65L};
   std::atomic<bool> stop{false};
   for (long double cx : {-2.0L, -0.75L, 0.3L})
-    for (long double bailOut : {4.0L, 4.1L})
-      for (int16_t maxIter : {int16_t{0}, int16_t{1}, int16_t{2}, int16_t{40}, int16_t{3072}})
-        for (int n = 0; n <= 5; ++n) {
-          int16_t counts[5] = {-1, -1, -1, -1, -1};
+    for (long double bailOut : {4.0L, 3.0L, 1.0L, 4.1L})
+      for (int bound : {0, 1, 2, 15, 16, 17, 40, 64, 65, 3072})
+        for (int n = 0; n <= 8; ++n) {
+          const auto maxIter = static_cast<int16_t>(bound);
+          int16_t counts[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
           ASSERT_TRUE(EscapeColumn(cx, cy, n, bailOut, maxIter, counts, stop));
-          for (int k = 0; k < 5; ++k)
+          for (int k = 0; k < 8; ++k)
             EXPECT_EQ(counts[k], k < n ? EscapeIterations(cx, cy[k], bailOut, maxIter) : -1)
                 << cx << " " << cy[k] << " " << bailOut << " " << maxIter << " n " << n;
         }
+}
+
+// Columns through the boundary of the set, where the counts take every value
+// and so end at every step of a block.
+TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
+  std::vector<long double> cy(700);
+  for (size_t k = 0; k < cy.size(); ++k) cy[k] = 0.0004L * static_cast<long double>(k);
+  std::atomic<bool> stop{false};
+  bool residue[16] = {};
+  for (long double cx : {-0.75L, 0.2501L, -1.37L}) {
+    std::vector<int16_t> counts(cy.size());
+    ASSERT_TRUE(EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), 4, 600, counts.data(), stop));
+    for (size_t k = 0; k < cy.size(); ++k) {
+      ASSERT_EQ(counts[k], EscapeIterations(cx, cy[k], 4, 600)) << cx << " " << cy[k];
+      if (counts[k] < 600) residue[counts[k] % 16] = true;
+    }
+  }
+  for (int r = 0; r < 16; ++r) EXPECT_TRUE(residue[r]) << "no escape at step " << r << " of a block";
+}
+
+// Where a failed test is sure to stay failed: small enough points for the
+// bail-out, which lies in [1, 2^32].
+TEST(DeferredTestHolds, PointsAndBounds) {
+  struct Case {
+    long double cx, cy, bailOut;
+    bool holds;
+  };
+  const Case cases[] = {
+      {-1.37L, 0.007L, 4, true},  {-2, 0, 4, false},     {-1.9L, 0.03L, 4, true},  {-1.9L, 0.04L, 4, false},
+      {-0.745L, 0.114L, 3, true}, {-1.3L, 0, 3, false},  {0.3L, 0.1L, 1, false},   {0, 0, 1, false},   {0.5L, 0, 2, true},
+      {0, 0, 0.5L, false},        {2, 2, 1e6L, true},    {0, 0, 1e300L, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DeferredTestHolds(c.cx, c.cy, c.bailOut), c.holds) << c.cx << " " << c.cy << " " << c.bailOut;
 }
