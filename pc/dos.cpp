@@ -132,7 +132,11 @@ std::optional<std::string> HostPath(std::string_view name) {
   }
   if (parts.empty()) return std::nullopt;  // the root folder is not a file
   std::string path = root;
-  for (const auto& p : parts) path += "/" + MatchEntry(path, p);
+  for (const auto& p : parts) {
+    const std::string entry = MatchEntry(path, p);
+    path += '/';
+    path += entry;
+  }
   return path;
 }
 
