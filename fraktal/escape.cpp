@@ -19,12 +19,16 @@ int16_t EscapeIterations(long double cx, long double cy, long double bailOut, in
 }
 
 int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOut, int16_t maxIter) {
-  long double x = cx, y = cy;
+  return EscapeFrom(cx, cy, 0, cx, cy, bailOut, maxIter);
+}
+
+int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long double cy, long double bailOut,
+                   int16_t maxIter) {
   // Brent: the state saved at step `saved` is compared with every later one
   // until the window of `window` steps is used up, then the window doubles.
   long double sx = x, sy = y;
   int window = 8, left = 8;
-  for (int16_t i = 0;; ++i) {
+  for (;; ++i) {
     const long double x2 = x * x;
     const long double y2 = y * y;
     if (x2 + y2 > bailOut) return i;
@@ -40,20 +44,6 @@ int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOu
       window *= 2;
       left = window;
     }
-  }
-}
-
-// The plain loop again, from a state reached on the way: the fast kernels
-// hand an orbit over to it for the last steps of its count.
-int16_t EscapeFrom(long double x, long double y, int i, long double cx, long double cy, long double bailOut,
-                   int16_t maxIter) {
-  for (;; ++i) {
-    const long double x2 = x * x;
-    const long double y2 = y * y;
-    if (x2 + y2 > bailOut) return static_cast<int16_t>(i);
-    y = (x * 2) * y + cy;
-    x = (x2 - y2) + cx;
-    if (i == maxIter) return maxIter;
   }
 }
 

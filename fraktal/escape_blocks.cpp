@@ -173,6 +173,9 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
   alignas(16) long double cys[3];
   Lane lane[3];
   int next = 0, busy = 0;
+  // Orbits whose block ended failing, taken again two at a time.
+  OrbitStart again[2];
+  int waiting = 0;
   auto start = [&](int l) {
     Lane& a = lane[l];
     if (a.row >= 0) --busy;
@@ -209,8 +212,12 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
         continue;
       }
       if (fails) {
-        finish(l, EscapeFrom(saved[2 * l], saved[2 * l + 1], a.i + (done - 1) * k, c.cx, cys[l], c.bailOut,
-                             c.maxIter));
+        again[waiting++] = {a.row, static_cast<int16_t>(a.i + (done - 1) * k), saved[2 * l], saved[2 * l + 1]};
+        if (waiting == 2) {
+          if (!PairRun(c, again, 2, stop)) return false;
+          waiting = 0;
+        }
+        start(l);
         continue;
       }
       a.i += done * k;  // every state up to step a.i passed the test
@@ -232,5 +239,8 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
       }
     }
   }
+  if (waiting == 1)
+    c.counts[again[0].row] = EscapeFrom(again[0].x, again[0].y, again[0].i, c.cx, c.cy[again[0].row], c.bailOut,
+                                        c.maxIter);
   return !stop.load(std::memory_order_relaxed);
 }

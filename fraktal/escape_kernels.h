@@ -24,6 +24,17 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop);
 // escape test fails it at every later step (see BlockColumn).
 bool DeferredTestHolds(long double cx, long double cy, long double bailOut);
 
-// The plain iteration from the state (x, y) reached after i steps.
-int16_t EscapeFrom(long double x, long double y, int i, long double cx, long double cy, long double bailOut,
+// The iteration with the cycle test (EscapeIterationsCycle) from the state
+// (x, y) reached after i steps.
+int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long double cy, long double bailOut,
                    int16_t maxIter);
+
+// An orbit to go on with: its row, steps done and state.
+struct OrbitStart {
+  int row;
+  int16_t i;
+  long double x, y;
+};
+
+// Two orbits at a time from the given states, the escape test at every step.
+bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop);

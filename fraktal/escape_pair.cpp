@@ -1,5 +1,6 @@
 // Two orbits of a column side by side, the escape test at every step.
 #include <algorithm>
+#include <vector>
 
 #include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
@@ -111,6 +112,12 @@ constexpr int kChunk = 32;  // steps per call between two cycle tests
 }  // namespace
 
 bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
+  std::vector<OrbitStart> starts(static_cast<size_t>(c.n));
+  for (int k = 0; k < c.n; ++k) starts[static_cast<size_t>(k)] = {c.rows[k], 0, c.cx, c.cy[c.rows[k]]};
+  return PairRun(c, starts.data(), c.n, stop);
+}
+
+bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop) {
   const long double cx = c.cx;
   const long double* cy = c.cy;
   const int16_t maxIter = c.maxIter;
@@ -121,18 +128,17 @@ bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
   Lane lane[2];
   int next = 0;
   auto start = [&](int l) {
-    if (next >= c.n || stop.load(std::memory_order_relaxed)) {
+    if (next >= n || stop.load(std::memory_order_relaxed)) {
       lane[l].row = -1;
       return false;
     }
     Lane& a = lane[l];
-    a.row = c.rows[next++];
-    a.i = 0;
-    state[2 * l] = cx;
-    state[2 * l + 1] = cy[a.row];
+    const OrbitStart& s = starts[next++];
+    a.row = s.row;
+    a.i = s.i;
+    state[2 * l] = a.sx = s.x;
+    state[2 * l + 1] = a.sy = s.y;
     cys[l] = cy[a.row];
-    a.sx = cx;
-    a.sy = cy[a.row];
     a.window = a.left = 1;
     return true;
   };
@@ -183,6 +189,8 @@ bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
   if (stop.load(std::memory_order_relaxed)) return false;
   // The last orbit alone.
   for (int l = 0; l < 2; ++l)
-    if (lane[l].row >= 0) counts[lane[l].row] = EscapeIterationsCycle(cx, cy[lane[l].row], c.bailOut, maxIter);
+    if (lane[l].row >= 0)
+      counts[lane[l].row] = EscapeFrom(state[2 * l], state[2 * l + 1], static_cast<int16_t>(lane[l].i), cx,
+                                       cy[lane[l].row], c.bailOut, maxIter);
   return true;
 }
