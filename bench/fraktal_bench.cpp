@@ -47,7 +47,8 @@ void BM_PlainLoop(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlainCounts(grid.view, 1).data());
 }
 
-// The renderer's workers, with the program's thread taking the columns in order.
+// The renderer with the given number of computing threads (1: the program's
+// thread alone), the program's thread taking the columns in order.
 void BM_Renderer(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
   const unsigned threads = static_cast<unsigned>(state.range(1));
