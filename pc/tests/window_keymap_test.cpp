@@ -66,7 +66,9 @@ TEST(WindowKeymap, KeyDownTable) {
     EXPECT_EQ(k.action, c.action);
     if (c.action == A::Key) {
       EXPECT_EQ(k.key.kind, c.kind);
-      if (c.kind != HostKey::Break) EXPECT_EQ(k.key.code, c.code);
+      if (c.kind != HostKey::Break) {
+        EXPECT_EQ(k.key.code, c.code);
+      }
     }
   }
 }
