@@ -1,6 +1,9 @@
 // fraktal's renderer: the plain one-thread loop against the worker threads,
 // per view, and whole headless runs of the program up to its final key wait.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <filesystem>
@@ -103,7 +106,13 @@ void BM_SameCountsEveryView(benchmark::State& state) {
   }
 }
 
-const unsigned kCores = std::max(1u, std::thread::hardware_concurrency());
+// The cores the benchmark may run on (taskset limits them).
+unsigned Cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+const unsigned kCores = Cores();
 
 void Views(benchmark::internal::Benchmark* b) {
   for (int v : {31, 19, 3, 0}) b->Arg(v);

@@ -1,5 +1,8 @@
 #include "fraktal/count_workers.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <system_error>
 
 #include "fraktal/escape_column.h"
@@ -13,6 +16,17 @@ bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atom
   return EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), v.BailOut, v.MaxIter, counts, stop);
 }
 
+namespace {
+
+// The cores this process may run on (its affinity), at least one.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
     : grid_(grid),
       columns_(grid.Columns()),
@@ -20,7 +34,7 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
       counts_(static_cast<size_t>(columns_) * rows_),
       ready_(new std::atomic<bool>[columns_]) {
   for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = UsableCores();
   for (unsigned t = 1; t < threads; ++t) {
     try {
       threads_.emplace_back([this] { Work(); });
