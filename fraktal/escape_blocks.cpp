@@ -152,12 +152,11 @@ int BlockSteps(long double* state, long double* saved, const long double* cy, co
 constexpr int kBlock = 16;     // steps per block
 constexpr int kMaxBlocks = 4;  // blocks per call between two cycle tests
 
-// One orbit in flight: its row, step and the state saved for the cycle test.
+// One orbit in flight: its row, step and cycle test.
 struct Lane {
   int row = -1;  // -1: idle, running a stand-in orbit whose results are dropped
   int i = 0;
-  long double sx = 0, sy = 0;
-  int window = 0, left = 0;  // calls until the saved state moves on
+  CycleTest cycle;  // at the end of each call
 };
 
 }  // namespace
@@ -187,9 +186,9 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
     a.row = c.rows[next++];
     ++busy;
     a.i = 0;
-    state[2 * l] = a.sx = c.cx;
-    state[2 * l + 1] = a.sy = cys[l] = c.cy[a.row];
-    a.window = a.left = 1;
+    state[2 * l] = c.cx;
+    state[2 * l + 1] = cys[l] = c.cy[a.row];
+    a.cycle.Reset(state[2 * l], state[2 * l + 1]);
   };
   auto finish = [&](int l, int16_t count) {
     c.counts[lane[l].row] = count;
@@ -221,22 +220,7 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
         continue;
       }
       a.i += done * k;  // every state up to step a.i passed the test
-      if (a.i == c.maxIter) {
-        finish(l, c.maxIter);
-        continue;
-      }
-      // An orbit that came back exactly to its saved state repeats states
-      // that all passed the test: it never escapes.
-      if (state[2 * l] == a.sx && state[2 * l + 1] == a.sy) {
-        finish(l, c.maxIter);
-        continue;
-      }
-      if (--a.left == 0) {
-        a.sx = state[2 * l];
-        a.sy = state[2 * l + 1];
-        a.window *= 2;
-        a.left = a.window;
-      }
+      if (a.i == c.maxIter || a.cycle.Returned(state[2 * l], state[2 * l + 1])) finish(l, c.maxIter);
     }
   }
   if (waiting == 1)

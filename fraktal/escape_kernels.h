@@ -29,6 +29,32 @@ bool DeferredTestHolds(long double cx, long double cy, long double bailOut);
 int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long double cy, long double bailOut,
                    int16_t maxIter);
 
+// The cycle test of an orbit in flight, made at the check points of a kernel
+// (Brent): the state saved at one check point is compared with those of the
+// following ones until the window is used up, then the window doubles.
+struct CycleTest {
+  long double sx = 0, sy = 0;
+  int window = 1, left = 1;
+
+  void Reset(long double x, long double y) {
+    sx = x;
+    sy = y;
+    window = left = 1;
+  }
+  // Whether the orbit came back exactly to the saved state: it then repeats
+  // states that all passed the escape test, and never escapes.
+  bool Returned(long double x, long double y) {
+    if (x == sx && y == sy) return true;
+    if (--left == 0) {
+      sx = x;
+      sy = y;
+      window *= 2;
+      left = window;
+    }
+    return false;
+  }
+};
+
 // An orbit to go on with: its row, steps done and state.
 struct OrbitStart {
   int row;

@@ -103,8 +103,7 @@ static_assert(sizeof(long double) == 16);
 struct Lane {
   int row = -1;  // -1: idle
   int i = 0;
-  long double sx = 0, sy = 0;
-  int window = 0, left = 0;  // chunks until the saved state moves on
+  CycleTest cycle;  // at the end of each chunk
 };
 
 constexpr int kChunk = 32;  // steps per call between two cycle tests
@@ -136,10 +135,10 @@ bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::at
     const OrbitStart& s = starts[next++];
     a.row = s.row;
     a.i = s.i;
-    state[2 * l] = a.sx = s.x;
-    state[2 * l + 1] = a.sy = s.y;
+    state[2 * l] = s.x;
+    state[2 * l + 1] = s.y;
     cys[l] = cy[a.row];
-    a.window = a.left = 1;
+    a.cycle.Reset(s.x, s.y);
     return true;
   };
   auto finish = [&](int l, int count) {
@@ -169,21 +168,10 @@ bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::at
       finish(1, maxIter);
     else
       lane[1].i = before[1] + steps + 1;
-    // An orbit that came back exactly to its saved state repeats states that
-    // all passed the test: it never escapes. (Only orbits that moved on.)
+    // The cycle test, for the orbits that moved on.
     for (int l = 0; l < 2; ++l) {
       Lane& a = lane[l];
-      if (a.row < 0 || a.i <= before[l]) continue;
-      if (state[2 * l] == a.sx && state[2 * l + 1] == a.sy) {
-        finish(l, maxIter);
-        continue;
-      }
-      if (--a.left == 0) {
-        a.sx = state[2 * l];
-        a.sy = state[2 * l + 1];
-        a.window *= 2;
-        a.left = a.window;
-      }
+      if (a.row >= 0 && a.i > before[l] && a.cycle.Returned(state[2 * l], state[2 * l + 1])) finish(l, maxIter);
     }
   }
   if (stop.load(std::memory_order_relaxed)) return false;
