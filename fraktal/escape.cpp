@@ -24,10 +24,8 @@ int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOu
 
 int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long double cy, long double bailOut,
                    int16_t maxIter) {
-  // Brent: the state saved at step `saved` is compared with every later one
-  // until the window of `window` steps is used up, then the window doubles.
-  long double sx = x, sy = y;
-  int window = 8, left = 8;
+  CycleTest cycle;  // at every step
+  cycle.Reset(x, y, 8);
   for (;; ++i) {
     const long double x2 = x * x;
     const long double y2 = y * y;
@@ -35,15 +33,7 @@ int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long
     y = (x * 2) * y + cy;
     x = (x2 - y2) + cx;
     if (i == maxIter) return maxIter;
-    // Every state from the saved one up to this one has passed the test; an
-    // exact return repeats them for ever, so none of them escapes.
-    if (x == sx && y == sy) return maxIter;
-    if (--left == 0) {
-      sx = x;
-      sy = y;
-      window *= 2;
-      left = window;
-    }
+    if (cycle.Returned(x, y)) return maxIter;
   }
 }
 

@@ -36,10 +36,10 @@ struct CycleTest {
   long double sx = 0, sy = 0;
   int window = 1, left = 1;
 
-  void Reset(long double x, long double y) {
+  void Reset(long double x, long double y, int firstWindow = 1) {
     sx = x;
     sy = y;
-    window = left = 1;
+    window = left = firstWindow;
   }
   // Whether the orbit came back exactly to the saved state: it then repeats
   // states that all passed the escape test, and never escapes.
