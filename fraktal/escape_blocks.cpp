@@ -25,6 +25,10 @@ namespace {
 // in saved, then tests the three states it ends with; it stops after the first
 // block whose test fails for some orbit, with bit l of failed set for each such
 // orbit l. Returns the blocks run. bailOut must be exact as a double; k >= 1.
+//
+// A step keeps cx and the six coordinates on the stack and one value more:
+// 2x·y is formed first (x*2, then ·y), so that x and y can be squared in
+// their own registers; products and sums commute exactly, and x*2 is x+x.
 int BlockSteps(long double* state, long double* saved, const long double* cy, const long double* cx,
                const double* bailOut, int blocks, int k, int& failed) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,71 +39,80 @@ int BlockSteps(long double* state, long double* saved, const long double* cy, co
       "fldt   48(%[s])\n\t"
       "fldt   32(%[s])\n\t"
       "fldt   16(%[s])\n\t"
-      "fldt   (%[s])\n\t"            // x0 y0 x1 y1 x2 y2
+      "fldt   (%[s])\n\t"
+      "fldt   %[cx]\n\t"              // cx x0 y0 x1 y1 x2 y2
       "1:\n\t"
-      "fld    %%st(0)\n\t"
-      "fstpt  (%[sv])\n\t"
       "fld    %%st(1)\n\t"
-      "fstpt  16(%[sv])\n\t"
+      "fstpt  (%[sv])\n\t"
       "fld    %%st(2)\n\t"
-      "fstpt  32(%[sv])\n\t"
+      "fstpt  16(%[sv])\n\t"
       "fld    %%st(3)\n\t"
-      "fstpt  48(%[sv])\n\t"
+      "fstpt  32(%[sv])\n\t"
       "fld    %%st(4)\n\t"
-      "fstpt  64(%[sv])\n\t"
+      "fstpt  48(%[sv])\n\t"
       "fld    %%st(5)\n\t"
+      "fstpt  64(%[sv])\n\t"
+      "fld    %%st(6)\n\t"
       "fstpt  80(%[sv])\n\t"
       "movl   %[k], %%ecx\n\t"
       "7:\n\t"
-      // --- orbit 0: x at st0, y at st1
-      "fld    %%st(0)\n\t"
-      "fmul   %%st(0), %%st\n\t"     // x0² x0 y0 x1 y1 x2 y2
-      "fld    %%st(2)\n\t"
-      "fmul   %%st(0), %%st\n\t"     // y0² x0² x0 y0 ...
-      "fsubrp %%st, %%st(1)\n\t"     // x0²-y0² x0 y0 ...
-      "fldt   %[cx]\n\t"
-      "faddp  %%st, %%st(1)\n\t"     // x'0 x0 y0 x1 y1 x2 y2
-      "fxch   %%st(1)\n\t"           // x0 x'0 y0 ...
-      "fadd   %%st(0), %%st\n\t"     // x0*2 x'0 y0 ...
-      "fmulp  %%st, %%st(2)\n\t"     // x'0 y0*(x0*2) x1 y1 x2 y2
+      // --- orbit 0
+      "fld    %%st(1)\n\t"
+      "fadd   %%st(0), %%st\n\t"
+      "fmul   %%st(3), %%st\n\t"      // (x0*2)·y0 cx x0 y0 x1 y1 x2 y2
+      "fxch   %%st(2)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // x0² cx 2x0y0 y0 ...
+      "fxch   %%st(3)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // y0² cx 2x0y0 x0² ...
+      "fsubrp %%st, %%st(3)\n\t"      // cx 2x0y0 x0²-y0² x1 y1 x2 y2
       "fldt   (%[cy])\n\t"
-      "faddp  %%st, %%st(2)\n\t"     // x'0 y'0 x1 y1 x2 y2
-      // --- orbit 1: x at st2, y at st3
-      "fld    %%st(2)\n\t"
-      "fmul   %%st(0), %%st\n\t"
-      "fld    %%st(4)\n\t"
-      "fmul   %%st(0), %%st\n\t"
-      "fsubrp %%st, %%st(1)\n\t"     // x1²-y1² x0 y0 x1 y1 x2 y2
-      "fldt   %[cx]\n\t"
-      "faddp  %%st, %%st(1)\n\t"     // x'1 x0 y0 x1 y1 x2 y2
-      "fxch   %%st(3)\n\t"           // x1 x0 y0 x'1 y1 x2 y2
+      "faddp  %%st, %%st(2)\n\t"      // cx y'0 x0²-y0² ...
+      "fxch   %%st(2)\n\t"
+      "fadd   %%st(2), %%st\n\t"      // x'0 y'0 cx x1 y1 x2 y2
+      // --- orbit 1
+      "fld    %%st(3)\n\t"
       "fadd   %%st(0), %%st\n\t"
-      "fmulp  %%st, %%st(4)\n\t"     // x0 y0 x'1 y1*(x1*2) x2 y2
+      "fmul   %%st(5), %%st\n\t"      // 2x1y1 x'0 y'0 cx x1 y1 x2 y2
+      "fxch   %%st(4)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // x1² x'0 y'0 cx 2x1y1 y1 x2 y2
+      "fxch   %%st(5)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // y1² x'0 y'0 cx 2x1y1 x1² x2 y2
+      "fsubrp %%st, %%st(5)\n\t"      // x'0 y'0 cx 2x1y1 x1²-y1² x2 y2
       "fldt   16(%[cy])\n\t"
-      "faddp  %%st, %%st(4)\n\t"     // x0 y0 x'1 y'1 x2 y2
-      // --- orbit 2: x at st4, y at st5
-      "fld    %%st(4)\n\t"
-      "fmul   %%st(0), %%st\n\t"
-      "fld    %%st(6)\n\t"
-      "fmul   %%st(0), %%st\n\t"
-      "fsubrp %%st, %%st(1)\n\t"
-      "fldt   %[cx]\n\t"
-      "faddp  %%st, %%st(1)\n\t"     // x'2 x0 y0 x1 y1 x2 y2
-      "fxch   %%st(5)\n\t"           // x2 x0 y0 x1 y1 x'2 y2
+      "faddp  %%st, %%st(4)\n\t"      // x'0 y'0 cx y'1 x1²-y1² x2 y2
+      "fxch   %%st(4)\n\t"
+      "fadd   %%st(2), %%st\n\t"      // x'1 y'0 cx y'1 x'0 x2 y2
+      // --- orbit 2
+      "fld    %%st(5)\n\t"
       "fadd   %%st(0), %%st\n\t"
-      "fmulp  %%st, %%st(6)\n\t"     // x0 y0 x1 y1 x'2 y2*(x2*2)
+      "fmul   %%st(7), %%st\n\t"      // 2x2y2 x'1 y'0 cx y'1 x'0 x2 y2
+      "fxch   %%st(6)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // x2² x'1 y'0 cx y'1 x'0 2x2y2 y2
+      "fxch   %%st(7)\n\t"
+      "fmul   %%st(0), %%st\n\t"      // y2² x'1 y'0 cx y'1 x'0 2x2y2 x2²
+      "fsubrp %%st, %%st(7)\n\t"      // x'1 y'0 cx y'1 x'0 2x2y2 x2²-y2²
       "fldt   32(%[cy])\n\t"
-      "faddp  %%st, %%st(6)\n\t"     // x0 y0 x1 y1 x'2 y'2
+      "faddp  %%st, %%st(6)\n\t"      // x'1 y'0 cx y'1 x'0 y'2 x2²-y2²
+      "fxch   %%st(6)\n\t"
+      "fadd   %%st(2), %%st\n\t"      // x'2 y'0 cx y'1 x'0 y'2 x'1
+      // --- back to cx x0 y0 x1 y1 x2 y2
+      "fxch   %%st(5)\n\t"
+      "fxch   %%st(6)\n\t"
+      "fxch   %%st(3)\n\t"
+      "fxch   %%st(4)\n\t"
+      "fxch   %%st(1)\n\t"
+      "fxch   %%st(2)\n\t"
       "decl   %%ecx\n\t"
       "jnz    7b\n\t"
       // --- the test of the three states: failed unless x² + y² <= B
+      "fstp   %%st(0)\n\t"            // x0 y0 x1 y1 x2 y2 (cx back after the test)
       "fld    %%st(0)\n\t"
       "fmul   %%st(0), %%st\n\t"
       "fld    %%st(2)\n\t"
       "fmul   %%st(0), %%st\n\t"
       "faddp  %%st, %%st(1)\n\t"
       "fldl   (%[b])\n\t"
-      "fucomip %%st(1), %%st\n\t"    // CF: B < sum, or unordered
+      "fucomip %%st(1), %%st\n\t"     // CF: B < sum, or unordered
       "fstp   %%st(0)\n\t"
       "jae    4f\n\t"
       "orl    $1, %[m]\n\t"
@@ -126,12 +139,14 @@ int BlockSteps(long double* state, long double* saved, const long double* cy, co
       "jae    6f\n\t"
       "orl    $4, %[m]\n\t"
       "6:\n\t"
+      "fldt   %[cx]\n\t"
       "incl   %[n]\n\t"
       "testl  %[m], %[m]\n\t"
       "jnz    2f\n\t"
       "cmpl   %[lim], %[n]\n\t"
       "jne    1b\n\t"
       "2:\n\t"
+      "fstp   %%st(0)\n\t"
       "fstpt  (%[s])\n\t"
       "fstpt  16(%[s])\n\t"
       "fstpt  32(%[s])\n\t"
