@@ -549,13 +549,15 @@ class WindowHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowHost(const std::string& title, std::string& error) {
+// The module's entry points, the only names it shows (see window_loader.cpp).
+extern "C" __attribute__((visibility("default"))) Host* quarvel_window_open(const std::string& title,
+                                                                           std::string& error) {
   auto host = std::make_unique<WindowHost>(title);
   if (!host->Open(error)) return nullptr;
-  return host;
+  return host.release();
 }
 
-bool WindowAvailable() {
+extern "C" __attribute__((visibility("default"))) bool quarvel_window_available() {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ChooseVideoDrivers();
@@ -566,6 +568,8 @@ bool WindowAvailable() {
   return real;
 }
 
-uint64_t WindowFramesShown() { return framesShown.load(std::memory_order_relaxed); }
+extern "C" __attribute__((visibility("default"))) uint64_t quarvel_window_frames() {
+  return framesShown.load(std::memory_order_relaxed);
+}
 
 }  // namespace pc
