@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <map>
 
 #include "pc/config.h"
@@ -61,6 +63,20 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
   }
   Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}});
   EXPECT_NE(o.err.find("position 2"), std::string::npos) << o.err;
+}
+#endif
+
+#ifdef QUARVEL_BIN_DIR
+// A program whose window module is missing: asked for a window it stops with
+// code 4 and the loader's reason; left to choose, it runs headless.
+TEST(Settings, WithoutTheWindowModuleOnlyHeadlessRuns) {
+  TempDir bin, dir;
+  std::filesystem::copy_file(std::string(QUARVEL_BIN_DIR) + "/diashow", bin / "diashow");
+  Outcome o = RunProgram(bin.path(), "diashow", dir.path(), {{"PC_DISPLAY", "window"}, {"DISPLAY", ":0"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_NE(o.err.find("the window cannot be loaded"), std::string::npos) << o.err;
+  o = RunProgram(bin.path(), "diashow", dir.path(), {{"DISPLAY", ":0"}});
+  EXPECT_EQ(o.code, 3) << o.err;  // headless: the empty key script is used up at the first wait
 }
 #endif
 
