@@ -1,7 +1,6 @@
 // fraktal's renderer: the plain one-thread loop against the worker threads,
 // per view, and whole headless runs of the program up to its final key wait.
 #include <benchmark/benchmark.h>
-#include <sched.h>
 
 #include <algorithm>
 
@@ -18,6 +17,8 @@
 #include "pc/testing.h"
 
 namespace {
+
+const unsigned kCores = UsableCores();
 
 ScanGrid FullGrid(int view) {
   SelectView(static_cast<uint8_t>(view));
@@ -94,7 +95,7 @@ void BM_SameCountsEveryView(benchmark::State& state) {
     long mismatches = 0;
     for (int n = 0; n <= 31; ++n) {
       const ScanGrid grid = FullGrid(n);
-      const std::vector<int16_t> plain = PlainCounts(grid.view, std::thread::hardware_concurrency());
+      const std::vector<int16_t> plain = PlainCounts(grid.view, kCores);
       CountWorkers workers(grid, 0);
       for (int j = 0; j < grid.Columns(); ++j) {
         const int16_t* counts = workers.Column(j, [] {});
@@ -105,14 +106,6 @@ void BM_SameCountsEveryView(benchmark::State& state) {
     if (mismatches != 0) state.SkipWithError("the renderer's counts differ from the plain loop's");
   }
 }
-
-// The cores the benchmark may run on (taskset limits them).
-unsigned Cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-const unsigned kCores = Cores();
 
 void Views(benchmark::internal::Benchmark* b) {
   for (int v : {31, 19, 3, 0}) b->Arg(v);

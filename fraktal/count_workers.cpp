@@ -16,16 +16,11 @@ bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atom
   return EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), v.BailOut, v.MaxIter, counts, stop);
 }
 
-namespace {
-
-// The cores this process may run on (its affinity), at least one.
 unsigned UsableCores() {
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
   return std::max(1u, std::thread::hardware_concurrency());
 }
-
-}  // namespace
 
 CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
     : grid_(grid),

@@ -21,6 +21,9 @@ struct ScanGrid {
 // up (false) as soon as stop is set.
 bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop);
 
+// The cores this process may run on (its affinity, so taskset counts), at least one.
+unsigned UsableCores();
+
 class CountWorkers {
  public:
   // threads: the threads that compute, the caller's included (it computes

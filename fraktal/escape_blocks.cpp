@@ -176,11 +176,15 @@ struct Lane {
 
 }  // namespace
 
-bool DeferredTestHolds(long double cx, long double cy, long double bailOut) {
-  return bailOut >= 1 && bailOut <= 0x1p32L && std::fabs(cx) + std::fabs(cy) <= bailOut - std::sqrt(bailOut) - 0.0625L;
+long double DeferredTestLimit(long double bailOut) {
+  return bailOut >= 1 && bailOut <= 0x1p32L ? bailOut - std::sqrt(bailOut) - 0.0625L : -1;
 }
 
-bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
+bool DeferredTestHolds(long double cx, long double cy, long double bailOut) {
+  return std::fabs(cx) + std::fabs(cy) <= DeferredTestLimit(bailOut);
+}
+
+bool BlockColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop) {
   const double b = static_cast<double>(c.bailOut);
   alignas(16) long double state[6];
   alignas(16) long double saved[6];
@@ -193,12 +197,12 @@ bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
   auto start = [&](int l) {
     Lane& a = lane[l];
     if (a.row >= 0) --busy;
-    if (next >= c.n || stop.load(std::memory_order_relaxed)) {
+    if (next >= n || stop.load(std::memory_order_relaxed)) {
       a.row = -1;
       state[2 * l] = state[2 * l + 1] = cys[l] = 0;
       return;
     }
-    a.row = c.rows[next++];
+    a.row = rows[next++];
     ++busy;
     a.i = 0;
     state[2 * l] = c.cx;

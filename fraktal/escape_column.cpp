@@ -1,5 +1,6 @@
 #include "fraktal/escape_column.h"
 
+#include <cmath>
 #include <vector>
 
 #include "fraktal/escape_kernels.h"
@@ -15,16 +16,19 @@ bool EscapeColumn(long double cx, const long double* cy, int n, long double bail
     }
     return true;
   }
-  // The rows where the test may wait for the end of a block first, then the others.
-  std::vector<int> rows(static_cast<size_t>(n));
-  int deferred = 0, tested = n;
+  // The rows where the test may wait for the end of a block go to the block
+  // kernel; the others start from their points in the pair kernel.
+  const long double limit = maxIter >= 1 ? DeferredTestLimit(bailOut) : -1;  // as DeferredTestHolds, once
+  std::vector<int> deferred;
+  std::vector<OrbitStart> tested;
+  deferred.reserve(static_cast<size_t>(n));
   for (int k = 0; k < n; ++k) {
-    if (maxIter >= 1 && DeferredTestHolds(cx, cy[k], bailOut))
-      rows[static_cast<size_t>(deferred++)] = k;
+    if (std::fabs(cx) + std::fabs(cy[k]) <= limit)
+      deferred.push_back(k);
     else
-      rows[static_cast<size_t>(--tested)] = k;
+      tested.push_back({k, 0, cx, cy[k]});
   }
-  const ColumnRows blocks{cx, cy, rows.data(), deferred, bailOut, maxIter, counts};
-  const ColumnRows pairs{cx, cy, rows.data() + deferred, n - deferred, bailOut, maxIter, counts};
-  return BlockColumn(blocks, stop) && PairColumn(pairs, stop);
+  const ColumnPoints c{cx, cy, bailOut, maxIter, counts};
+  return BlockColumn(c, deferred.data(), static_cast<int>(deferred.size()), stop) &&
+         PairRun(c, tested.data(), static_cast<int>(tested.size()), stop);
 }

@@ -1,27 +1,24 @@
-// The two ways EscapeColumn computes its points, each over a list of rows.
+// The two ways EscapeColumn computes its points, each over some of its rows.
 #pragma once
 #include <atomic>
 #include <cstdint>
 
-struct ColumnRows {
+struct ColumnPoints {
   long double cx;
   const long double* cy;  // by row
-  const int* rows;        // the rows to compute, n of them
-  int n;
   long double bailOut;    // exact as a double
   int16_t maxIter;        // at least 0
   int16_t* counts;        // by row
 };
 
-// Two orbits at a time, the escape test at every step.
-bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop);
+// Three orbits at a time, the escape test after each block of steps, for the
+// n rows listed; only for points where DeferredTestHolds, and maxIter >= 1.
+bool BlockColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop);
 
-// Three orbits at a time, the escape test after each block of steps; only for
-// points where DeferredTestHolds, and maxIter at least 1.
-bool BlockColumn(const ColumnRows& c, const std::atomic<bool>& stop);
-
-// Whether, at c = cx + i·cy under this bail-out, an orbit that has failed the
-// escape test fails it at every later step (see BlockColumn).
+// The largest |cx| + |cy| at which, under this bail-out, an orbit that has
+// failed the escape test fails it at every later step (see BlockColumn);
+// negative where there is none.
+long double DeferredTestLimit(long double bailOut);
 bool DeferredTestHolds(long double cx, long double cy, long double bailOut);
 
 // The iteration with the cycle test (EscapeIterationsCycle) from the state
@@ -63,4 +60,4 @@ struct OrbitStart {
 };
 
 // Two orbits at a time from the given states, the escape test at every step.
-bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop);
+bool PairRun(const ColumnPoints& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop);

@@ -1,6 +1,5 @@
 // Two orbits of a column side by side, the escape test at every step.
 #include <algorithm>
-#include <vector>
 
 #include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
@@ -110,13 +109,7 @@ constexpr int kChunk = 32;  // steps per call between two cycle tests
 
 }  // namespace
 
-bool PairColumn(const ColumnRows& c, const std::atomic<bool>& stop) {
-  std::vector<OrbitStart> starts(static_cast<size_t>(c.n));
-  for (int k = 0; k < c.n; ++k) starts[static_cast<size_t>(k)] = {c.rows[k], 0, c.cx, c.cy[c.rows[k]]};
-  return PairRun(c, starts.data(), c.n, stop);
-}
-
-bool PairRun(const ColumnRows& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop) {
+bool PairRun(const ColumnPoints& c, const OrbitStart* starts, int n, const std::atomic<bool>& stop) {
   const long double cx = c.cx;
   const long double* cy = c.cy;
   const int16_t maxIter = c.maxIter;
