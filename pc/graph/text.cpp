@@ -11,7 +11,8 @@ using detail::Trace;
 
 namespace {
 
-const uint8_t kDefaultFont[95][8] = {
+// All 256 codes of code page 437, as the PC's 8 x 8 character set.
+const uint8_t kDefaultFont[256][8] = {
 #include "pc/graph/fonts/default_font.inc"
 };
 
@@ -51,9 +52,7 @@ void Draw(int ox, int oy, std::string_view text) {
   if (s.font == DefaultFont) {
     int n = s.charSize;
     for (size_t i = 0; i < text.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c < 32 || c > 126) c = '?';
-      const uint8_t* rows = kDefaultFont[c - 32];
+      const uint8_t* rows = kDefaultFont[static_cast<unsigned char>(text[i])];
       for (int r = 0; r < 8; ++r)
         for (int col = 0; col < 8; ++col)
           if (rows[r] & (0x80 >> col))

@@ -209,4 +209,50 @@ TEST(GraphText, OutTextAdvancesOnlyForLeftJustifiedHorizontalText) {
   EXPECT_EQ(At(0, 8), 0);
 }
 
+// The default font uses its 8 x 8 cell as a PC's character set does: letters
+// seven columns wide with the eighth blank, capitals and small letters on the
+// row above the bottom one, descenders below; line-drawing glyphs reach the
+// cell's edges, so that a row of them joins up; every code has its own glyph.
+TEST(GraphText, DefaultFontGlyphsFillTheirCellAsOnAPc) {
+  Draw([] {
+    graph::SetColor(15);
+    graph::OutTextXY(0, 0, "WMmw");
+    graph::OutTextXY(0, 16, "Wachstumsende");
+    graph::OutTextXY(0, 32, "gpqy");
+    graph::OutTextXY(0, 48, "\xC4\xC4\xC4");  // three horizontal bars
+    graph::OutTextXY(0, 64, "\x8E?\xE1\x01");   // Ä ? ß and the smiling face
+  });
+  auto ink = [](int x0, int y0, int w, int h) {
+    int n = 0;
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) n += At(x, y) == 15;
+    return n;
+  };
+  for (int cell = 0; cell < 4; ++cell) {
+    SCOPED_TRACE(cell);
+    EXPECT_GT(ink(cell * 8, 0, 1, 8), 0) << "wide letters start in the first column";
+    EXPECT_GT(ink(cell * 8 + 6, 0, 1, 8), 0) << "and end in the seventh";
+    EXPECT_EQ(ink(cell * 8 + 7, 0, 1, 8), 0) << "the eighth column is the gap";
+  }
+  for (int cell = 0; cell < 13; ++cell) {
+    SCOPED_TRACE(cell);
+    EXPECT_EQ(ink(cell * 8 + 7, 16, 1, 8), 0);
+    EXPECT_EQ(ink(cell * 8, 16 + 7, 8, 1), 0) << "no descender";
+    EXPECT_GT(ink(cell * 8, 16 + 6, 8, 1), 0) << "standing on the row above the bottom one";
+  }
+  for (int cell = 0; cell < 4; ++cell) EXPECT_GT(ink(cell * 8, 32 + 7, 8, 1), 0) << cell;
+  int bar = 0;
+  for (int y = 48; y < 56; ++y) bar = std::max(bar, ink(0, y, 24, 1));
+  EXPECT_EQ(bar, 24) << "line-drawing glyphs join";
+  std::vector<std::vector<int>> glyphs;
+  for (int cell = 0; cell < 4; ++cell) {
+    std::vector<int> g;
+    for (int y = 64; y < 72; ++y)
+      for (int x = cell * 8; x < cell * 8 + 8; ++x) g.push_back(At(x, y));
+    EXPECT_GT(ink(cell * 8, 64, 8, 8), 0) << cell;
+    for (const auto& other : glyphs) EXPECT_NE(g, other) << cell << " is drawn as another glyph";
+    glyphs.push_back(g);
+  }
+}
+
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Generates the graphics library's two font tables from Debian font data.
 
-  default_font.inc  8 x 8 bitmap glyphs for codes 32..126, taken from the
-                    public-domain X11 misc-fixed 5x8 font (xfonts-base),
-                    placed one column in from the cell's left edge.
+  default_font.inc  8 x 8 bitmap glyphs for all 256 codes of code page 437,
+                    taken from the 8-row VGA console fonts of console-setup
+                    (console-setup-linux; public domain), seven glyphs that
+                    none of them has drawn by hand.
   bold_font.inc     the stroked font image "BOLD": the Hershey Roman triplex
                     face (hershey-fonts-data, rowmant.jhf), codes 32..127.
 
@@ -11,100 +12,84 @@ Run:  python3 tools/graphfont/make_fonts.py [out_dir]   (default pc/graph/fonts)
 """
 import gzip
 import os
+import re
 import struct
 import sys
 
-PCF_PATH = "/usr/share/fonts/X11/misc/5x8.pcf.gz"
+# The first font that has a code point gives its glyph.
+PSF_PATHS = ["/usr/share/consolefonts/%s-VGA8.psf.gz" % n for n in ("Uni1", "Uni2", "FullGreek", "Lat2")]
 JHF_PATH = "/usr/share/hershey-fonts/rowmant.jhf"
 
 
 # ---------------------------------------------------------------- bitmap font
-def read_pcf(path):
+def read_psf1(path):
+    """The glyphs of a PSF1 console font and its Unicode table (code point -> glyph)."""
     data = gzip.open(path).read()
-    assert data[:4] == b"\x01fcp"
-    (count,) = struct.unpack_from("<I", data, 4)
-    tables = {}
-    for i in range(count):
-        t, fmt, size, off = struct.unpack_from("<IIII", data, 8 + 16 * i)
-        tables[t] = (fmt, off)
+    assert data[:2] == b"\x36\x04", path
+    mode, height = data[2], data[3]
+    count = 512 if mode & 1 else 256
+    glyphs = [list(data[4 + i * height:4 + (i + 1) * height]) for i in range(count)]
+    table = {}
+    if mode & 2:
+        p, i = 4 + count * height, 0
+        while p + 1 < len(data) and i < count:
+            (u,) = struct.unpack_from("<H", data, p)
+            p += 2
+            if u == 0xFFFF:
+                i += 1
+            elif u != 0xFFFE:
+                table.setdefault(u, i)
+    return glyphs, table
 
-    def fmt_of(t):
-        fmt, off = tables[t]
-        (f2,) = struct.unpack_from("<I", data, off)
-        big = ">" if f2 & 4 else "<"
-        return f2, off + 4, big
 
-    # metrics
-    f, p, e = fmt_of(4)
-    metrics = []
-    if f & 0x100:
-        (n,) = struct.unpack_from(e + "H", data, p)
-        p += 2
-        for i in range(n):
-            lsb, rsb, w, asc, desc = (b - 0x80 for b in data[p:p + 5])
-            metrics.append((lsb, rsb, w, asc, desc))
-            p += 5
-    else:
-        (n,) = struct.unpack_from(e + "I", data, p)
-        p += 4
-        for i in range(n):
-            lsb, rsb, w, asc, desc, _ = struct.unpack_from(e + "hhhhhH", data, p)
-            metrics.append((lsb, rsb, w, asc, desc))
-            p += 12
-    # bitmaps
-    f, p, e = fmt_of(8)
-    (n,) = struct.unpack_from(e + "I", data, p)
-    p += 4
-    offsets = struct.unpack_from(e + "%dI" % n, data, p)
-    p += 4 * n + 16
-    pad = 1 << (f & 3)
-    msb_first = bool(f & 8)
-    bits = p
-    # encodings
-    f, p, e = fmt_of(32)
-    min2, max2, min1, max1, _ = struct.unpack_from(e + "5H", data, p)
-    p += 10
-    enc = struct.unpack_from(e + "%dH" % ((max2 - min2 + 1) * (max1 - min1 + 1)), data, p)
+def cp437_table():
+    """Byte -> code point, read from pc/cp437.cpp so that font and text agree."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    src = open(os.path.join(root, "pc", "cp437.cpp")).read()
+    body = re.search(r"kToUnicode\s*=\s*\{(.*?)\};", src, re.S).group(1)
+    body = re.sub(r"//[^\n]*", "", body)
+    table = [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]+)", body)]
+    assert len(table) == 256, len(table)
+    return table
 
-    def glyph(code):
-        b1, b2 = code >> 8, code & 0xFF
-        idx = enc[(b1 - min1) * (max2 - min2 + 1) + (b2 - min2)]
-        lsb, rsb, w, asc, desc = metrics[idx]
-        width = rsb - lsb
-        stride = ((width + 7) // 8 + pad - 1) // pad * pad
-        rows = []
-        for r in range(asc + desc):
-            row = data[bits + offsets[idx] + r * stride: bits + offsets[idx] + (r + 1) * stride]
-            v = 0
-            for c in range(width):
-                byte = row[c // 8]
-                bit = (byte >> (7 - c % 8)) & 1 if msb_first else (byte >> (c % 8)) & 1
-                if bit:
-                    v |= 1 << (c + lsb)
-            rows.append((asc - r, v))  # (height above baseline, bits by column)
-        return rows
 
-    return glyph
+# The few code page 437 glyphs that none of the 8-row console fonts has,
+# drawn by hand in the same style ('#' ink, '.' background).
+HAND_DRAWN = {
+    0x10: ["#.......", "###.....", "#####...", "#######.", "#####...", "###.....", "#.......", "........"],  # ►
+    0x11: ["......#.", "....###.", "..#####.", "#######.", "..#####.", "....###.", "......#.", "........"],  # ◄
+    0x9E: ["#####...", "##..##..", "##..##..", "#####.#.", "##..###.", "##...#..", "##...##.", "........"],  # ₧
+    0xA9: ["........", "........", "#######.", "##......", "##......", "........", "........", "........"],  # ⌐
+    0xEC: ["........", "........", ".##.##..", "##.#.##.", "##.#.##.", ".##.##..", "........", "........"],  # ∞
+    0xEF: ["........", ".####...", "##..##..", "##..##..", "##..##..", "##..##..", "##..##..", "........"],  # ∩
+    0xF0: ["........", "#######.", "........", "#######.", "........", "#######.", "........", "........"],  # ≡
+}
 
 
 def default_font(out):
-    glyph = read_pcf(PCF_PATH)
-    lines = ["// Generated by tools/graphfont/make_fonts.py from the X11 misc-fixed 5x8",
-             "// font (public domain). Codes 32..126, 8 rows each, bit 7 the leftmost pixel.",
-             "// Capitals fill rows 1..6 (row 6 on the baseline); descenders use row 7."]
-    for code in range(32, 127):
-        cell = [0] * 8
-        for above, v in glyph(code):
-            row = 7 - above  # ascent 7 -> row 0; baseline (above 0) -> row 7
-            if 0 <= row < 8:
-                b = 0
-                for c in range(8):
-                    if v >> c & 1 and c + 1 < 8:
-                        b |= 0x80 >> (c + 1)
-                cell[row] |= b
-        ch = chr(code)
-        name = ch if ch not in "\\" else "backslash"
-        lines.append("{%s},  // %s" % (", ".join("0x%02X" % b for b in cell), name))
+    glyphs, table = [], {}
+    for path in PSF_PATHS:
+        g, t = read_psf1(path)
+        for u, i in t.items():
+            if u not in table:
+                table[u] = len(glyphs) + i
+        glyphs += g
+    lines = ["// Generated by tools/graphfont/make_fonts.py from the 8-row VGA console",
+             "// fonts of Debian's console-setup (public domain); a few glyphs drawn by",
+             "// hand. All 256 codes of code page 437, 8 rows each, bit 7 the leftmost",
+             "// pixel. Letters use columns 0..6 and rows 0..6 (descenders row 7); the",
+             "// eighth column stays blank so that characters stand apart, except for",
+             "// the line-drawing and block glyphs, which fill the cell."]
+    for code, u in enumerate(cp437_table()):
+        if code in (0x00, 0x20, 0xFF):
+            cell = [0] * 8
+        elif code in HAND_DRAWN:
+            cell = [int(r.replace("#", "1").replace(".", "0"), 2) for r in HAND_DRAWN[code]]
+        else:
+            assert u in table, "no glyph for %02X (U+%04X)" % (code, u)
+            cell = glyphs[table[u]]
+        name = "U+%04X" % u
+        lines.append("{%s},  // %02X %s" % (", ".join("0x%02X" % b for b in cell), code, name))
     open(os.path.join(out, "default_font.inc"), "w").write("\n".join(lines) + "\n")
 
 
