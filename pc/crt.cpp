@@ -7,32 +7,34 @@
 
 namespace crt {
 
-uint8_t TextAttr = 7;
+TextAttrVariable::operator uint8_t() const { return pc::M().console().attr; }
+
+const TextAttrVariable& TextAttrVariable::operator=(uint8_t attr) const {
+  pc::M().console().attr = attr;
+  return *this;
+}
 
 namespace {
 
-// The text window, 0-based screen cells, inclusive.
-int windLeft = 0, windTop = 0, windRight = pc::kTextCols - 1, windBottom = pc::kTextRows - 1;
-bool scanPending = false;
-uint8_t pendingScan = 0;
-
 pc::Screen& S() { return pc::M().screen(); }
+pc::ConsoleState& C() { return pc::M().console(); }
 
 void Put(int x, int y, uint8_t ch) {
-  S().text[static_cast<size_t>(y) * pc::kTextCols + x] = static_cast<uint16_t>(ch | TextAttr << 8);
+  S().text[static_cast<size_t>(y) * pc::kTextCols + x] = static_cast<uint16_t>(ch | C().attr << 8);
 }
 
 void ScrollUp() {
+  const pc::ConsoleState& w = C();
   auto& t = S().text;
-  for (int y = windTop; y < windBottom; ++y)
-    for (int x = windLeft; x <= windRight; ++x)
+  for (int y = w.top; y < w.bottom; ++y)
+    for (int x = w.left; x <= w.right; ++x)
       t[static_cast<size_t>(y) * pc::kTextCols + x] = t[static_cast<size_t>(y + 1) * pc::kTextCols + x];
-  for (int x = windLeft; x <= windRight; ++x) Put(x, windBottom, ' ');
+  for (int x = w.left; x <= w.right; ++x) Put(x, w.bottom, ' ');
 }
 
 void LineFeed() {
   pc::Screen& s = S();
-  if (s.cursorY < windBottom) {
+  if (s.cursorY < C().bottom) {
     ++s.cursorY;
   } else {
     ScrollUp();
@@ -41,15 +43,16 @@ void LineFeed() {
 
 void Emit(uint8_t ch) {
   pc::Screen& s = S();
+  const pc::ConsoleState& w = C();
   switch (ch) {
     case 7: pc::M().Beep(); return;
-    case 8: if (s.cursorX > windLeft) --s.cursorX; return;
+    case 8: if (s.cursorX > w.left) --s.cursorX; return;
     case 10: LineFeed(); return;
-    case 13: s.cursorX = windLeft; return;
+    case 13: s.cursorX = w.left; return;
     default:
       Put(s.cursorX, s.cursorY, ch);
-      if (++s.cursorX > windRight) {
-        s.cursorX = windLeft;
+      if (++s.cursorX > w.right) {
+        s.cursorX = w.left;
         LineFeed();
       }
   }
@@ -83,46 +86,37 @@ void CheckBreak() {
 
 }  // namespace
 
-namespace detail {
-void Init() {
-  TextAttr = 7;
-  windLeft = 0;
-  windTop = 0;
-  windRight = pc::kTextCols - 1;
-  windBottom = pc::kTextRows - 1;
-  scanPending = false;
-  pendingScan = 0;
-}
-}  // namespace detail
-
 void ClrScr() {
-  for (int y = windTop; y <= windBottom; ++y)
-    for (int x = windLeft; x <= windRight; ++x) Put(x, y, ' ');
-  S().cursorX = windLeft;
-  S().cursorY = windTop;
+  const pc::ConsoleState& w = C();
+  for (int y = w.top; y <= w.bottom; ++y)
+    for (int x = w.left; x <= w.right; ++x) Put(x, y, ' ');
+  S().cursorX = w.left;
+  S().cursorY = w.top;
   pc::M().TraceLine("clrscr");
   pc::M().TextChanged();
 }
 
 void GotoXY(int x, int y) {
-  int ax = windLeft + x - 1, ay = windTop + y - 1;
-  if (x < 1 || y < 1 || ax > windRight || ay > windBottom) return;
+  const pc::ConsoleState& w = C();
+  int ax = w.left + x - 1, ay = w.top + y - 1;
+  if (x < 1 || y < 1 || ax > w.right || ay > w.bottom) return;
   S().cursorX = ax;
   S().cursorY = ay;
   pc::M().TextChanged();
 }
 
-int WhereX() { return S().cursorX - windLeft + 1; }
-int WhereY() { return S().cursorY - windTop + 1; }
+int WhereX() { return S().cursorX - C().left + 1; }
+int WhereY() { return S().cursorY - C().top + 1; }
 
 void Window(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x2 > pc::kTextCols || y2 > pc::kTextRows || x1 > x2 || y1 > y2) return;
-  windLeft = x1 - 1;
-  windTop = y1 - 1;
-  windRight = x2 - 1;
-  windBottom = y2 - 1;
-  S().cursorX = windLeft;
-  S().cursorY = windTop;
+  pc::ConsoleState& w = C();
+  w.left = x1 - 1;
+  w.top = y1 - 1;
+  w.right = x2 - 1;
+  w.bottom = y2 - 1;
+  S().cursorX = w.left;
+  S().cursorY = w.top;
   pc::M().TraceEvent("window ", x1, " ", y1, " ", x2, " ", y2);
 }
 
@@ -147,18 +141,19 @@ void WriteLn(std::string_view text, int width) {
 uint8_t ReadKey() {
   CheckBreak();
   pc::Machine& m = pc::M();
-  if (scanPending) {
-    scanPending = false;
-    m.TraceEvent("key ", pendingScan);
-    return pendingScan;
+  pc::ConsoleState& c = m.console();
+  if (c.scanPending) {
+    c.scanPending = false;
+    m.TraceEvent("key ", c.pendingScan);
+    return c.pendingScan;
   }
   for (;;) {
     pc::Keystroke k = m.Read();
     CheckBreak();
     if (k.ascii == 0 && k.scan == 0xFF) continue;
     if (k.ascii == 0) {
-      scanPending = true;
-      pendingScan = k.scan;
+      c.scanPending = true;
+      c.pendingScan = k.scan;
     }
     m.TraceEvent("key ", k.ascii);
     return k.ascii;
@@ -168,7 +163,7 @@ uint8_t ReadKey() {
 bool KeyPressed() {
   bool ready = pc::M().Poll();
   CheckBreak();
-  return scanPending || ready;
+  return C().scanPending || ready;
 }
 
 void Sound(uint16_t hz) { pc::M().Tone(hz); }

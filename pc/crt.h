@@ -7,7 +7,12 @@
 namespace crt {
 
 // Attribute of the characters written from now on (foreground | background << 4).
-extern uint8_t TextAttr;
+// The variable lives in the machine; this stands for it as `TextAttr := 30` did.
+struct TextAttrVariable {
+  operator uint8_t() const;
+  const TextAttrVariable& operator=(uint8_t attr) const;
+};
+inline constexpr TextAttrVariable TextAttr{};
 
 void ClrScr();                            // clears the window in TextAttr, cursor to its top-left
 void GotoXY(int x, int y);                // 1-based, inside the window

@@ -75,7 +75,8 @@ namespace dos {
 
 namespace {
 
-int lastError = 0;
+// The error IOResult reports next, kept by the machine.
+int& LastError() { return pc::M().dosError(); }
 
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;
@@ -167,9 +168,9 @@ static void Open(File& f, uint16_t recSize, bool create) {
   }
   if (fd >= 0) {
     f.handle = pc::M().files().Add(fd, f.name, create);
-    lastError = 0;
+    LastError() = 0;
   } else {
-    lastError = err;
+    LastError() = err;
   }
   pc::M().TraceEvent("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
 }
@@ -181,7 +182,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   result = 0;
   pc::OpenFile* of = pc::M().files().Get(f.handle);
   if (!of || of->writing) {
-    lastError = kNotOpen;
+    LastError() = kNotOpen;
     pc::M().TraceEvent("read ", f.name, " ", count, " -> 0 (not open)");
     return;
   }
@@ -192,12 +193,12 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
     ssize_t r = ::read(of->fd, p + got, want - got);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      if (r < 0) lastError = kReadFault;
+      if (r < 0) LastError() = kReadFault;
       break;
     }
     got += static_cast<size_t>(r);
   }
-  if (got == want || lastError != kReadFault) lastError = 0;
+  if (got == want || LastError() != kReadFault) LastError() = 0;
   result = static_cast<uint16_t>(got / f.recSize);
   pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
 }
@@ -206,29 +207,29 @@ void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::Machine& m = pc::M();
   pc::OpenFile* of = m.files().Get(f.handle);
   if (!of || !of->writing) {
-    lastError = kNotOpen;
+    LastError() = kNotOpen;
     m.TraceEvent("write ", f.name, " ", count, " -> fail (not open)");
     return;
   }
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
-  lastError = ok ? 0 : kWriteFault;
+  LastError() = ok ? 0 : kWriteFault;
   m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 
 void Close(File& f) {
   if (f.handle < 0) {
-    lastError = kNotOpen;
+    LastError() = kNotOpen;
     return;
   }
   bool ok = pc::M().files().Close(f.handle);
   f.handle = -1;
-  lastError = ok ? 0 : kWriteFault;
+  LastError() = ok ? 0 : kWriteFault;
   pc::M().TraceEvent("close ", f.name, ok ? "" : " -> fail");
 }
 
 int IOResult() {
-  int e = lastError;
-  lastError = 0;
+  int e = LastError();
+  LastError() = 0;
   return e;
 }
 

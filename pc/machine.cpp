@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "pc/files.h"
+#include "pc/graph/graph_internal.h"
 #include "pc/render.h"
 #include "pc/sound.h"
 #include "pc/trace.h"
@@ -46,7 +47,8 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
-      files_(std::make_unique<OpenFiles>()) {
+      files_(std::make_unique<OpenFiles>()),
+      graph_(std::make_unique<graph::detail::State>()) {
   std::string error;
   if (auto items = ParseKeyScript(config_.keys, error)) script_ = std::move(*items);
   if (!config_.tracePath.empty()) {

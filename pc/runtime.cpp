@@ -12,14 +12,16 @@
 #include "pc/crt.h"
 #include "pc/machine.h"
 
-namespace crt::detail {
-void Init();
-}
-
 namespace rt {
 
-void (*ExitProc)() = nullptr;
-int ExitCode = 0;
+ExitProcVariable::operator ExitHandler() const { return pc::M().runTime().exitProc; }
+
+const ExitProcVariable& ExitProcVariable::operator=(ExitHandler handler) const {
+  pc::M().runTime().exitProc = handler;
+  return *this;
+}
+
+ExitCodeVariable::operator int() const { return pc::M().runTime().exitCode; }
 
 void Halt(int code) { throw pc::ProgramEnd{code}; }
 
@@ -76,9 +78,6 @@ bool CheckOutputs(const pc::Config& c, std::string& error) {
 int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc::Host> host,
             std::vector<std::string> args) {
   pc::Machine machine(config, std::move(host), program.name, std::move(args));
-  crt::detail::Init();
-  ExitProc = nullptr;
-  ExitCode = 0;
   int code = 0;
   bool runChain = true;
   try {
@@ -95,14 +94,15 @@ int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc
     std::cerr << program.name << ": internal error: " << e.what() << "\n";
     code = 255;
   }
-  ExitCode = code;
-  while (runChain && ExitProc) {
-    void (*handler)() = ExitProc;
-    ExitProc = nullptr;
+  pc::RunTimeState& rts = machine.runTime();
+  rts.exitCode = code;
+  while (runChain && rts.exitProc) {
+    ExitHandler handler = rts.exitProc;
+    rts.exitProc = nullptr;
     try {
       handler();
     } catch (const pc::ProgramEnd& end) {
-      code = ExitCode = end.code;
+      code = rts.exitCode = end.code;
     }
   }
   machine.Finish(code);

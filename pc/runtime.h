@@ -1,6 +1,7 @@
 // The run time: command line, program end with an exit code, the exit chain,
 // and the start of a program on the stand-in PC.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,12 +9,23 @@
 
 namespace rt {
 
+using ExitHandler = void (*)();
+
 // Head of the exit chain. At every end of the program the run time takes the
 // head, clears it and calls it, until it is empty; a handler that wants the
-// earlier ones to run puts them back (ExitProc := Saved).
-extern void (*ExitProc)();
+// earlier ones to run puts them back (ExitProc := Saved). The variable lives
+// in the machine; this stands for it.
+struct ExitProcVariable {
+  operator ExitHandler() const;
+  const ExitProcVariable& operator=(ExitHandler handler) const;
+};
+inline constexpr ExitProcVariable ExitProc{};
+
 // The exit code of the end in progress (readable by exit handlers).
-extern int ExitCode;
+struct ExitCodeVariable {
+  operator int() const;
+};
+inline constexpr ExitCodeVariable ExitCode{};
 
 [[noreturn]] void Halt(int code);
 int ParamCount();
@@ -22,7 +34,7 @@ std::string ParamStr(int i);  // 0: the program's name
 struct Program {
   const char* name;
   bool needsFpu;  // computes in extended precision: stops without a co-processor
-  void (*main)();
+  std::function<void()> main;
 };
 
 // A real run: settings from the environment, host chosen by them. Returns the exit code.

@@ -1,5 +1,5 @@
 // Graphics library: pixels, lines, circles and arcs, polygon, flood and
-// ellipse fills. Coordinates are relative to the viewport.
+// ellipse fills, clipped to the screen.
 #include <algorithm>
 #include <cmath>
 
@@ -10,12 +10,12 @@ namespace graph {
 namespace detail {
 
 void Plot(int x, int y, int colour) {
-  const State& s = S();
-  if (s.clip && (x < 0 || y < 0 || x > s.vx2 - s.vx1 || y > s.vy2 - s.vy1)) return;
-  pc::M().PutPixel(s.vx1 + x, s.vy1 + y, static_cast<uint8_t>(colour));
+  const Drawing& d = S().draw;
+  if (x < 0 || y < 0 || x > d.maxX || y > d.maxY) return;
+  pc::M().PutPixel(x, y, static_cast<uint8_t>(colour));
 }
 
-int Pixel(int x, int y) { return pc::M().GetPixel(S().vx1 + x, S().vy1 + y); }
+int Pixel(int x, int y) { return pc::M().GetPixel(x, y); }
 
 void HLine(int x1, int x2, int y, int colour) {
   if (x1 > x2) std::swap(x1, x2);
@@ -111,7 +111,7 @@ using detail::TraceCall;
 namespace {
 
 // The vertical radius that makes a circle of radius r look round.
-double VerticalRadius(double r) { return r * S().xasp / S().yasp; }
+double VerticalRadius(double r) { return r * S().draw.xasp / S().draw.yasp; }
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -130,14 +130,14 @@ int GetPixel(int x, int y) {
 void Line(int x1, int y1, int x2, int y2) {
   TraceCall("Line", {x1, y1, x2, y2});
   if (!detail::Ready()) return;
-  detail::DrawLine(x1, y1, x2, y2, S().colour);
+  detail::DrawLine(x1, y1, x2, y2, S().draw.colour);
 }
 
 void Circle(int x, int y, uint16_t radius) {
   TraceCall("Circle", {x, y, radius});
   if (!detail::Ready()) return;
   for (const auto& o : detail::EllipseOutline(radius, VerticalRadius(radius)))
-    detail::Plot(x + o.dx, y + o.dy, S().colour);
+    detail::Plot(x + o.dx, y + o.dy, S().draw.colour);
 }
 
 void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
@@ -173,7 +173,7 @@ void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
   for (size_t i = 0; i < outline.size(); ++i) {
     double t = angleOf(outline[i]);
     bool in = (t >= start && t <= end) || (t + 360.0 >= start && t + 360.0 <= end);
-    if (in || i == first || i == last) detail::Plot(x + outline[i].dx, y + outline[i].dy, S().colour);
+    if (in || i == first || i == last) detail::Plot(x + outline[i].dx, y + outline[i].dy, S().draw.colour);
   }
 }
 
@@ -216,15 +216,15 @@ void FillPoly(int numPoints, const PointType* points) {
   for (int i = 0; i < numPoints; ++i) {
     const PointType& p = points[i];
     const PointType& q = points[(i + 1) % numPoints];
-    detail::DrawLine(p.X, p.Y, q.X, q.Y, S().colour);
+    detail::DrawLine(p.X, p.Y, q.X, q.Y, S().draw.colour);
   }
 }
 
 void FloodFill(int x, int y, int border) {
   TraceCall("FloodFill", {x, y, border});
   if (!detail::Ready()) return;
-  const detail::State& s = S();
-  int w = s.vx2 - s.vx1 + 1, h = s.vy2 - s.vy1 + 1;
+  const detail::Drawing& d = S().draw;
+  int w = d.maxX + 1, h = d.maxY + 1;
   if (x < 0 || y < 0 || x >= w || y >= h) return;
   if (detail::Pixel(x, y) == border) return;
   int fill = detail::FillIndex();
@@ -267,7 +267,7 @@ void FillEllipse(int x, int y, uint16_t xRadius, uint16_t yRadius) {
     int half = static_cast<int>(std::floor(a * std::sqrt(std::max(t, 0.0)) + 0.5));
     detail::HLine(x - half, x + half, y + dy, fill);
   }
-  for (const auto& o : detail::EllipseOutline(a, b)) detail::Plot(x + o.dx, y + o.dy, S().colour);
+  for (const auto& o : detail::EllipseOutline(a, b)) detail::Plot(x + o.dx, y + o.dy, S().draw.colour);
 }
 
 }  // namespace graph

@@ -8,14 +8,7 @@
 namespace graph {
 namespace detail {
 
-State& S() {
-  static State state;
-  if (state.machine != &pc::M()) {
-    state = State{};
-    state.machine = &pc::M();
-  }
-  return state;
-}
+State& S() { return pc::M().graph(); }
 
 void Trace(const std::string& call) {
   if (pc::M().tracing()) pc::M().TraceLine("graph " + call);
@@ -39,7 +32,10 @@ bool Ready() {
   return false;
 }
 
-int FillIndex() { return S().fillPattern == EmptyFill ? 0 : S().fillColour; }
+int FillIndex() {
+  const Drawing& d = S().draw;
+  return d.fillPattern == EmptyFill ? 0 : d.fillColour;
+}
 
 }  // namespace detail
 
@@ -160,8 +156,8 @@ void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driv
       graphDriver = static_cast<int16_t>(Fail(grNotDetected));
       return;
     }
-    static const uint8_t kVgaModes[] = {pc::kMode640x200, pc::kMode640x350, pc::kMode640x480};
-    static const uint8_t kEgaModes[] = {pc::kMode640x200, pc::kMode640x350};
+    constexpr uint8_t kVgaModes[] = {pc::kMode640x200, pc::kMode640x350, pc::kMode640x480};
+    constexpr uint8_t kEgaModes[] = {pc::kMode640x200, pc::kMode640x350};
     bool vga = graphDriver == VGA;
     if (graphMode < 0 || graphMode > (vga ? 2 : 1) ||
         (vga ? kVgaModes : kEgaModes)[graphMode] > bios) {
@@ -188,24 +184,7 @@ void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driv
   pc::M().SetMode(bios);
   s.open = true;
   s.result = grOk;
-  s.maxX = info->maxX;
-  s.maxY = info->maxY;
-  s.xasp = info->xasp;
-  s.yasp = 10000;
-  s.vx1 = 0;
-  s.vy1 = 0;
-  s.vx2 = s.maxX;
-  s.vy2 = s.maxY;
-  s.clip = true;
-  s.colour = 15;
-  s.fillPattern = SolidFill;
-  s.fillColour = 15;
-  s.font = DefaultFont;
-  s.direction = HorizDir;
-  s.charSize = 1;
-  s.horiz = LeftText;
-  s.vert = TopText;
-  s.cpX = s.cpY = 0;
+  s.draw = detail::Drawing{.maxX = info->maxX, .maxY = info->maxY, .xasp = info->xasp};
   graphDriver = static_cast<int16_t>(driver);
   graphMode = static_cast<int16_t>(mode);
 }
@@ -245,12 +224,12 @@ void CloseGraph() {
   pc::M().SetMode(s.modeBefore);
 }
 
-int GetMaxX() { return S().maxX; }
-int GetMaxY() { return S().maxY; }
+int GetMaxX() { return S().draw.maxX; }
+int GetMaxY() { return S().draw.maxY; }
 
 void GetAspectRatio(uint16_t& xasp, uint16_t& yasp) {
-  xasp = S().xasp;
-  yasp = S().yasp;
+  xasp = S().draw.xasp;
+  yasp = S().draw.yasp;
 }
 
 void SetColor(int colour) {
@@ -259,10 +238,10 @@ void SetColor(int colour) {
     S().result = grError;
     return;
   }
-  S().colour = colour;
+  S().draw.colour = colour;
 }
 
-int GetColor() { return S().colour; }
+int GetColor() { return S().draw.colour; }
 
 void SetFillStyle(int pattern, int colour) {
   TraceCall("SetFillStyle", {pattern, colour});
@@ -270,8 +249,8 @@ void SetFillStyle(int pattern, int colour) {
     S().result = grError;
     return;
   }
-  S().fillPattern = pattern;
-  S().fillColour = colour;
+  S().draw.fillPattern = pattern;
+  S().draw.fillColour = colour;
 }
 
 void SetTextStyle(int font, int direction, int charSize) {
@@ -285,9 +264,9 @@ void SetTextStyle(int font, int direction, int charSize) {
     s.result = grFontNotFound;  // not registered, and no font files on disk
     return;
   }
-  s.font = font;
-  s.direction = direction == VertDir ? VertDir : HorizDir;
-  s.charSize = charSize < 1 ? 1 : charSize > 10 ? 10 : charSize;
+  s.draw.font = font;
+  s.draw.direction = direction == VertDir ? VertDir : HorizDir;
+  s.draw.charSize = charSize < 1 ? 1 : charSize > 10 ? 10 : charSize;
 }
 
 void SetTextJustify(int horiz, int vert) {
@@ -296,26 +275,26 @@ void SetTextJustify(int horiz, int vert) {
     S().result = grError;
     return;
   }
-  S().horiz = horiz;
-  S().vert = vert;
+  S().draw.horiz = horiz;
+  S().draw.vert = vert;
 }
 
-int GetX() { return S().cpX; }
-int GetY() { return S().cpY; }
+int GetX() { return S().draw.cpX; }
+int GetY() { return S().draw.cpY; }
 
 void MoveTo(int x, int y) {
   TraceCall("MoveTo", {x, y});
-  S().cpX = x;
-  S().cpY = y;
+  S().draw.cpX = x;
+  S().draw.cpY = y;
 }
 
 void ClearDevice() {
   Trace("ClearDevice");
   if (!detail::Ready()) return;
-  detail::State& s = S();
-  for (int y = 0; y <= s.maxY; ++y)
-    for (int x = 0; x <= s.maxX; ++x) pc::M().PutPixel(x, y, 0);
-  s.cpX = s.cpY = 0;
+  detail::Drawing& d = S().draw;
+  for (int y = 0; y <= d.maxY; ++y)
+    for (int x = 0; x <= d.maxX; ++x) pc::M().PutPixel(x, y, 0);
+  d.cpX = d.cpY = 0;
 }
 
 }  // namespace graph

@@ -29,28 +29,31 @@ struct ModeInfo {
   uint16_t xasp;
 };
 
-struct State {
-  const void* machine = nullptr;  // the machine this state belongs to
-  bool open = false;
-  uint8_t modeBefore = 0;
-  bool driverRegistered = false;
-  std::vector<ModeInfo> modes;  // the registered driver's table
-  int result = grOk;
+// What InitGraph starts afresh: the mode's size and aspect, the colours, the
+// text style and the current position. Drawing covers the whole screen.
+struct Drawing {
   int maxX = 639, maxY = 479;
   uint16_t xasp = 10000, yasp = 10000;
-  // viewport: screen coordinates of its corners, clipping on or off
-  int vx1 = 0, vy1 = 0, vx2 = 639, vy2 = 479;
-  bool clip = true;
   int colour = 15;
   int fillPattern = SolidFill;
   int fillColour = 15;
   int font = DefaultFont, direction = HorizDir, charSize = 1;
   int horiz = LeftText, vert = TopText;
   int cpX = 0, cpY = 0;
-  StrokedFont fonts[kMaxFonts + 1];
 };
 
-// The library's state for the current machine (fresh for a new machine).
+// The library's state in a machine; a new machine has nothing registered.
+struct State {
+  bool open = false;
+  uint8_t modeBefore = 0;
+  bool driverRegistered = false;
+  std::vector<ModeInfo> modes;  // the registered driver's table
+  StrokedFont fonts[kMaxFonts + 1];
+  int result = grOk;
+  Drawing draw;
+};
+
+// The library's state in the current machine.
 State& S();
 // Traces one library call when the machine traces.
 void Trace(const std::string& call);
@@ -59,11 +62,11 @@ void TraceCall(const char* name, std::initializer_list<long> args);
 // True when graphics is open; otherwise records grNoInitGraph.
 bool Ready();
 
-// Plots in viewport coordinates, clipped to the viewport when clipping is on.
+// Plots one pixel, clipped to the screen.
 void Plot(int x, int y, int colour);
 int Pixel(int x, int y);
 void HLine(int x1, int x2, int y, int colour);
-// Line in viewport coordinates with the given colour, both ends included.
+// Line in the given colour, both ends included.
 void DrawLine(int x1, int y1, int x2, int y2, int colour);
 // The colour that fills use: the fill colour, or 0 for the empty pattern.
 int FillIndex();

@@ -26,7 +26,7 @@ int GlyphWidth(const detail::StrokedFont& f, unsigned char c) {
 
 // Plots a point given along and across the writing direction.
 void PlotDir(int ox, int oy, int along, int down, int colour) {
-  if (S().direction == VertDir)
+  if (S().draw.direction == VertDir)
     detail::Plot(ox + down, oy - along, colour);  // text runs upwards
   else
     detail::Plot(ox + along, oy + down, colour);
@@ -36,7 +36,7 @@ void PlotDir(int ox, int oy, int along, int down, int colour) {
 // parallel strokes of a triplex face close up into solid bold lines.
 void LineDir(int ox, int oy, int a1, int d1, int a2, int d2, int pen, int colour) {
   int x1 = a1, y1 = d1, x2 = a2, y2 = d2;
-  if (S().direction == VertDir) {
+  if (S().draw.direction == VertDir) {
     x1 = d1; y1 = -a1; x2 = d2; y2 = -a2;
   }
   int lo = 0;  // the pen grows right and down from the stroke, keeping the top edge
@@ -48,9 +48,9 @@ void LineDir(int ox, int oy, int a1, int d1, int a2, int d2, int pen, int colour
 // Draws text whose top-left corner (in the writing direction) is at (ox, oy).
 void Draw(int ox, int oy, std::string_view text) {
   const detail::State& s = S();
-  int colour = s.colour;
-  if (s.font == DefaultFont) {
-    int n = s.charSize;
+  int colour = s.draw.colour;
+  if (s.draw.font == DefaultFont) {
+    int n = s.draw.charSize;
     for (size_t i = 0; i < text.size(); ++i) {
       const uint8_t* rows = kDefaultFont[static_cast<unsigned char>(text[i])];
       for (int r = 0; r < 8; ++r)
@@ -62,8 +62,8 @@ void Draw(int ox, int oy, std::string_view text) {
     }
     return;
   }
-  const detail::StrokedFont& f = s.fonts[s.font];
-  double k = StrokeScale(s.charSize);
+  const detail::StrokedFont& f = s.fonts[s.draw.font];
+  double k = StrokeScale(s.draw.charSize);
   int penSize = std::max(1, static_cast<int>(std::floor(k + 0.5)));
   double pen = 0;  // font units along the line
   auto px = [&](double v) { return static_cast<int>(std::floor(v * k + 0.5)); };
@@ -86,18 +86,18 @@ void Draw(int ox, int oy, std::string_view text) {
 
 int TextWidth(std::string_view text) {
   const detail::State& s = S();
-  if (s.font == DefaultFont) return static_cast<int>(text.size()) * 8 * s.charSize;
-  const detail::StrokedFont& f = s.fonts[s.font];
+  if (s.draw.font == DefaultFont) return static_cast<int>(text.size()) * 8 * s.draw.charSize;
+  const detail::StrokedFont& f = s.fonts[s.draw.font];
   int units = 0;
   for (char c : text) units += GlyphWidth(f, static_cast<unsigned char>(c));
-  return static_cast<int>(std::floor(units * StrokeScale(s.charSize) + 0.5));
+  return static_cast<int>(std::floor(units * StrokeScale(s.draw.charSize) + 0.5));
 }
 
 int TextHeight(std::string_view) {
   const detail::State& s = S();
-  if (s.font == DefaultFont) return 8 * s.charSize;
-  const detail::StrokedFont& f = s.fonts[s.font];
-  return static_cast<int>(std::floor((f.top - f.bottom) * StrokeScale(s.charSize) + 0.5));
+  if (s.draw.font == DefaultFont) return 8 * s.draw.charSize;
+  const detail::StrokedFont& f = s.fonts[s.draw.font];
+  return static_cast<int>(std::floor((f.top - f.bottom) * StrokeScale(s.draw.charSize) + 0.5));
 }
 
 namespace {
@@ -106,13 +106,13 @@ namespace {
 void Corner(int x, int y, std::string_view text, int& ox, int& oy) {
   const detail::State& s = S();
   int w = TextWidth(text), h = TextHeight(text);
-  int along = s.horiz == CenterText ? w / 2 : s.horiz == RightText ? w : 0;
-  int down = s.vert == TopText ? 0 : s.vert == 1 ? h / 2 : h;
-  if (s.font != DefaultFont && s.vert == BottomText) {
+  int along = s.draw.horiz == CenterText ? w / 2 : s.draw.horiz == RightText ? w : 0;
+  int down = s.draw.vert == TopText ? 0 : s.draw.vert == 1 ? h / 2 : h;
+  if (s.draw.font != DefaultFont && s.draw.vert == BottomText) {
     // Stroked text stands on its baseline.
-    down = static_cast<int>(std::floor(s.fonts[s.font].top * StrokeScale(s.charSize) + 0.5));
+    down = static_cast<int>(std::floor(s.fonts[s.draw.font].top * StrokeScale(s.draw.charSize) + 0.5));
   }
-  if (s.direction == VertDir) {
+  if (s.draw.direction == VertDir) {
     ox = x - down;
     oy = y + along;
   } else {
@@ -136,10 +136,10 @@ void OutText(std::string_view text) {
   if (!detail::Ready()) return;
   detail::State& s = S();
   int ox, oy;
-  Corner(s.cpX, s.cpY, text, ox, oy);
+  Corner(s.draw.cpX, s.draw.cpY, text, ox, oy);
   Draw(ox, oy, text);
   // Left-justified horizontal text moves the current position past itself.
-  if (s.direction == HorizDir && s.horiz == LeftText) s.cpX += TextWidth(text);
+  if (s.draw.direction == HorizDir && s.draw.horiz == LeftText) s.draw.cpX += TextWidth(text);
 }
 
 }  // namespace graph
