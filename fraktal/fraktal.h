@@ -76,5 +76,7 @@ void RenderPicture();
 
 // ---- program flow ----
 
+// DeltaX and DeltaY of the current view from its width and height.
+void DerivePixelSizes();
 void PrepareScreen(uint8_t scheme);
 void ProgramMain();

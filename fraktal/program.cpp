@@ -2,10 +2,14 @@
 #include "fraktal/fraktal.h"
 #include "pc/crt.h"
 
-void PrepareScreen(uint8_t scheme) {
-  SetVideoMode(0x38);
+void DerivePixelSizes() {
   CurrentView.DeltaX = CurrentView.Width / 1024;
   CurrentView.DeltaY = CurrentView.Height / 768;
+}
+
+void PrepareScreen(uint8_t scheme) {
+  SetVideoMode(0x38);
+  DerivePixelSizes();
   BuildPalette(scheme);
   SetColorBlock(ThePalette);
 }

@@ -1,10 +1,7 @@
 // The scan over the screen: count, colour, pixel and file byte per pixel,
 // then the closing tones.
-#include <algorithm>
-#include <vector>
-
-#include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/scan_colours.h"
 #include "pc/crt.h"
 #include "pc/machine.h"
 #include "pc/runtime.h"
@@ -34,25 +31,21 @@ void ScanPlain(bool toFile) {
 }
 
 // The counts come from the workers; this thread keeps the order of the plain
-// loop: the count of a pixel is ready, then one poll, the pixel, the byte.
+// loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
 void ScanFast(bool toFile) {
-  ScanGrid grid{CurrentView, ColumnStep, RowStep};
-  CountWorkers workers(grid, RenderThreads);
+  const ScanGrid grid{CurrentView, ColumnStep, RowStep};
   pc::Machine& machine = pc::M();
   const int rows = grid.Rows();
-  // The colour of every count, once: the same division per pixel, done ahead.
-  std::vector<uint8_t> colours(static_cast<size_t>(std::max<int16_t>(CurrentView.MaxIter, 0)) + 1);
-  for (size_t c = 0; c < colours.size(); ++c) colours[c] = ColorIndex(static_cast<int16_t>(c));
-  for (int j = 0; j < grid.Columns(); ++j) {
-    const int16_t* counts = workers.Column(j, [&machine] { machine.Service(); });
-    const int p = j * ColumnStep;
-    for (int k = 0; k < rows; ++k) {
-      PollKeyboard();
-      const int16_t count = counts[k];
-      const bool known = count >= 0 && static_cast<size_t>(count) < colours.size();
-      PutColour(p, k * RowStep, known ? colours[static_cast<size_t>(count)] : ColorIndex(count), toFile);
-    }
-  }
+  ScanColours(
+      grid, RenderThreads,
+      [&](int j, const uint8_t* colours) {
+        const int p = j * ColumnStep;
+        for (int k = 0; k < rows; ++k) {
+          PollKeyboard();
+          PutColour(p, k * RowStep, colours[k], toFile);
+        }
+      },
+      [&machine] { machine.Service(); });
 }
 
 void Tones() {

@@ -6,6 +6,9 @@
 #include "pc/crt.h"
 #include "shared/video_bios.h"
 
+std::array<uint8_t, 771> MyPal{};
+std::array<uint8_t, 771> OrigPal{};
+
 namespace {
 
 void Upload(const std::array<uint8_t, 771>& pal) {
@@ -46,9 +49,13 @@ void RestorePal() {
 
 void RestorePic() { Upload(OrigPal); }
 
-void RotateOnePal() {
+void steps::RotateOnePal() {
   std::memcpy(&MyPal[768], &MyPal[0], 3);
   std::memmove(&MyPal[0], &MyPal[3], 768);
+}
+
+void RotateOnePal() {
+  steps::RotateOnePal();
   UploadMyPal();
 }
 
@@ -58,9 +65,13 @@ void RotatePal() {
 
 void RotatePalStop() { StepByStep(256, RotateOnePal); }
 
-void ConfuseOne() {
+void steps::ConfuseOne() {
   MyPal[768] = MyPal[0];
   std::memmove(&MyPal[0], &MyPal[1], 768);
+}
+
+void ConfuseOne() {
+  steps::ConfuseOne();
   UploadMyPal();
 }
 
@@ -70,20 +81,28 @@ void Confuse() {
 
 void ConfuseStop() { StepByStep(768, ConfuseOne); }
 
-void Change(uint8_t code) {
+bool steps::Change(uint8_t code) {
   uint8_t b = static_cast<uint8_t>(code - 48);
-  if (b > 2) return;  // only '0', '1', '2' name a component
+  if (b > 2) return false;  // only '0', '1', '2' name a component
   uint8_t c = static_cast<uint8_t>((b + 1) % 3);
   for (int k = 0; k < 256; ++k) std::swap(MyPal[3 * k + b], MyPal[3 * k + c]);
-  UploadMyPal();
+  return true;
+}
+
+void Change(uint8_t code) {
+  if (steps::Change(code)) UploadMyPal();
+}
+
+bool steps::RotateOneColor(uint8_t code) {
+  uint8_t c = RotateComponent(code);
+  if (c > 2) return false;  // only 'r', 'g', 'b' name a component
+  MyPal[768 + c] = MyPal[c];
+  for (int k = 1; k <= 256; ++k) MyPal[3 * (k - 1) + c] = MyPal[3 * k + c];
+  return true;
 }
 
 void RotateOneColor(uint8_t code) {
-  uint8_t c = RotateComponent(code);
-  if (c > 2) return;  // only 'r', 'g', 'b' name a component
-  MyPal[768 + c] = MyPal[c];
-  for (int k = 1; k <= 256; ++k) MyPal[3 * (k - 1) + c] = MyPal[3 * k + c];
-  UploadMyPal();
+  if (steps::RotateOneColor(code)) UploadMyPal();
 }
 
 void RotateColor(uint8_t code) {
@@ -102,11 +121,15 @@ void Brighter(uint8_t& v) {
 }
 }  // namespace
 
-void IntensOneColor(uint8_t code) {
+bool steps::IntensOneColor(uint8_t code) {
   uint8_t c = IntensComponent(code);
-  if (c > 2) return;  // only 'j', 'k', 'l' name a component
+  if (c > 2) return false;  // only 'j', 'k', 'l' name a component
   for (int k = 0; k < 256; ++k) Brighter(MyPal[3 * k + c]);
-  UploadMyPal();
+  return true;
+}
+
+void IntensOneColor(uint8_t code) {
+  if (steps::IntensOneColor(code)) UploadMyPal();
 }
 
 void IntensColor(uint8_t code) {
@@ -117,8 +140,12 @@ void IntensColorStop(uint8_t code) {
   StepByStep(64, [code] { IntensOneColor(static_cast<uint8_t>(code + 96)); });
 }
 
-void IntensOnePal() {
+void steps::IntensOnePal() {
   for (int i = 0; i < 768; ++i) Brighter(MyPal[i]);
+}
+
+void IntensOnePal() {
+  steps::IntensOnePal();
   UploadMyPal();
 }
 

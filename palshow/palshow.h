@@ -46,6 +46,18 @@ void IntensOnePal();
 void IntensPal();
 void IntensPalStop();
 
+// What each single step does to MyPal, without its upload (the steps above
+// are these followed by UploadMyPal). The ones taking a key code return false,
+// changing nothing, for a code that names no component.
+namespace steps {
+void RotateOnePal();
+void ConfuseOne();
+bool Change(uint8_t code);
+bool RotateOneColor(uint8_t code);
+bool IntensOneColor(uint8_t code);
+void IntensOnePal();
+}  // namespace steps
+
 // Palette entry editor
 // The number rule of the editor: leading blanks, optional sign, decimal digits
 // or '$' and hex digits, nothing after. True and the 32-bit value on success.

@@ -8,8 +8,6 @@
 #include "shared/picture_files.h"
 #include "shared/video_bios.h"
 
-std::array<uint8_t, 771> MyPal{};
-std::array<uint8_t, 771> OrigPal{};
 std::string PicName = kPictureFileName;
 uint8_t Key = 0;
 

@@ -1,0 +1,33 @@
+// The colour indices of a scan, column by column in scan order, with the
+// counts computed ahead by CountWorkers. Used by the renderer and by host
+// tools that want the same picture without the screen.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "fraktal/count_workers.h"
+#include "fraktal/fraktal.h"
+
+// Calls take(j, colours) for every sampled column j in order, colours holding
+// the colour index of each sampled row of that column (through ColorIndex, so
+// ColorDivisor must be set for the grid's view). wait() is called now and then
+// while a column is not ready yet.
+template <typename Take, typename Wait>
+void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wait) {
+  CountWorkers workers(grid, threads);
+  const int rows = grid.Rows();
+  // The colour of every count, once: the same division per pixel, done ahead.
+  std::vector<uint8_t> table(static_cast<size_t>(std::max<int16_t>(grid.view.MaxIter, 0)) + 1);
+  for (size_t c = 0; c < table.size(); ++c) table[c] = ColorIndex(static_cast<int16_t>(c));
+  std::vector<uint8_t> colours(static_cast<size_t>(rows));
+  for (int j = 0; j < grid.Columns(); ++j) {
+    const int16_t* counts = workers.Column(j, wait);
+    for (int k = 0; k < rows; ++k) {
+      const int16_t count = counts[k];
+      const bool known = count >= 0 && static_cast<size_t>(count) < table.size();
+      colours[static_cast<size_t>(k)] = known ? table[static_cast<size_t>(count)] : ColorIndex(count);
+    }
+    take(j, colours.data());
+  }
+}

@@ -1,0 +1,3 @@
+#include "quarvel/quarvel.h"
+
+int main(int argc, char** argv) { return quarvel::Main(argc, argv); }

@@ -1,0 +1,100 @@
+// Palette sequences for diashow, made by palshow's own palette operations.
+#include <cstring>
+
+#include "palshow/palshow.h"
+#include "quarvel/quarvel.h"
+
+namespace quarvel {
+
+namespace {
+
+// A key of the list: the single step it runs and how often per use (the
+// repeating forms run a full cycle of their step, as palshow's keys do).
+struct OpKey {
+  char key;
+  char step;  // the single-step key; '@' restores, 'p' repeats the palette as it is
+  int cycle;
+};
+
+constexpr OpKey kOpKeys[] = {
+    {'n', 'n', 1}, {'N', 'n', 256}, {'c', 'c', 1},   {'C', 'c', 768}, {'0', '0', 1}, {'1', '1', 1},
+    {'2', '2', 1}, {'r', 'r', 1},   {'g', 'g', 1},   {'b', 'b', 1},   {'R', 'r', 256}, {'G', 'g', 256},
+    {'B', 'b', 256}, {'j', 'j', 1}, {'k', 'k', 1},   {'l', 'l', 1},   {'J', 'j', 64}, {'K', 'k', 64},
+    {'L', 'l', 64}, {'i', 'i', 1},  {'I', 'i', 64},  {'@', '@', 1},   {'p', 'p', 1},
+};
+
+const OpKey* FindKey(char key) {
+  for (const OpKey& k : kOpKeys)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+constexpr size_t kMaxRecords = 100000;  // 76.8 MB of palettes
+
+void RunStep(char step, const Palette& start) {
+  const auto code = static_cast<uint8_t>(step);
+  switch (step) {
+    case 'n': steps::RotateOnePal(); break;
+    case 'c': steps::ConfuseOne(); break;
+    case '0': case '1': case '2': steps::Change(code); break;
+    case 'r': case 'g': case 'b': steps::RotateOneColor(code); break;
+    case 'j': case 'k': case 'l': steps::IntensOneColor(code); break;
+    case 'i': steps::IntensOnePal(); break;
+    case '@': std::memcpy(MyPal.data(), start.data(), start.size()); break;
+    default: break;  // 'p': as it is
+  }
+}
+
+}  // namespace
+
+std::vector<PaletteStep> ParseOps(const std::string& list) {
+  std::vector<PaletteStep> out;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t end = list.find(',', pos);
+    if (end == std::string::npos) end = list.size();
+    std::string item = list.substr(pos, end - pos);
+    const size_t blank = item.find_first_not_of(' ');
+    item = blank == std::string::npos ? "" : item.substr(blank, item.find_last_not_of(' ') - blank + 1);
+    const std::string bad = "--ops: bad item \"" + item + "\" (a palette key such as n, N, C or I, optionally *COUNT)";
+    if (item.empty() || !FindKey(item[0])) throw Error(bad);
+    int times = 1;
+    if (item.size() > 1) {
+      if (item[1] != '*' || item.size() < 3 || item.size() > 8) throw Error(bad);
+      times = 0;
+      for (size_t i = 2; i < item.size(); ++i) {
+        if (item[i] < '0' || item[i] > '9') throw Error(bad);
+        times = times * 10 + (item[i] - '0');
+      }
+      if (times < 1) throw Error(bad);
+    }
+    out.push_back({item[0], times});
+    pos = end + 1;
+  }
+  if (SlideRecords(out) > kMaxRecords)
+    throw Error("--ops: " + std::to_string(SlideRecords(out)) + " palettes, more than " + std::to_string(kMaxRecords));
+  return out;
+}
+
+size_t SlideRecords(const std::vector<PaletteStep>& steps) {
+  size_t n = 1;
+  for (const PaletteStep& s : steps) n += static_cast<size_t>(s.times) * static_cast<size_t>(FindKey(s.key)->cycle);
+  return n;
+}
+
+std::vector<uint8_t> SlidePalettes(const Palette& start, const std::vector<PaletteStep>& steps) {
+  MyPal.fill(0);
+  std::memcpy(MyPal.data(), start.data(), start.size());
+  std::vector<uint8_t> out(start.begin(), start.end());
+  out.reserve(SlideRecords(steps) * kPaletteBytes);
+  for (const PaletteStep& s : steps) {
+    const OpKey& k = *FindKey(s.key);
+    for (long n = 0; n < static_cast<long>(s.times) * k.cycle; ++n) {
+      RunStep(k.step, start);
+      out.insert(out.end(), MyPal.begin(), MyPal.begin() + kPaletteBytes);
+    }
+  }
+  return out;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,403 @@
+// quarvel as a person runs it: each subcommand's main path, its errors, and
+// its files read by the programs themselves.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+
+#include "pc/testing.h"
+#include "shared/picture_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::testing::Outcome;
+using pc::testing::ReadFile;
+using pc::testing::TempDir;
+using pc::testing::WriteFile;
+
+Outcome Quarvel(const TempDir& dir, const std::vector<std::string>& args) {
+  return pc::testing::RunProgram(QUARVEL_BIN_DIR, "quarvel", dir.path(), {}, args);
+}
+
+Outcome Program(const TempDir& dir, const std::string& name, const std::string& keys,
+                const std::vector<std::string>& args = {}) {
+  return pc::testing::RunProgram(QUARVEL_BIN_DIR, name, dir.path(),
+                                 {{"PC_DISPLAY", "headless"}, {"PC_KEYS", keys}, {"PC_SHOTS", "shots"}}, args);
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::array<uint8_t, 3>> palette;
+  std::vector<uint8_t> indices;  // row-major
+  uint8_t At(int x, int y) const { return indices[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+struct PngInput {
+  std::string bytes;
+  size_t pos = 0;
+};
+
+void ReadFromString(png_structp png, png_bytep data, png_size_t length) {
+  auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (in->bytes.size() - in->pos < length) png_error(png, "short PNG");
+  std::memcpy(data, in->bytes.data() + in->pos, length);
+  in->pos += length;
+}
+
+// Reads an 8-bit indexed PNG as it is: palette and indices.
+Png ReadIndexedPng(const std::string& path) {
+  Png out;
+  PngInput in{ReadFile(path)};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Png{};
+  }
+  png_set_read_fn(png, &in, ReadFromString);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
+    out.width = static_cast<int>(png_get_image_width(png, info));
+    out.height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int n = 0;
+    png_get_PLTE(png, info, &colours, &n);
+    for (int k = 0; k < n; ++k) out.palette.push_back({colours[k].red, colours[k].green, colours[k].blue});
+    out.indices.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+    for (int y = 0; y < out.height; ++y)
+      png_read_row(png, &out.indices[static_cast<size_t>(y) * static_cast<size_t>(out.width)], nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return out;
+}
+
+uint8_t Widened(uint8_t v) { return static_cast<uint8_t>(4 * (v & 63) + (v & 63) / 16); }
+
+// The PNG shows exactly this palette block and pixel block (column-major).
+void ExpectPngShows(const Png& png, const std::string& palette, const std::string& pixels) {
+  ASSERT_EQ(png.width, kColumns);
+  ASSERT_EQ(png.height, kRows);
+  ASSERT_EQ(png.palette.size(), 256u);
+  ASSERT_EQ(palette.size(), kPaletteBytes);
+  for (size_t k = 0; k < 256; ++k)
+    for (size_t c = 0; c < 3; ++c)
+      ASSERT_EQ(png.palette[k][c], Widened(static_cast<uint8_t>(palette[3 * k + c]))) << "entry " << k;
+  ASSERT_EQ(pixels.size(), kPixelBlockBytes);
+  for (int p = 0; p < kColumns; ++p)
+    for (int q = 0; q < kRows; ++q)
+      ASSERT_EQ(png.At(p, q), static_cast<uint8_t>(pixels[kRows * static_cast<size_t>(p) + static_cast<size_t>(q)]))
+          << p << "," << q;
+}
+
+void WriteRgbPng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
+}
+
+void WriteRgbJpeg(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = static_cast<JDIMENSION>(w);
+  cinfo.image_height = static_cast<JDIMENSION>(h);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(&rgb[static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(w) * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// Four flat quadrants: red, green / blue, white.
+std::vector<uint8_t> Quadrants(int w, int h) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool right = x >= w / 2, bottom = y >= h / 2;
+      const std::array<uint8_t, 3> c = !bottom ? (right ? std::array<uint8_t, 3>{0, 255, 0} : std::array<uint8_t, 3>{255, 0, 0})
+                                               : (right ? std::array<uint8_t, 3>{255, 255, 255} : std::array<uint8_t, 3>{0, 0, 255});
+      std::memcpy(&rgb[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3], c.data(), 3);
+    }
+  return rgb;
+}
+
+// The colour (6-bit) of pixel (p, q) of a picture file.
+std::array<int, 3> ColourAt(const std::string& file, int p, int q) {
+  const uint8_t k = static_cast<uint8_t>(file[PictureOffset(p, q)]);
+  return {static_cast<uint8_t>(file[3 * k]), static_cast<uint8_t>(file[3 * k + 1]), static_cast<uint8_t>(file[3 * k + 2])};
+}
+
+std::vector<std::string> Listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) names.push_back(fs::relative(e.path(), dir.path()).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Entries(const std::string& bytes) { return bytes.substr(0, kPaletteBytes); }
+
+// The picture file of a view, made once for the tests that need one.
+const std::string& View27() {
+  static const std::string bytes = [] {
+    TempDir dir;
+    Quarvel(dir, {"render", "--view", "27", "--scheme", "3", "-o", "P"});
+    return ReadFile(dir / "P");
+  }();
+  return bytes;
+}
+
+TEST(Render, NoArgumentsGiveFraktalsOwnFile) {
+  TempDir a, b;
+  ASSERT_EQ(Program(a, "fraktal", "x").code, 0);
+  const Outcome o = Quarvel(b, {"render"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(Listing(b), std::vector<std::string>{"X"});
+  const std::string theirs = ReadFile(a / "X"), ours = ReadFile(b / "X");
+  ASSERT_EQ(ours.size(), kPictureFileBytes);
+  EXPECT_TRUE(ours == theirs);
+}
+
+TEST(Render, PictureAndPngOfAnyViewAndScheme) {
+  const std::string& p = View27();
+  ASSERT_EQ(p.size(), kPictureFileBytes);
+  // Scheme 3: entry 0 black, entry 255 (1, 1, 1); bound 64 uses every fourth colour only.
+  EXPECT_EQ(p.substr(0, 3), std::string(3, '\0'));
+  EXPECT_EQ(p.substr(765, 3), std::string(3, '\1'));
+  for (size_t i = kPaletteBytes; i < p.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(p[i]) % 4 == 3 || p[i] == 0, true) << i;
+
+  TempDir dir;
+  const Outcome o = Quarvel(dir, {"render", "--view", "27", "--scheme", "3", "--png", "p.png"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"p.png"});  // only the PNG was asked for
+  ExpectPngShows(ReadIndexedPng(dir / "p.png"), Entries(p), p.substr(kPaletteBytes));
+
+  // Views 0 and 32..255 are the default overview; view 1 in its own shape is narrow.
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "0", "-o", "a"}).code, 0);
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "255", "-o", "b", "--png", "b.png", "--true-shape"}).code, 0);
+  EXPECT_TRUE(ReadFile(dir / "a") == ReadFile(dir / "b"));
+  EXPECT_EQ(ReadIndexedPng(dir / "b.png").width, 1114);  // 2.9 : 2 at 768 rows
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "--png", "v1.png", "--true-shape"}).code, 0);
+  EXPECT_EQ(ReadIndexedPng(dir / "v1.png").width, 215);
+}
+
+TEST(Quarvel, ErrorsOfEverySubcommand) {
+  const std::string& p = View27();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"render", "--view", "abc"}, "--view"},
+      {{"render", "--view", "256"}, "--view"},
+      {{"render", "--scheme", "-1"}, "--scheme"},
+      {{"render", "-o", "missing/X"}, "cannot write missing/X"},
+      {{"render", "-o", "folder"}, "cannot write folder"},
+      {{"render", "--bogus"}, "--bogus"},
+      {{}, "subcommand"},
+      {{"topng", "nothere"}, "cannot read nothere"},
+      {{"topng", "short"}, "short: 1000 bytes, neither a picture file"},
+      {{"topng", "P", "-o", "missing/p.png"}, "cannot write missing/p.png"},
+      {{"topng", "P", "--aspect", "4x3"}, "--aspect"},
+      {{"topng", "slide.SCR"}, "name its palette file with --pal"},
+      {{"topng", "slide.SCR", "--pal", "short", "--record", "1"}, "short: 1 palettes, no palette 1"},
+      {{"frompng", "short", "-o", "Y"}, "short: neither a PNG nor a JPEG"},
+      {{"frompng", "broken.png", "-o", "Y"}, "broken.png: not a readable PNG"},
+      {{"frompng", "nothere.jpg", "-o", "Y"}, "cannot read nothere.jpg"},
+      {{"frompng", "P"}, "--output"},
+      {{"frompng", "broken.png", "-o", "Y", "--fit", "zoom"}, "--fit"},
+      {{"slides", "short"}, "short: 1000 bytes, not a picture file"},
+      {{"slides", "slide.SCR"}, "786432 bytes, not a picture file"},
+      {{"slides", "P", "--ops", "q"}, "bad item \"q\""},
+      {{"slides", "P", "--ops", "n*0"}, "bad item \"n*0\""},
+      {{"slides", "P", "--ops", "n,,N"}, "bad item \"\""},
+      {{"slides", "P", "--ops", "C*200"}, "more than"},
+      {{"slides", "P", "-o", "missing/m"}, "cannot write missing/m"},
+      {{"gallery", "P"}, "P is not a folder"},
+      {{"gallery", "g", "--views", "300"}, "--views"},
+      {{"gallery", "g", "--schemes", "x"}, "--schemes"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "P", p);
+    WriteFile(dir / "short", std::string(1000, 'x'));
+    WriteFile(dir / "slide.SCR", p.substr(kPaletteBytes));
+    WriteFile(dir / "broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+    fs::create_directory(dir / "folder");
+    const std::vector<std::string> before = Listing(dir);
+    const Outcome o = Quarvel(dir, c.args);
+    std::string line = c.args.empty() ? "(none)" : c.args[0];
+    for (size_t i = 1; i < c.args.size(); ++i) line += " " + c.args[i];
+    EXPECT_NE(o.code, 0) << line;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << line << ": " << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << line << ": one line, not " << o.err;
+    EXPECT_EQ(o.out, "") << line;
+    EXPECT_EQ(Listing(dir), before) << line << ": nothing written, no temporary file left";
+  }
+}
+
+TEST(Topng, PictureFileAndSlidePictureWithPalette) {
+  const std::string& p = View27();
+  TempDir dir;
+  WriteFile(dir / "P", p);
+  Outcome o = Quarvel(dir, {"topng", "P"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  ExpectPngShows(ReadIndexedPng(dir / "P.png"), Entries(p), p.substr(kPaletteBytes));
+
+  // A slide picture takes its palette from NAME.PAL, record 0 unless told.
+  std::string pal = Entries(p) + std::string(kPaletteBytes, '\x3f') + "tail";
+  WriteFile(dir / "m.SCR", p.substr(kPaletteBytes));
+  WriteFile(dir / "m.PAL", pal);
+  ASSERT_EQ(Quarvel(dir, {"topng", "m.SCR", "-o", "m0.png"}).code, 0);
+  ExpectPngShows(ReadIndexedPng(dir / "m0.png"), Entries(p), p.substr(kPaletteBytes));
+  ASSERT_EQ(Quarvel(dir, {"topng", "m.SCR", "--pal", "m.PAL", "--record", "1", "-o", "m1.png"}).code, 0);
+  ExpectPngShows(ReadIndexedPng(dir / "m1.png"), std::string(kPaletteBytes, '\x3f'), p.substr(kPaletteBytes));
+
+  // --aspect: the same 768 rows at another shape; 4:3 keeps the picture as it is.
+  ASSERT_EQ(Quarvel(dir, {"topng", "P", "--aspect", "4:3", "-o", "a.png"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "a.png"), ReadFile(dir / "P.png"));
+  ASSERT_EQ(Quarvel(dir, {"topng", "P", "--aspect", "2:3", "-o", "b.png"}).code, 0);
+  const Png b = ReadIndexedPng(dir / "b.png");
+  ASSERT_EQ(b.width, 512);
+  ASSERT_EQ(b.height, kRows);
+  EXPECT_EQ(b.At(100, 300), static_cast<uint8_t>(p[PictureOffset(200, 300)]));
+}
+
+TEST(Frompng, PngAndJpegBecomePictureFilesThatPalshowShows) {
+  TempDir dir;
+  WriteRgbPng(dir / "q.png", 200, 150, Quadrants(200, 150));
+  WriteRgbPng(dir / "wide.png", 200, 100, Quadrants(200, 100));
+  WriteRgbJpeg(dir / "q.jpg", 64, 48, Quadrants(64, 48));
+  for (const auto& args : std::vector<std::vector<std::string>>{{"frompng", "q.png", "-o", "A"},
+                                                                  {"frompng", "q.jpg", "-o", "J"},
+                                                                  {"frompng", "wide.png", "-o", "W"},
+                                                                  {"frompng", "wide.png", "-o", "S", "--fit", "stretch"},
+                                                                  {"frompng", "wide.png", "-o", "C", "--fit", "crop"}}) {
+    const Outcome o = Quarvel(dir, args);
+    ASSERT_EQ(o.code, 0) << args[1] << ": " << o.err;
+    ASSERT_EQ(ReadFile(dir / args[3]).size(), kPictureFileBytes) << args[3];
+  }
+  using C = std::array<int, 3>;
+  const C red{63, 0, 0}, green{0, 63, 0}, blue{0, 0, 63}, white{63, 63, 63}, black{0, 0, 0};
+  const auto near = [](C a, C b) { return std::abs(a[0] - b[0]) <= 2 && std::abs(a[1] - b[1]) <= 2 && std::abs(a[2] - b[2]) <= 2; };
+  struct Probe {
+    const char* file;
+    int p, q;
+    C colour;
+  };
+  const Probe probes[] = {
+      {"A", 256, 192, red}, {"A", 768, 192, green}, {"A", 256, 576, blue}, {"A", 768, 576, white},
+      {"J", 256, 192, red}, {"J", 768, 192, green}, {"J", 256, 576, blue}, {"J", 768, 576, white},
+      // 2:1 padded: bars above and below, the quadrants between rows 128 and 639.
+      {"W", 512, 60, black}, {"W", 512, 700, black}, {"W", 256, 200, red}, {"W", 768, 560, white},
+      {"S", 256, 10, red}, {"S", 768, 760, white},
+      // cropped: the middle 150 of 200 columns fill the width.
+      {"C", 5, 5, red}, {"C", 1018, 762, white},
+  };
+  for (const Probe& pr : probes) {
+    const C got = ColourAt(ReadFile(dir / pr.file), pr.p, pr.q);
+    EXPECT_TRUE(near(got, pr.colour)) << pr.file << " (" << pr.p << "," << pr.q << "): " << got[0] << "," << got[1] << "," << got[2];
+  }
+  // 6-bit components only.
+  const std::string a = ReadFile(dir / "A");
+  for (size_t i = 0; i < kPaletteBytes; ++i) ASSERT_LT(static_cast<uint8_t>(a[i]), 64) << i;
+
+  // palshow shows it in its own colours: the shot at its first command wait.
+  const Outcome o = Program(dir, "palshow", "x<esc>", {"J"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  const std::string j = ReadFile(dir / "J");
+  ExpectPngShows(ReadIndexedPng(dir / "shots/0002.png"), Entries(j), j.substr(kPaletteBytes));
+}
+
+TEST(Slides, DiashowShowsThePictureWithOnePalettePerKey) {
+  const std::string& p = View27();
+  TempDir dir;
+  WriteFile(dir / "P", p);
+  Outcome o = Quarvel(dir, {"slides", "P", "--ops", "n*2,1,@"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  EXPECT_TRUE(ReadFile(dir / "mandl00v.SCR") == p.substr(kPaletteBytes));
+  const std::string pal = ReadFile(dir / "mandl00v.PAL");
+  ASSERT_EQ(pal.size(), 5 * kPaletteBytes);
+  const auto record = [&](size_t k) { return pal.substr(k * kPaletteBytes, kPaletteBytes); };
+  EXPECT_EQ(record(0), Entries(p));
+  EXPECT_EQ(record(1), Entries(p).substr(3) + Entries(p).substr(0, 3));  // one rotation
+  EXPECT_EQ(record(2), Entries(p).substr(6) + Entries(p).substr(0, 6));
+  std::string swapped = record(2);
+  for (size_t k = 0; k < 256; ++k) std::swap(swapped[3 * k + 1], swapped[3 * k + 2]);  // '1': green and blue
+  EXPECT_EQ(record(3), swapped);
+  EXPECT_EQ(record(4), Entries(p));
+
+  // Intro, the picture with the adapter's colours, then one palette per key;
+  // the key after the last one ends the show.
+  o = Program(dir, "diashow", "xaaaaaa");
+  ASSERT_EQ(o.code, 0) << o.err;
+  for (size_t k = 0; k < 5; ++k) {
+    char shot[32];
+    std::snprintf(shot, sizeof shot, "shots/%04zu.png", k + 3);
+    ExpectPngShows(ReadIndexedPng(dir / shot), record(k), p.substr(kPaletteBytes));
+  }
+  EXPECT_FALSE(fs::exists(dir / "shots/0008.png"));
+
+  // The repeating keys give a full cycle of records; the default is one full rotation.
+  ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", "big", "--ops", "C,I,R"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "big.PAL").size(), (1 + 768 + 64 + 256) * kPaletteBytes);
+  EXPECT_EQ(ReadFile(dir / "big.PAL").substr(768 * kPaletteBytes, kPaletteBytes), Entries(p));
+  ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", "plain"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "plain.PAL").size(), 257 * kPaletteBytes);
+}
+
+TEST(Gallery, PngsAndContactSheet) {
+  TempDir dir;
+  const Outcome o = Quarvel(dir, {"gallery", "g/", "--views", "27,29,0", "--schemes", "1,7"});
+  ASSERT_EQ(o.code, 0) << o.err;
+  std::vector<std::string> expected{"g", "g/index.html"};
+  for (const char* v : {"00", "27", "29"})
+    for (const char* s : {"1", "7"}) expected.push_back(std::string("g/view") + v + "-s" + s + ".png");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(dir), expected);
+  const std::string html = ReadFile(dir / "g/index.html");
+  for (const char* text : {"src=\"view27-s1.png\"", "bound 64", "bound 256", "bound 3072", "x \u22121.42 to \u22121.24",
+                           "bail-out 4"})
+    EXPECT_NE(html.find(text), std::string::npos) << text;
+  // The PNG of view 27 in scheme 7 is fraktal's picture of that view.
+  TempDir r;
+  ASSERT_EQ(Quarvel(r, {"render", "--view", "27", "-o", "P"}).code, 0);
+  const std::string p = ReadFile(r / "P");
+  ExpectPngShows(ReadIndexedPng(dir / "g/view27-s7.png"), Entries(p), p.substr(kPaletteBytes));
+}
+
+TEST(Quarvel, HelpAndVersionOfEverySubcommand) {
+  TempDir dir;
+  for (const char* sub : {"", "render", "gallery", "topng", "frompng", "slides"}) {
+    std::vector<std::string> args;
+    if (*sub) args.push_back(sub);
+    args.push_back("--help");
+    Outcome o = Quarvel(dir, args);
+    EXPECT_EQ(o.code, 0) << sub;
+    EXPECT_NE(o.out.find(std::string("Usage: quarvel") + (*sub ? " " : "") + sub), std::string::npos) << o.out;
+    args.back() = "--version";
+    o = Quarvel(dir, args);
+    EXPECT_EQ(o.code, 0) << sub;
+    EXPECT_EQ(o.out, "quarvel " QUARVEL_VERSION "\n") << sub;
+  }
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
+}  // namespace
