@@ -35,8 +35,7 @@ void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
 
 std::vector<uint8_t> PictureFileBytes(const Picture& picture);
-// A picture file (787,200 bytes), or a slide picture (786,432 bytes) together
-// with a palette; any other size is an error naming the file.
+// A picture file (787,200 bytes); any other size is an error naming the file.
 Picture ReadPictureFile(const std::string& path);
 
 // ---- progress ----
