@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/keyscript.h"
+
 namespace pc {
 
 enum class Display { Auto, Window, Headless };
@@ -13,7 +15,8 @@ enum class GraphicsHw { Vga640x480, Ega640x350, Cga640x200, None };
 
 struct Config {
   Display display = Display::Auto;
-  std::string keys;            // the key script's text
+  KeyScript keys;              // the key script, parsed
+  std::string keysFile;        // where the script was read from; empty: PC_KEYS or none
   std::string shotsDir;        // empty: no shots
   std::string wavPath;         // empty: no sound file
   std::string tracePath;       // empty: no trace
@@ -23,9 +26,16 @@ struct Config {
   uint32_t uploadMs = 2;
 };
 
-// Reads the settings through lookup (getenv for a real run). On a bad setting
-// returns nothing and sets error to one line naming it.
+// Reads the settings through lookup (getenv for a real run) and checks the
+// outputs they name (CheckOutputs). On a bad setting returns nothing and sets
+// error to one line naming it. Creates and changes nothing.
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error);
+
+// Whether the outputs can be made: the shot folder (or the folder it would be
+// made in) writable, the trace and WAV files writable where they are to go,
+// no two of them (nor the script file) the same file, drive C: a folder.
+// Looks only; creates and changes nothing.
+bool CheckOutputs(const Config& config, std::string& error);
 
 }  // namespace pc

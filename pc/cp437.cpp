@@ -105,4 +105,60 @@ std::string Utf8(char32_t ch) {
   return out;
 }
 
+char32_t DecodeUtf8(std::string_view s, size_t& pos) {
+  const auto lead = static_cast<unsigned char>(s[pos]);
+  size_t more;
+  char32_t ch;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {  // C0 and C1 only begin overlong forms
+    more = 1;
+    ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2;
+    ch = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3;
+    ch = lead & 0x07;
+  } else {
+    ++pos;
+    return kBadUtf8;
+  }
+  if (s.size() - pos <= more) {
+    ++pos;
+    return kBadUtf8;
+  }
+  for (size_t i = 1; i <= more; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) {
+      ++pos;
+      return kBadUtf8;
+    }
+    ch = ch << 6 | (b & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (ch < kLeast[more] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
+    ++pos;
+    return kBadUtf8;
+  }
+  pos += more + 1;
+  return ch;
+}
+
+uint8_t Cp437Upper(uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return static_cast<uint8_t>(byte - 'a' + 'A');
+  switch (byte) {
+    case 0x81: return 0x9A;  // ü Ü
+    case 0x82: return 0x90;  // é É
+    case 0x84: return 0x8E;  // ä Ä
+    case 0x86: return 0x8F;  // å Å
+    case 0x87: return 0x80;  // ç Ç
+    case 0x91: return 0x92;  // æ Æ
+    case 0x94: return 0x99;  // ö Ö
+    case 0xA4: return 0xA5;  // ñ Ñ
+    default: return byte;
+  }
+}
+
 }  // namespace pc

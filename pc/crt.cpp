@@ -148,22 +148,24 @@ uint8_t ReadKey() {
     return c.pendingScan;
   }
   for (;;) {
-    pc::Keystroke k = m.Read();
+    const pc::Key k = m.Read();
     CheckBreak();
-    if (k.ascii == 0 && k.scan == 0xFF) continue;
-    if (k.ascii == 0) {
+    if (k.kind == pc::Key::Break) continue;
+    // A two-code key, and a keystroke of character code 0, read as 0 and then the scan code.
+    const uint8_t code = k.kind == pc::Key::Char ? k.code : 0;
+    if (code == 0) {
       c.scanPending = true;
-      c.pendingScan = k.scan;
+      c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
-    m.TraceEvent("key ", k.ascii);
-    return k.ascii;
+    m.TraceEvent("key ", code);
+    return code;
   }
 }
 
 bool KeyPressed() {
-  bool ready = pc::M().Poll();
+  bool ready = pc::M().Poll(C().scanPending);
   CheckBreak();
-  return C().scanPending || ready;
+  return ready;
 }
 
 void Sound(uint16_t hz) { pc::M().Tone(hz); }

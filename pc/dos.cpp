@@ -2,15 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
+#include "pc/cp437.h"
 #include "pc/files.h"
+#include "pc/io.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -32,6 +36,7 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
 }
 
 bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
+  if (f.failed) return false;
   if (n == 1)
     f.pending.push_back(*data);  // the common record of one byte
   else
@@ -40,26 +45,24 @@ bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
 }
 
 bool OpenFiles::Flush(OpenFile& f) {
-  bool ok = true;
-  size_t done = 0;
-  while (done < f.pending.size()) {
-    ssize_t w = ::write(f.fd, f.pending.data() + done, f.pending.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      ok = false;  // the bytes are lost, as on a full disk; later writes are still tried
-      break;
+  if (!f.failed && !f.pending.empty()) {
+    int err = 0;
+    io::WriteAll(f.fd, f.pending.data(), f.pending.size(), err);
+    if (err) {
+      f.failed = true;
+      std::cerr << who_ << ": " << f.dosName << ": cannot write (" << std::strerror(err)
+                << "); the file keeps what was written before\n";
     }
-    done += static_cast<size_t>(w);
   }
   f.pending.clear();
-  return ok;
+  return !f.failed;
 }
 
 bool OpenFiles::Close(int handle) {
   OpenFile* f = Get(handle);
   if (!f) return false;
   bool ok = !f->writing || Flush(*f);
-  if (::close(f->fd) != 0) ok = false;
+  if (io::Close(f->fd) != 0) ok = false;
   slots_[handle].reset();
   return ok;
 }
@@ -85,16 +88,55 @@ constexpr int kNotOpen = 103;
 constexpr int kWriteFault = 29;
 constexpr int kReadFault = 30;
 
-// The entry of folder dir whose name matches part case-insensitively; an exact match first.
-std::string MatchEntry(const std::string& dir, const std::string& part) {
+// A part of a DOS name as characters: UTF-8 when it is valid UTF-8 (a host
+// command line), else bytes of code page 437. Host folder entries likewise.
+std::u32string Chars(std::string_view s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    char32_t c = pc::DecodeUtf8(s, i);
+    if (c == pc::kBadUtf8) {
+      out.clear();
+      for (unsigned char b : s) out += pc::Cp437ToUnicode(b);
+      return out;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Characters compared as DOS compares names: the letters of code page 437
+// in their upper-case form where the set has one.
+std::u32string Folded(std::string_view s) {
+  std::u32string out = Chars(s);
+  for (char32_t& c : out)
+    if (auto b = pc::Cp437FromUnicode(c)) c = pc::Cp437ToUnicode(pc::Cp437Upper(*b));
+  return out;
+}
+
+// A part as a host name: kept as it is when UTF-8, else its characters in UTF-8.
+std::string HostName(std::string_view part) {
+  std::string out;
+  for (char32_t c : Chars(part)) out += pc::Utf8(c);
+  return out;
+}
+
+bool Exists(const std::string& path) {
   struct stat st;
-  std::string exact = dir + "/" + part;
-  if (::lstat(exact.c_str(), &st) == 0) return part;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder dir that part names: an exact match first, else one
+// that matches case-insensitively, else the part as a new name.
+std::string MatchEntry(const std::string& dir, const std::string& part) {
+  const std::string name = HostName(part);
+  if (Exists(dir + "/" + name)) return name;
   DIR* d = ::opendir(dir.c_str());
-  if (!d) return part;
-  std::string found = part;
+  if (!d) return name;
+  const std::u32string want = Folded(part);
+  std::string found = name;
   while (dirent* e = ::readdir(d)) {
-    if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (Folded(e->d_name) == want) {
       found = e->d_name;
       break;
     }
@@ -103,20 +145,63 @@ std::string MatchEntry(const std::string& dir, const std::string& part) {
   return found;
 }
 
-}  // namespace
+std::string Real(const std::string& path) {
+  char buf[PATH_MAX];
+  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
+}
 
-std::optional<std::string> HostPath(std::string_view name) {
-  std::string root;
+bool Inside(const std::string& root, const std::string& path) {
+  if (path.empty()) return false;
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Where entry (an entry of a folder inside the drive) leads, following
+// symbolic links while they stay inside root: the real path of what exists,
+// or the place where a missing file would be made. Nothing when a link leads
+// outside, or nowhere that can be known.
+std::optional<std::string> Follow(const std::string& root, std::string entry) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(entry.c_str(), &st) != 0) return entry;  // missing: made here when created
+    if (::stat(entry.c_str(), &st) == 0) {
+      std::string real = Real(entry);
+      if (!Inside(root, real)) return std::nullopt;
+      return real;
+    }
+    // A link to nothing (yet): where it points must be inside too.
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(entry.c_str(), target, sizeof target - 1);
+    if (n <= 0) return std::nullopt;
+    target[n] = '\0';
+    std::string next = target[0] == '/' ? std::string(target) : Folder(entry) + "/" + target;
+    std::string folder = Real(Folder(next));
+    if (!Inside(root, folder)) return std::nullopt;
+    entry = (folder == "/" ? "" : folder) + "/" + next.substr(next.find_last_of('/') + 1);
+  }
+  return std::nullopt;  // a loop of links
+}
+
+enum class Where { Found, NoDrive, Outside };
+
+Where Resolve(std::string_view name, std::string& path) {
   if (!name.empty() && name.front() == '/') {
-    return std::string(name);  // a host path, as given
+    path = std::string(name);  // a host path, as given
+    return Where::Found;
   }
   if (name.size() >= 2 && name[1] == ':') {
     char drive = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-    if (drive != 'c') return std::nullopt;
+    if (drive != 'c') return Where::NoDrive;
     name.remove_prefix(2);
   }
-  root = pc::M().config().driveC;
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  const std::string root = Real(pc::M().config().driveC);
+  if (root.empty()) return Where::NoDrive;
 
   std::vector<std::string> parts;
   size_t i = 0;
@@ -131,13 +216,27 @@ std::optional<std::string> HostPath(std::string_view name) {
     }
     i = j + 1;
   }
-  if (parts.empty()) return std::nullopt;  // the root folder is not a file
-  std::string path = root;
+  if (parts.empty()) return Where::Outside;  // the root folder is not a file
+  path = root == "/" ? "" : root;
+  bool missing = false;
   for (const auto& p : parts) {
-    const std::string entry = MatchEntry(path, p);
-    path += '/';
-    path += entry;
+    if (missing) {  // below a missing folder: the names as written
+      path += "/" + HostName(p);
+      continue;
+    }
+    auto next = Follow(root, path + "/" + MatchEntry(path.empty() ? "/" : path, p));
+    if (!next) return Where::Outside;
+    path = *next;
+    missing = !Exists(path);
   }
+  return Where::Found;
+}
+
+}  // namespace
+
+std::optional<std::string> HostPath(std::string_view name) {
+  std::string path;
+  if (Resolve(name, path) != Where::Found) return std::nullopt;
   return path;
 }
 
@@ -149,21 +248,30 @@ void Assign(File& f, std::string_view name) {
 static void Open(File& f, uint16_t recSize, bool create) {
   if (f.handle >= 0) Close(f);
   f.recSize = recSize ? recSize : 1;
-  auto path = HostPath(f.name);
+  std::string path;
+  const Where where = Resolve(f.name, path);
   int fd = -1;
-  int err = kPathNotFound;
-  if (path) {
-    fd = create ? ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                : ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  int err = where == Where::NoDrive ? kPathNotFound : kAccessDenied;
+  struct stat st;
+  if (where != Where::Found) {
+    // cannot be opened: no such drive, or a link that leads off the drive
+  } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    err = kAccessDenied;  // a folder, a pipe or a device is never opened
+  } else {
+    // Never waits (a pipe put there meanwhile), never follows a link put there meanwhile.
+    const int flags = O_NONBLOCK | O_CLOEXEC | (!f.name.empty() && f.name.front() == '/' ? 0 : O_NOFOLLOW);
+    fd = create ? pc::io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | flags, 0666)
+                : pc::io::Open(path, O_RDONLY | flags);
     if (fd >= 0) {
-      struct stat st;
       if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+        pc::io::Close(fd);
         fd = -1;
         err = kAccessDenied;
+      } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       }
     } else {
-      err = errno == ENOENT ? kFileNotFound : kAccessDenied;
+      err = errno == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
     }
   }
   if (fd >= 0) {

@@ -12,11 +12,16 @@ struct OpenFile {
   int fd = -1;
   std::string dosName;
   bool writing = false;
+  bool failed = false;           // a write failed: nothing more reaches the disk
   std::vector<uint8_t> pending;  // written, not yet on disk
 };
 
+// The file on disk is at every moment an exact prefix of what the program
+// wrote: after a failed write nothing later is written, so no byte is ever
+// skipped over. The first failure of a file is told on standard error.
 class OpenFiles {
  public:
+  explicit OpenFiles(std::string who) : who_(std::move(who)) {}
   ~OpenFiles() { CloseAll(); }
   int Add(int fd, std::string dosName, bool writing);
   OpenFile* Get(int handle) {
@@ -29,6 +34,7 @@ class OpenFiles {
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
+  std::string who_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
 };
 

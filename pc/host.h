@@ -5,16 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "pc/key.h"
 #include "pc/screen.h"
 
 namespace pc {
 
-// A key as the host keyboard delivers it.
-struct HostKey {
-  enum Kind : uint8_t { Char, TwoCode, Break };
-  Kind kind = Char;
-  uint8_t code = 0;  // Char: the key's code; TwoCode: its scan code; Break: unused
-};
+// The host keyboard delivers the machine's keys.
+using HostKey = Key;
 
 class Host {
  public:

@@ -1,6 +1,7 @@
 #include "pc/keyscript.h"
 
-#include <cctype>
+#include <limits>
+#include <stdexcept>
 #include <string_view>
 
 #include "pc/cp437.h"
@@ -9,27 +10,7 @@ namespace pc {
 
 namespace {
 
-struct NamedKey {
-  std::string_view name;
-  ScriptKey key;
-};
-
-constexpr NamedKey kNamed[] = {
-    {"esc", {ScriptKey::Char, 27}},     {"ret", {ScriptKey::Char, 13}},
-    {"tab", {ScriptKey::Char, 9}},      {"bs", {ScriptKey::Char, 8}},
-    {"lt", {ScriptKey::Char, '<'}},     {"break", {ScriptKey::Break, 0}},
-    {"f1", {ScriptKey::TwoCode, 59}},   {"f2", {ScriptKey::TwoCode, 60}},
-    {"f3", {ScriptKey::TwoCode, 61}},   {"f4", {ScriptKey::TwoCode, 62}},
-    {"f5", {ScriptKey::TwoCode, 63}},   {"f6", {ScriptKey::TwoCode, 64}},
-    {"f7", {ScriptKey::TwoCode, 65}},   {"f8", {ScriptKey::TwoCode, 66}},
-    {"f9", {ScriptKey::TwoCode, 67}},   {"f10", {ScriptKey::TwoCode, 68}},
-    {"f11", {ScriptKey::TwoCode, 133}}, {"f12", {ScriptKey::TwoCode, 134}},
-    {"up", {ScriptKey::TwoCode, 72}},   {"down", {ScriptKey::TwoCode, 80}},
-    {"left", {ScriptKey::TwoCode, 75}}, {"right", {ScriptKey::TwoCode, 77}},
-    {"home", {ScriptKey::TwoCode, 71}}, {"end", {ScriptKey::TwoCode, 79}},
-    {"pgup", {ScriptKey::TwoCode, 73}}, {"pgdn", {ScriptKey::TwoCode, 81}},
-    {"ins", {ScriptKey::TwoCode, 82}},  {"del", {ScriptKey::TwoCode, 83}},
-};
+constexpr uint64_t kMaxPoll = std::numeric_limits<uint64_t>::max();
 
 class Parser {
  public:
@@ -43,10 +24,10 @@ class Parser {
     std::vector<ScriptItem> items;
     while (SkipLineEnds(), pos_ < text_.size()) {
       ScriptItem item;
-      if (text_[pos_] == '[') {
+      if (AtPoll()) {
         if (!ParsePoll(item.poll)) return Fail(error);
         SkipLineEnds();
-        if (pos_ >= text_.size()) return Expected("a key or {...} after [poll N]", error);
+        if (pos_ >= text_.size() || AtPoll()) return Expected("a key or {...} after [poll N]", error);
       }
       if (text_[pos_] == '{') {
         ++pos_;
@@ -54,15 +35,15 @@ class Parser {
           SkipLineEnds();
           if (pos_ >= text_.size()) return Expected("'}' to close the group", error);
           if (text_[pos_] == '}') break;
-          if (text_[pos_] == '{' || text_[pos_] == '[') return Expected("a key inside {...}", error);
-          ScriptKey k;
+          if (text_[pos_] == '{' || AtPoll()) return Expected("a key inside {...}", error);
+          Key k;
           if (!ParseKey(k)) return Fail(error);
           item.keys.push_back(k);
         }
         if (item.keys.empty()) return Expected("a key inside {...}", error);
         ++pos_;
       } else {
-        ScriptKey k;
+        Key k;
         if (!ParseKey(k)) return Fail(error);
         item.keys.push_back(k);
       }
@@ -73,31 +54,35 @@ class Parser {
 
  private:
   void Decode(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      char32_t cp;
-      size_t n;
-      if (c < 0x80) { cp = c; n = 1; }
-      else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-      else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-      else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; n = 4; }
-      else { BadUtf8(); return; }
-      if (i + n > s.size()) { BadUtf8(); return; }
-      for (size_t j = 1; j < n; ++j) {
-        unsigned char d = static_cast<unsigned char>(s[i + j]);
-        if ((d & 0xC0) != 0x80) { BadUtf8(); return; }
-        cp = (cp << 6) | (d & 0x3F);
+    const std::string_view text(s.data(), std::min(s.size(), kMaxKeyScriptBytes));
+    text_.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+      const char32_t c = DecodeUtf8(text, i);
+      if (c == kBadUtf8) {
+        decodeError_ = "position " + std::to_string(text_.size() + 1) + ": expected UTF-8 text";
+        return;
       }
-      text_.push_back(cp);
-      i += n;
+      text_.push_back(c);
     }
-  }
-  void BadUtf8() {
-    decodeError_ = "position " + std::to_string(text_.size() + 1) + ": expected UTF-8 text";
+    if (s.size() > kMaxKeyScriptBytes)
+      decodeError_ = "position " + std::to_string(text_.size() + 1) +
+                     ": expected the end of the script (a script is at most 16 MiB)";
   }
 
   void SkipLineEnds() {
     while (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n')) ++pos_;
+  }
+
+  // A '[' that begins "[poll " (in any case); any other '[' is a key.
+  bool AtPoll() const {
+    static constexpr std::u32string_view kPoll = U"[poll ";
+    if (text_.size() - pos_ < kPoll.size()) return false;
+    for (size_t i = 0; i < kPoll.size(); ++i) {
+      char32_t c = text_[pos_ + i];
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      if (c != kPoll[i]) return false;
+    }
+    return true;
   }
 
   std::nullopt_t Expected(const std::string& what, std::string& error) {
@@ -116,27 +101,31 @@ class Parser {
 
   // Reads up to the closing delimiter as lower-case ASCII.
   bool ReadUntil(char32_t close, std::string& out, size_t start) {
+    const char* what = close == '>' ? "a key name and '>'" : "'poll N]'";
     while (pos_ < text_.size() && text_[pos_] != close) {
       char32_t c = text_[pos_];
-      if (c >= 0x80 || c == '\r' || c == '\n' || c == '<' || c == '[' || c == '{')
-        return SetFail(pos_, close == '>' ? "a key name and '>'" : "'poll N]'");
-      out.push_back(static_cast<char>(std::tolower(static_cast<int>(c))));
+      if (c >= 0x80 || c == '\r' || c == '\n' || c == '<' || c == '[' || c == '{') return SetFail(pos_, what);
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      out.push_back(static_cast<char>(c));
       ++pos_;
     }
-    if (pos_ >= text_.size())
-      return SetFail(start, close == '>' ? "a key name and '>'" : "'poll N]'");
+    if (pos_ >= text_.size()) return SetFail(start, what);
     ++pos_;
     return true;
   }
 
-  static bool Number(std::string_view s, uint64_t max, uint64_t& value) {
-    if (s.empty() || s.size() > 12) return false;
+  // Decimal digits, leading zeros allowed; false when not a number or above max.
+  static bool Number(std::string_view s, uint64_t max, uint64_t& value, bool& tooLarge) {
+    tooLarge = false;
+    if (s.empty()) return false;
     value = 0;
     for (char c : s) {
       if (c < '0' || c > '9') return false;
-      value = value * 10 + static_cast<uint64_t>(c - '0');
+      const auto d = static_cast<uint64_t>(c - '0');
+      if (value > (max - d) / 10) tooLarge = true;
+      if (!tooLarge) value = value * 10 + d;
     }
-    return value <= max;
+    return !tooLarge;
   }
 
   bool ParsePoll(uint64_t& poll) {
@@ -144,14 +133,18 @@ class Parser {
     ++pos_;
     std::string body;
     if (!ReadUntil(']', body, at)) return false;
-    if (body.rfind("poll ", 0) != 0) return SetFail(at, "[poll N]");
-    std::string_view n = std::string_view(body).substr(5);
+    std::string_view n = std::string_view(body).substr(5);  // after "poll "
     while (!n.empty() && n.front() == ' ') n.remove_prefix(1);
-    if (!Number(n, 999999999999, poll) || poll == 0) return SetFail(at, "[poll N] with N from 1 on");
+    bool tooLarge;
+    if (!Number(n, kMaxPoll, poll, tooLarge)) {
+      return SetFail(at, tooLarge ? "[poll N] with N at most " + std::to_string(kMaxPoll)
+                                  : std::string("[poll N] with N a whole number from 1 on"));
+    }
+    if (poll == 0) return SetFail(at, "[poll N] with N from 1 on");
     return true;
   }
 
-  bool ParseKey(ScriptKey& key) {
+  bool ParseKey(Key& key) {
     char32_t c = text_[pos_];
     if (c == '<') {
       size_t at = pos_;
@@ -159,16 +152,18 @@ class Parser {
       std::string name;
       if (!ReadUntil('>', name, at)) return false;
       if (name.size() == 2 && name[0] == '^' && name[1] >= 'a' && name[1] <= 'z') {
-        key = {ScriptKey::Char, static_cast<uint8_t>(name[1] - 'a' + 1)};
+        key = {Key::Char, static_cast<uint8_t>(name[1] - 'a' + 1)};
         return true;
       }
       if (!name.empty() && name[0] == '#') {
         uint64_t v;
-        if (!Number(std::string_view(name).substr(1), 255, v)) return SetFail(at, "<#N> with N from 0 to 255");
-        key = {ScriptKey::Char, static_cast<uint8_t>(v)};
+        bool tooLarge;
+        if (!Number(std::string_view(name).substr(1), 255, v, tooLarge))
+          return SetFail(at, "<#N> with N from 0 to 255");
+        key = {Key::Char, static_cast<uint8_t>(v)};
         return true;
       }
-      for (const auto& nk : kNamed) {
+      for (const auto& nk : kNamedKeys) {
         if (nk.name == name) {
           key = nk.key;
           return true;
@@ -179,7 +174,7 @@ class Parser {
     }
     auto byte = Cp437FromUnicode(c);
     if (!byte) return SetFail(pos_, "a character of code page 437");
-    key = {ScriptKey::Char, *byte};
+    key = {Key::Char, *byte};
     ++pos_;
     return true;
   }
@@ -191,10 +186,52 @@ class Parser {
   std::string failWhat_;
 };
 
+void FormatKey(const Key& k, std::string& out) {
+  if (k.kind == Key::Char) {
+    const uint8_t c = k.code;
+    // Characters with a meaning in scripts, and all but printable ASCII, by number.
+    if (c >= 0x20 && c < 0x7F && c != '<' && c != '[' && c != '{' && c != '}') {
+      out += static_cast<char>(c);
+    } else {
+      out += "<#" + std::to_string(c) + ">";
+    }
+    return;
+  }
+  for (const auto& nk : kNamedKeys) {
+    if (nk.key == k) {
+      out += '<';
+      out += nk.name;
+      out += '>';
+      return;
+    }
+  }
+  // A two-code key without a name cannot be written; it stands as its nearest, <#0>.
+  out += "<#0>";
+}
+
 }  // namespace
 
 std::optional<std::vector<ScriptItem>> ParseKeyScript(const std::string& utf8, std::string& error) {
   return Parser(utf8).Parse(error);
+}
+
+std::string FormatKeyScript(const std::vector<ScriptItem>& items) {
+  std::string out;
+  for (const auto& item : items) {
+    if (item.poll) out += "[poll " + std::to_string(item.poll) + "]";
+    const bool group = item.keys.size() != 1;
+    if (group) out += '{';
+    for (const auto& k : item.keys) FormatKey(k, out);
+    if (group) out += '}';
+  }
+  return out;
+}
+
+KeyScript::KeyScript(const std::string& text) {
+  std::string error;
+  auto parsed = ParseKeyScript(text, error);
+  if (!parsed) throw std::invalid_argument("key script \"" + text + "\": " + error);
+  items = std::move(*parsed);
 }
 
 }  // namespace pc

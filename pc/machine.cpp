@@ -1,13 +1,17 @@
 #include "pc/machine.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
 #include "pc/files.h"
 #include "pc/graph/graph_internal.h"
+#include "pc/io.h"
 #include "pc/render.h"
 #include "pc/sound.h"
 #include "pc/trace.h"
@@ -23,6 +27,35 @@ Screen lastScreen;
 constexpr uint32_t kBeepHz = 800;
 constexpr uint32_t kBeepMs = 100;
 constexpr size_t kTypeAhead = 15;
+
+// Opens an output file: an existing pipe or device as it is (never waiting
+// for a reader), anything else made anew. -1 and errno on failure.
+int OpenOutputFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = io::Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  return io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+bool IsRegularOrMissing(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
+}
+
+// Makes a folder and the folders above it that are missing, one by one.
+bool MakeFolders(const std::string& path) {
+  for (size_t at = 1;; ++at) {
+    at = path.find('/', at);
+    const std::string part = path.substr(0, at);
+    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) break;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::string Hex(uint8_t v) {
   const char* d = "0123456789ABCDEF";
@@ -47,13 +80,10 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
-      files_(std::make_unique<OpenFiles>()),
+      files_(std::make_unique<OpenFiles>(programName_)),
       graph_(std::make_unique<graph::detail::State>()) {
-  std::string error;
-  if (auto items = ParseKeyScript(config_.keys, error)) script_ = std::move(*items);
-  if (!config_.tracePath.empty()) {
-    if (FILE* f = std::fopen(config_.tracePath.c_str(), "w")) trace_ = std::make_unique<Trace>(f);
-  }
+  script_ = config_.keys.items;
+  OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
@@ -65,7 +95,40 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
 }
 
 Machine::~Machine() {
+  if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
+}
+
+void Machine::OpenOutputs() {
+  // Pipes and devices first: they may refuse (a pipe without a reader)
+  // before any file is made or emptied.
+  struct Output {
+    const char* setting;
+    const std::string& path;
+    int* fd;
+  };
+  int traceFd = -1;
+  Output outputs[] = {{"PC_TRACE", config_.tracePath, &traceFd}, {"PC_WAV", config_.wavPath, &wavFd_}};
+  for (bool regular : {false, true}) {
+    for (auto& o : outputs) {
+      if (o.path.empty() || IsRegularOrMissing(o.path) != regular) continue;
+      *o.fd = OpenOutputFile(o.path);
+      if (*o.fd < 0) {
+        startError_ = std::string(o.setting) + ": cannot write \"" + o.path + "\" (" + std::strerror(errno) + ")";
+        if (traceFd >= 0) io::Close(traceFd);
+        return;
+      }
+    }
+  }
+  if (!config_.shotsDir.empty()) {
+    if (!MakeFolders(config_.shotsDir)) {
+      startError_ = "PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")";
+      if (traceFd >= 0) io::Close(traceFd);
+      return;
+    }
+    shotsOn_ = true;
+  }
+  if (traceFd >= 0) trace_ = std::make_unique<Trace>(traceFd, config_.tracePath, programName_);
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -125,10 +188,13 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
   }
   host_->Present(screen_);
   if (live_ && config_.uploadMs > 0) {
-    // Each upload takes its time, so runs of uploads show as the animations they were.
+    // Each upload takes its time, so runs of uploads show as the animations
+    // they were; in short steps, so that a closed window or a Ctrl-Break
+    // ends the wait at once.
     uint64_t due = host_->Ticks() + pacer_.SleepFor(host_->Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = host_->Ticks()) < due;) {
-      host_->Sleep(static_cast<uint32_t>(due - now));
+    for (uint64_t now; (now = host_->Ticks()) < due && !BreakWaiting();) {
+      host_->Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
+      TakeHostKeys();
       Service();
     }
     TakeHostKeys();
@@ -140,40 +206,30 @@ void Machine::TextChanged() { host_->Present(screen_); }
 
 // --- keyboard ---
 
-void Machine::Type(Keystroke k) {
+void Machine::Press(const Key& key) {
+  if (key.kind == Key::Break) {
+    breakPending_ = true;
+    return;
+  }
   if (buffer_.size() >= kTypeAhead) {
     TraceLine("key lost (buffer full)");
     Beep();
     return;
   }
-  buffer_.push_back(k);
-}
-
-void Machine::TypeScriptKey(const ScriptKey& key) {
-  switch (key.kind) {
-    case ScriptKey::Char: Type({key.code, 0}); break;
-    case ScriptKey::TwoCode: Type({0, key.code}); break;
-    case ScriptKey::Break: breakPending_ = true; break;
-  }
+  buffer_.push_back(key);
 }
 
 void Machine::TypeScriptItem() {
   const ScriptItem& item = script_[scriptPos_++];
-  for (const auto& k : item.keys) TypeScriptKey(k);
+  for (const auto& k : item.keys) Press(k);
 }
 
 void Machine::TakeHostKeys() {
-  HostKey k;
-  while (host_->NextKey(k)) {
-    switch (k.kind) {
-      case HostKey::Char: Type({k.code, 0}); break;
-      case HostKey::TwoCode: Type({0, k.code}); break;
-      case HostKey::Break: breakPending_ = true; break;
-    }
-  }
+  Key k;
+  while (host_->NextKey(k)) Press(k);
 }
 
-bool Machine::Poll() {
+bool Machine::Poll(bool codePending) {
   ++polls_;
   while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls_)
     TypeScriptItem();
@@ -182,7 +238,7 @@ bool Machine::Poll() {
     host_->Present(screen_);
   }
   if ((polls_ & 1023) == 0) Service();
-  bool ready = !buffer_.empty();
+  bool ready = codePending || !buffer_.empty();
   if (ready) TraceEvent("poll ", static_cast<long long>(polls_), " -> key");
   return ready;
 }
@@ -194,7 +250,7 @@ bool Machine::TakeBreak() {
   return b;
 }
 
-Keystroke Machine::Read() {
+Key Machine::Read() {
   Service();
   if (live_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
@@ -204,7 +260,7 @@ Keystroke Machine::Read() {
     Shot(name);
     for (;;) {
       if (live_) TakeHostKeys();
-      if (!buffer_.empty() || breakPending_ || interrupted.load()) break;
+      if (!buffer_.empty() || BreakWaiting()) break;
       if (scriptPos_ < script_.size()) {
         TypeScriptItem();
         continue;
@@ -219,8 +275,8 @@ Keystroke Machine::Read() {
       if (host_->Closed()) throw ProgramEnd{255};  // no keyboard is left to answer
     }
   }
-  if (buffer_.empty()) return {0, 0xFF};  // woken by Ctrl-Break: the console acts on it
-  Keystroke k = buffer_.front();
+  if (buffer_.empty()) return {Key::Break, 0};  // the console acts on it
+  Key k = buffer_.front();
   buffer_.pop_front();
   return k;
 }
@@ -273,17 +329,37 @@ void Machine::Service() {
 // --- shots and the end ---
 
 void Machine::Shot(const std::string& name) {
-  if (config_.shotsDir.empty()) return;
+  if (!shotsOn_) return;
   TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
-  SavePng(RenderScreen(screen_), base + ".png");
-  if (screen_.IsText()) {
-    if (FILE* f = std::fopen((base + ".txt").c_str(), "w")) {
-      std::string dump = TextDump(screen_);
-      std::fwrite(dump.data(), 1, dump.size(), f);
-      std::fclose(f);
-    }
+  bool ok = SavePng(RenderScreen(screen_), base + ".png");
+  if (ok && screen_.IsText()) {
+    const std::string dump = TextDump(screen_);
+    int fd = io::Open(base + ".txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int err = fd < 0 ? errno : 0;
+    if (fd >= 0) io::WriteAll(fd, dump.data(), dump.size(), err);
+    if (fd >= 0 && io::Close(fd) != 0 && err == 0) err = errno;
+    ok = err == 0;
   }
+  if (!ok) {
+    std::cerr << programName_ << ": PC_SHOTS: cannot write the shot \"" << base
+              << "\"; no more shots are taken\n";
+    shotsOn_ = false;
+  }
+}
+
+void Machine::WriteWav() {
+  if (wavFd_ < 0) return;
+  const Sound::Written w = sound_->WriteTo(wavFd_, host_->Ticks());
+  const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
+  wavFd_ = -1;
+  const std::string what = programName_ + ": PC_WAV: \"" + config_.wavPath + "\": ";
+  const std::string held = std::to_string(w.samples / 44100) + " s of sound";
+  if (w.cut)
+    std::cerr << what << "the sound is longer than a WAV file holds; its first " << held << " are written\n";
+  else if (!w.ok || closeError)
+    std::cerr << what << "cannot write (" << std::strerror(w.ok ? closeError : w.error) << "); "
+              << (w.samples ? "its first " + held + " are written" : "it holds no whole sound") << "\n";
 }
 
 void Machine::Finish(int code) {
@@ -292,7 +368,7 @@ void Machine::Finish(int code) {
   files_->CloseAll();
   Shot("end");
   if (tone_) host_->Tone(0);
-  if (!config_.wavPath.empty()) sound_->Write(config_.wavPath, host_->Ticks());
+  WriteWav();
   TraceEvent("exit ", code);
   if (trace_) trace_->Close();
   host_->Present(screen_);

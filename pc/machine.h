@@ -12,6 +12,7 @@
 
 #include "pc/config.h"
 #include "pc/host.h"
+#include "pc/key.h"
 #include "pc/keyscript.h"
 #include "pc/screen.h"
 #include "pc/window/pacing.h"
@@ -41,12 +42,6 @@ struct RunTimeState {
 // Thrown to end the program with an exit code; caught by the run time only.
 struct ProgramEnd {
   int code;
-};
-
-// One BIOS keystroke: ascii 0 marks a two-code key whose scan code follows.
-struct Keystroke {
-  uint8_t ascii = 0;
-  uint8_t scan = 0;
 };
 
 class Trace;
@@ -87,14 +82,21 @@ class Machine {
   void TextChanged();
 
   // --- keyboard (BIOS level) ---
-  // Is a keystroke waiting? Counts as one poll of the program.
-  bool Poll();
-  // Waits for a keystroke and takes it; {0, 0xFF} when a Ctrl-Break woke the wait.
-  Keystroke Read();
+  // Is a keystroke waiting? Counts as one poll of the program; codePending:
+  // the console still holds a second code, so this poll finds a key.
+  bool Poll(bool codePending = false);
+  // Waits for a keystroke and takes it (Char or TwoCode); Break when a
+  // Ctrl-Break woke the wait.
+  Key Read();
   // Ctrl-Break was pressed and not yet acted on; clears the flag.
   bool TakeBreak();
-  // Puts a keystroke in the type-ahead buffer (lost with a beep when full).
-  void Type(Keystroke k);
+  // A key is pressed: the one way into the type-ahead buffer (a keystroke
+  // is lost with a beep when it is full); Ctrl-Break is noted instead.
+  void Press(const Key& key);
+
+  // Whether the run could start: its outputs opened. When not, a one-line
+  // reason naming the setting, and nothing of the program may run.
+  const std::string& startError() const { return startError_; }
 
   // --- speaker and clock ---
   void Tone(uint32_t hz);  // 0: silence
@@ -129,7 +131,7 @@ class Machine {
   // the WAV and the trace's last line. Safe to call once.
   void Finish(int code);
 
-  // Set by the SIGINT handler; acts as Ctrl-Break.
+  // Set when the host asks the run to end (SIGINT, SIGTERM, SIGHUP); acts as Ctrl-Break.
   static std::atomic<bool> interrupted;
 
  private:
@@ -139,8 +141,10 @@ class Machine {
   void PixelBatch();
   void TakeHostKeys();
   void TypeScriptItem();
-  void TypeScriptKey(const ScriptKey& key);
+  void OpenOutputs();
   void Shot(const std::string& name);
+  void WriteWav();
+  bool BreakWaiting() const { return breakPending_ || interrupted.load(std::memory_order_relaxed); }
 
   Config config_;
   std::unique_ptr<Host> host_;
@@ -153,7 +157,7 @@ class Machine {
 
   std::vector<ScriptItem> script_;
   size_t scriptPos_ = 0;
-  std::deque<Keystroke> buffer_;  // the BIOS type-ahead buffer
+  std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
   uint64_t polls_ = 0;
   int shotCount_ = 0;
@@ -162,6 +166,9 @@ class Machine {
   UploadPacer pacer_;
   uint32_t tone_ = 0;
 
+  std::string startError_;
+  bool shotsOn_ = false;  // given up when a shot cannot be written
+  int wavFd_ = -1;
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<Sound> sound_;
 

@@ -124,8 +124,7 @@ bool SavePng(const Image& image, const std::string& path) {
   if (!file) return false;
   bool ok = WritePng(file, image, palette, colors, rows.data());
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  return ok;  // a file that failed stays as far as it got: an output is never deleted
 }
 
 std::string TextDump(const Screen& screen) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -37,47 +38,26 @@ namespace {
 
 void OnInterrupt(int) { pc::Machine::interrupted.store(true); }
 
-bool MakeFolders(const std::string& path) {
-  if (path.empty()) return false;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
-}
-
-bool CanCreate(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  std::fclose(f);
-  return true;
-}
-
-// The outputs a run was asked for must be writable before anything runs.
-bool CheckOutputs(const pc::Config& c, std::string& error) {
-  if (!c.shotsDir.empty() && (!MakeFolders(c.shotsDir) || ::access(c.shotsDir.c_str(), W_OK) != 0)) {
-    error = "PC_SHOTS: cannot write to the folder \"" + c.shotsDir + "\"";
-    return false;
-  }
-  if (!c.wavPath.empty() && !CanCreate(c.wavPath)) {
-    error = "PC_WAV: cannot write \"" + c.wavPath + "\"";
-    return false;
-  }
-  if (!c.tracePath.empty() && !CanCreate(c.tracePath)) {
-    error = "PC_TRACE: cannot write \"" + c.tracePath + "\"";
-    return false;
-  }
-  struct stat st;
-  if (::stat(c.driveC.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = "PC_DRIVE_C: \"" + c.driveC + "\" is not a folder";
-    return false;
-  }
-  return true;
+// Ctrl-C in the terminal, and the host's requests to end (SIGTERM, SIGHUP),
+// act as Ctrl-Break, so that the run ends as after one, with its files
+// closed and its outputs finished; a second one ends the process at once.
+// A closed pipe is a failed write of the output it carries, not the end.
+void TakeSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sa.sa_flags = SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
 }
 
 int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc::Host> host,
             std::vector<std::string> args) {
   pc::Machine machine(config, std::move(host), program.name, std::move(args));
+  if (!machine.startError().empty()) {
+    std::cerr << program.name << ": " << machine.startError() << "\n";
+    return 4;
+  }
   int code = 0;
   bool runChain = true;
   try {
@@ -109,26 +89,13 @@ int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc
   return code;
 }
 
-bool CheckScript(const Program& program, const pc::Config& config, bool fromFile) {
-  std::string error;
-  if (!pc::ParseKeyScript(config.keys, error)) {
-    std::cerr << program.name << ": " << (fromFile ? "PC_KEYS_FILE" : "PC_KEYS") << ": " << error << "\n";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int Run(const Program& program, int argc, char** argv) {
+  TakeSignals();
   std::string error;
   auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
   if (!config) {
-    std::cerr << program.name << ": " << error << "\n";
-    return 4;
-  }
-  if (!CheckScript(program, *config, std::getenv("PC_KEYS_FILE") != nullptr)) return 4;
-  if (!CheckOutputs(*config, error)) {
     std::cerr << program.name << ": " << error << "\n";
     return 4;
   }
@@ -143,12 +110,6 @@ int Run(const Program& program, int argc, char** argv) {
     host = pc::MakeWindowHost(program.name, error);
   }
   if (!host) host = pc::MakeHeadlessHost();
-
-  struct sigaction sa {};
-  sa.sa_handler = OnInterrupt;
-  sa.sa_flags = SA_RESETHAND;  // a second Ctrl-C ends the process the hard way
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, nullptr);
 
   // The command line's words, as DOS sees them: separated by runs of blanks
   // or control characters.
@@ -170,8 +131,7 @@ int Run(const Program& program, int argc, char** argv) {
 
 int RunWith(const Program& program, const pc::Config& config, std::vector<std::string> args) {
   std::string error;
-  if (!CheckScript(program, config, false)) return 4;
-  if (!CheckOutputs(config, error)) {
+  if (!pc::CheckOutputs(config, error)) {
     std::cerr << program.name << ": " << error << "\n";
     return 4;
   }

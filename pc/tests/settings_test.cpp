@@ -31,7 +31,7 @@ TEST(Settings, GoodValues) {
   EXPECT_FALSE(c->fpu);
   EXPECT_EQ(c->uploadMs, 0u);
   EXPECT_EQ(c->driveC, "/tmp");
-  EXPECT_EQ(c->keys, "x");
+  EXPECT_EQ(c->keys, pc::KeyScript("x"));
 }
 
 TEST(Settings, BadValuesNameTheSetting) {
@@ -47,7 +47,67 @@ TEST(Settings, BadValuesNameTheSetting) {
   }
 }
 
+TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
+  TempDir dir;
+  WriteFile(dir / "keys", "x");
+  std::string deep = dir.path();
+  while (deep.size() < 60000) deep += "/deeper";
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* setting;
+    const char* says;
+  } cases[] = {
+      {{{"PC_KEYS_FILE", dir.path()}}, "PC_KEYS_FILE", "a folder"},
+      {{{"PC_KEYS_FILE", "/dev/zero"}}, "PC_KEYS_FILE", "position 16777217: expected the end of the script"},
+      {{{"PC_KEYS_FILE", ""}}, "PC_KEYS_FILE", "cannot read"},
+      {{{"PC_UPLOAD_MS", "1001"}}, "PC_UPLOAD_MS", "from 0 to 1000"},
+      {{{"PC_SHOTS", deep}}, "PC_SHOTS", "too long"},
+      {{{"PC_SHOTS", dir / "keys/shots"}}, "PC_SHOTS", "not a folder"},
+      {{{"PC_TRACE", dir / "out"}, {"PC_WAV", dir / "out"}}, "PC_WAV and PC_TRACE", "both name"},
+      {{{"PC_TRACE", dir / "out"}, {"PC_WAV", dir.path() + "//./out"}}, "PC_WAV and PC_TRACE", "both name"},
+      {{{"PC_KEYS_FILE", dir / "keys"}, {"PC_TRACE", dir / "keys"}}, "PC_KEYS_FILE and PC_TRACE", "both name"},
+      {{{"PC_TRACE", dir.path()}}, "PC_TRACE", "a folder"},
+      {{{"PC_WAV", dir / "none/x.wav"}}, "PC_WAV", "no folder"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(Read(c.env, error)) << c.setting;
+    EXPECT_EQ(error.rfind(c.setting, 0), 0u) << c.setting << " gave: " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  std::string error;
+  auto c = Read({{"PC_KEYS_FILE", dir / "keys"}, {"PC_UPLOAD_MS", "1000"}, {"PC_TRACE", "/dev/null"},
+                 {"PC_WAV", "/dev/null"}},
+                error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->keys, pc::KeyScript("x"));
+  EXPECT_EQ(c->uploadMs, 1000u);
+}
+
 #ifdef QUARVEL_BIN_DIR
+// A refused run leaves every output as it was: nothing made, nothing emptied.
+TEST(Settings, ARefusedRunChangesNoOutput) {
+  TempDir dir;
+  WriteFile(dir / "trace", "old trace\n");
+  WriteFile(dir / "sound.wav", "old sound");
+  const std::map<std::string, std::string> bad[] = {
+      {{"PC_FPU", "perhaps"}},
+      {{"PC_KEYS", "x<nokey>"}},
+      {{"PC_KEYS_FILE", dir.path()}},
+      {{"PC_GRAPHICS", "800x600"}},
+  };
+  for (const auto& extra : bad) {
+    std::map<std::string, std::string> env = {{"PC_DISPLAY", "headless"},      {"PC_TRACE", dir / "trace"},
+                                              {"PC_WAV", dir / "sound.wav"},   {"PC_SHOTS", dir / "shots/new"}};
+    env.insert(extra.begin(), extra.end());
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), env);
+    EXPECT_EQ(o.code, 4) << extra.begin()->first;
+    EXPECT_EQ(ReadFile(dir / "trace"), "old trace\n");
+    EXPECT_EQ(ReadFile(dir / "sound.wav"), "old sound");
+    EXPECT_FALSE(Exists(dir / "shots"));
+  }
+}
+
 TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
   TempDir dir;
   const std::map<std::string, std::string> cases[] = {
