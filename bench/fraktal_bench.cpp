@@ -77,11 +77,12 @@ void ViewMain() {
 void WholeRun(benchmark::State& state, bool plain) {
   runView = static_cast<int>(state.range(0));
   pc::testing::TempDir dir;
+  auto host = pc::MakeHeadlessHost();
   for (auto _ : state) {
     ThePalette.fill(0);
     PlainLoop = plain;
-    const int code = rt::RunWith({"fraktal", true, &ViewMain}, pc::testing::Headless(dir.path()));
-    if (code != 3 || std::filesystem::file_size(dir / "X") != 787200) state.SkipWithError("run went wrong");
+    const int code = rt::RunWith({"fraktal", true, &ViewMain}, pc::testing::Headless(dir.path()), *host).code;
+    if (code != pc::kExitKeysUsedUp || std::filesystem::file_size(dir / "X") != 787200) state.SkipWithError("run went wrong");
   }
   PlainLoop = false;
 }

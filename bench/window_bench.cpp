@@ -20,9 +20,8 @@ void DrawPicture(pc::Machine& m, int round) {
     for (int y = 0; y < 768; ++y) m.PutPixel(x, y, static_cast<uint8_t>(x + y + round));
 }
 
-std::unique_ptr<pc::Machine> MakeMachine(std::unique_ptr<pc::Host> host) {
-  auto m = std::make_unique<pc::Machine>(pc::Config{}, std::move(host), "window_bench",
-                                         std::vector<std::string>{});
+std::unique_ptr<pc::Machine> MakeMachine(pc::Host& host) {
+  auto m = std::make_unique<pc::Machine>(pc::Config{}, host, "window_bench", std::vector<std::string>{});
   m->SetMode(pc::kMode38h);
   return m;
 }
@@ -35,7 +34,8 @@ std::unique_ptr<pc::Host> OpenWindow(benchmark::State& state) {
 }
 
 void BM_DrawPictureHeadless(benchmark::State& state) {
-  auto m = MakeMachine(pc::MakeHeadlessHost());
+  auto host = pc::MakeHeadlessHost();
+  auto m = MakeMachine(*host);
   int round = 0;
   for (auto _ : state) DrawPicture(*m, round++);
   state.SetItemsProcessed(state.iterations() * 1024 * 768);
@@ -45,7 +45,7 @@ BENCHMARK(BM_DrawPictureHeadless)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_DrawPictureWindow(benchmark::State& state) {
   auto host = OpenWindow(state);
   if (!host) return;
-  auto m = MakeMachine(std::move(host));
+  auto m = MakeMachine(*host);
   const uint64_t frames = pc::WindowFramesShown();
   int round = 0;
   for (auto _ : state) DrawPicture(*m, round++);
@@ -59,7 +59,7 @@ BENCHMARK(BM_DrawPictureWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FrameRateWhileComputing(benchmark::State& state) {
   auto host = OpenWindow(state);
   if (!host) return;
-  auto m = MakeMachine(std::move(host));
+  auto m = MakeMachine(*host);
   double frames = 0, seconds = 0;
   for (auto _ : state) {
     const uint64_t before = pc::WindowFramesShown();

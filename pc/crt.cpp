@@ -81,7 +81,7 @@ void CheckBreak() {
   if (!pc::M().TakeBreak()) return;
   pc::M().TraceLine("break");
   RawWrite("^C\r\n");
-  rt::Halt(255);
+  rt::Halt(pc::kExitAborted);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class HeadlessHost final : public Host {
   void Tone(uint32_t) override {}
   void Title(const std::string&) override {}
   bool Closed() override { return false; }
-  bool Live() const override { return false; }
+  bool HasLiveKeyboard() const override { return false; }
 
  private:
   uint64_t now_ = 0;

@@ -30,8 +30,10 @@ class Host {
   virtual void Title(const std::string& title) = 0;
   // True once the window was closed: the program must end (exit code 255).
   virtual bool Closed() = 0;
-  // True when a live keyboard can answer a wait that the key script cannot.
-  virtual bool Live() const = 0;
+  // True when a live keyboard types at any time and can answer a wait that
+  // the key script cannot; the machine then also lets delays and colour
+  // uploads take their time on this host's clock.
+  virtual bool HasLiveKeyboard() const = 0;
 };
 
 std::unique_ptr<Host> MakeHeadlessHost();

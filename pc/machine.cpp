@@ -22,8 +22,6 @@ Machine* currentMachine = nullptr;
 
 namespace {
 
-Screen lastScreen;
-
 constexpr uint32_t kBeepHz = 800;
 constexpr uint32_t kBeepMs = 100;
 constexpr size_t kTypeAhead = 15;
@@ -69,14 +67,10 @@ std::string Hex(uint8_t v) {
 
 std::atomic<bool> Machine::interrupted{false};
 
-const Screen& LastScreen() { return lastScreen; }
-bool HaveMachine() { return currentMachine != nullptr; }
-
-Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programName,
-                 std::vector<std::string> args)
+Machine::Machine(Config config, Host& host, std::string programName, std::vector<std::string> args)
     : config_(std::move(config)),
-      host_(std::move(host)),
-      live_(host_->Live()),
+      host_(host),
+      liveKeyboard_(host_.HasLiveKeyboard()),
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
@@ -90,8 +84,8 @@ Machine::Machine(Config config, std::unique_ptr<Host> host, std::string programN
   screen_.dac = kDefaultDac;
   currentMachine = this;
   TraceEvent("start ", programName_);
-  host_->Title(programName_);
-  host_->Present(screen_);
+  host_.Title(programName_);
+  host_.Present(screen_);
 }
 
 Machine::~Machine() {
@@ -149,8 +143,8 @@ void Machine::FlushPixelRun() {
 void Machine::PixelBatch() {
   if (trace_) pixelsTraced_ += pixelRun_;
   pixelRun_ = 0;
-  host_->Present(screen_);
-  if (live_) TakeHostKeys();
+  host_.Present(screen_);
+  if (liveKeyboard_) TakeHostKeys();
   Service();
 }
 
@@ -176,7 +170,7 @@ void Machine::SetMode(uint8_t mode) {
   screen_.dac = kDefaultDac;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.cursorX = screen_.cursorY = 0;
-  host_->Present(screen_);
+  host_.Present(screen_);
   Service();
 }
 
@@ -186,14 +180,14 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     if (first + i < 0) continue;
     for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
   }
-  host_->Present(screen_);
-  if (live_ && config_.uploadMs > 0) {
+  host_.Present(screen_);
+  if (liveKeyboard_ && config_.uploadMs > 0) {
     // Each upload takes its time, so runs of uploads show as the animations
     // they were; in short steps, so that a closed window or a Ctrl-Break
     // ends the wait at once.
-    uint64_t due = host_->Ticks() + pacer_.SleepFor(host_->Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = host_->Ticks()) < due && !BreakWaiting();) {
-      host_->Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
+    uint64_t due = host_.Ticks() + pacer_.SleepFor(host_.Ticks(), config_.uploadMs);
+    for (uint64_t now; (now = host_.Ticks()) < due && !BreakWaiting();) {
+      host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
       TakeHostKeys();
       Service();
     }
@@ -202,7 +196,7 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
   Service();
 }
 
-void Machine::TextChanged() { host_->Present(screen_); }
+void Machine::TextChanged() { host_.Present(screen_); }
 
 // --- keyboard ---
 
@@ -226,16 +220,16 @@ void Machine::TypeScriptItem() {
 
 void Machine::TakeHostKeys() {
   Key k;
-  while (host_->NextKey(k)) Press(k);
+  while (host_.NextKey(k)) Press(k);
 }
 
 bool Machine::Poll(bool codePending) {
   ++polls_;
   while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls_)
     TypeScriptItem();
-  if (live_) {
+  if (liveKeyboard_) {
     TakeHostKeys();
-    host_->Present(screen_);
+    host_.Present(screen_);
   }
   if ((polls_ & 1023) == 0) Service();
   bool ready = codePending || !buffer_.empty();
@@ -252,27 +246,27 @@ bool Machine::TakeBreak() {
 
 Key Machine::Read() {
   Service();
-  if (live_) TakeHostKeys();
+  if (liveKeyboard_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
     // The program starts to wait with nothing pending.
     char name[16];
     std::snprintf(name, sizeof name, "%04d", ++shotCount_);
     Shot(name);
     for (;;) {
-      if (live_) TakeHostKeys();
+      if (liveKeyboard_) TakeHostKeys();
       if (!buffer_.empty() || BreakWaiting()) break;
       if (scriptPos_ < script_.size()) {
         TypeScriptItem();
         continue;
       }
-      if (!live_) {
+      if (!liveKeyboard_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
-        throw ProgramEnd{3};
+        throw ProgramEnd{kExitKeysUsedUp};
       }
-      host_->Present(screen_);
-      host_->Sleep(5);
+      host_.Present(screen_);
+      host_.Sleep(5);
       Service();
-      if (host_->Closed()) throw ProgramEnd{255};  // no keyboard is left to answer
+      if (host_.Closed()) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
     }
   }
   if (buffer_.empty()) return {Key::Break, 0};  // the console acts on it
@@ -285,44 +279,44 @@ Key Machine::Read() {
 
 void Machine::Tone(uint32_t hz) {
   if (hz) TraceEvent("tone ", hz); else TraceEvent("nosound");
-  sound_->Tone(host_->Ticks(), hz);
-  host_->Tone(hz);
+  sound_->Tone(host_.Ticks(), hz);
+  host_.Tone(hz);
   tone_ = hz;
 }
 
 void Machine::Delay(uint32_t ms) {
   TraceEvent("delay ", ms);
-  if (!live_) {
-    host_->Sleep(ms);
+  if (!liveKeyboard_) {
+    host_.Sleep(ms);
     return;
   }
-  uint64_t end = host_->Ticks() + ms;
+  uint64_t end = host_.Ticks() + ms;
   for (;;) {
-    host_->Present(screen_);
+    host_.Present(screen_);
     TakeHostKeys();
     Service();
-    uint64_t now = host_->Ticks();
+    uint64_t now = host_.Ticks();
     if (now >= end) break;
-    host_->Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
+    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
   }
 }
 
 void Machine::Beep() {
   TraceLine("beep");
   uint32_t before = tone_;
-  sound_->Tone(host_->Ticks(), kBeepHz);
-  host_->Tone(kBeepHz);
-  host_->Sleep(kBeepMs);
-  sound_->Tone(host_->Ticks(), before);
-  host_->Tone(before);
+  sound_->Tone(host_.Ticks(), kBeepHz);
+  host_.Tone(kBeepHz);
+  host_.Sleep(kBeepMs);
+  sound_->Tone(host_.Ticks(), before);
+  host_.Tone(before);
 }
 
 void Machine::Service() {
   // Once: the exit handlers that run after it may still use the machine.
-  if (!closeTaken_ && host_->Closed()) {
+  if (!closeTaken_ && host_.Closed()) {
     closeTaken_ = true;
     TraceLine("window closed");
-    throw ProgramEnd{255};
+    throw ProgramEnd{kExitAborted};
   }
 }
 
@@ -350,7 +344,7 @@ void Machine::Shot(const std::string& name) {
 
 void Machine::WriteWav() {
   if (wavFd_ < 0) return;
-  const Sound::Written w = sound_->WriteTo(wavFd_, host_->Ticks());
+  const Sound::Written w = sound_->WriteTo(wavFd_, host_.Ticks());
   const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
   wavFd_ = -1;
   const std::string what = programName_ + ": PC_WAV: \"" + config_.wavPath + "\": ";
@@ -367,12 +361,11 @@ void Machine::Finish(int code) {
   finished_ = true;
   files_->CloseAll();
   Shot("end");
-  if (tone_) host_->Tone(0);
+  if (tone_) host_.Tone(0);
   WriteWav();
   TraceEvent("exit ", code);
   if (trace_) trace_->Close();
-  host_->Present(screen_);
-  lastScreen = screen_;
+  host_.Present(screen_);
 }
 
 }  // namespace pc

@@ -39,6 +39,11 @@ struct RunTimeState {
   int exitCode = 0;
 };
 
+// Exit codes of the stand-in PC itself (the programs' own are theirs).
+constexpr int kExitKeysUsedUp = 3;   // headless: the key script is used up while the program waits
+constexpr int kExitBadSetting = 4;   // a setting or the key script is wrong; nothing ran
+constexpr int kExitAborted = 255;    // Ctrl-Break, Ctrl-C, the window closed, no co-processor
+
 // Thrown to end the program with an exit code; caught by the run time only.
 struct ProgramEnd {
   int code;
@@ -50,8 +55,8 @@ class OpenFiles;
 
 class Machine {
  public:
-  Machine(Config config, std::unique_ptr<Host> host, std::string programName,
-          std::vector<std::string> args);
+  // The host must outlive the machine.
+  Machine(Config config, Host& host, std::string programName, std::vector<std::string> args);
   ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
@@ -60,7 +65,6 @@ class Machine {
   const std::string& programName() const { return programName_; }
   const std::vector<std::string>& args() const { return args_; }
   Screen& screen() { return screen_; }
-  Host& host() { return *host_; }
 
   // --- video ---
   void SetMode(uint8_t mode);
@@ -102,7 +106,7 @@ class Machine {
   void Tone(uint32_t hz);  // 0: silence
   void Delay(uint32_t ms);
   void Beep();             // the bell
-  uint64_t Ticks() { return host_->Ticks(); }
+  uint64_t Ticks() { return host_.Ticks(); }
 
   // --- checks the host: window closed or host interrupt ---
   void Service();
@@ -147,8 +151,8 @@ class Machine {
   bool BreakWaiting() const { return breakPending_ || interrupted.load(std::memory_order_relaxed); }
 
   Config config_;
-  std::unique_ptr<Host> host_;
-  bool live_;  // the host's Live(), asked once: it does not change
+  Host& host_;
+  bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
   std::string programName_;
   std::vector<std::string> args_;
   Screen screen_;
@@ -182,8 +186,5 @@ class Machine {
 extern Machine* currentMachine;
 // The machine of this run.
 inline Machine& M() { return *currentMachine; }
-// The screen as the last run left it (for tests of in-process runs).
-const Screen& LastScreen();
-bool HaveMachine();
 
 }  // namespace pc

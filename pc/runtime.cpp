@@ -51,12 +51,12 @@ void TakeSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc::Host> host,
-            std::vector<std::string> args) {
-  pc::Machine machine(config, std::move(host), program.name, std::move(args));
+int Execute(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args,
+            pc::Screen* screenAtEnd = nullptr) {
+  pc::Machine machine(config, host, program.name, std::move(args));
   if (!machine.startError().empty()) {
     std::cerr << program.name << ": " << machine.startError() << "\n";
-    return 4;
+    return pc::kExitBadSetting;
   }
   int code = 0;
   bool runChain = true;
@@ -64,15 +64,15 @@ int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc
     if (program.needsFpu && !config.fpu) {
       crt::WriteLn("Numeric co-processor required");
       std::fputs("Numeric co-processor required\n", stdout);
-      Halt(255);
+      Halt(pc::kExitAborted);
     }
     program.main();
   } catch (const pc::ProgramEnd& end) {
     code = end.code;
-    runChain = code != 3;  // a run stopped by the stand-in itself leaves the screen as it stood
+    runChain = code != pc::kExitKeysUsedUp;  // a run stopped by the stand-in itself leaves the screen as it stood
   } catch (const std::exception& e) {
     std::cerr << program.name << ": internal error: " << e.what() << "\n";
-    code = 255;
+    code = pc::kExitAborted;
   }
   pc::RunTimeState& rts = machine.runTime();
   rts.exitCode = code;
@@ -86,6 +86,7 @@ int Execute(const Program& program, const pc::Config& config, std::unique_ptr<pc
     }
   }
   machine.Finish(code);
+  if (screenAtEnd) *screenAtEnd = machine.screen();
   return code;
 }
 
@@ -97,14 +98,14 @@ int Run(const Program& program, int argc, char** argv) {
   auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
   if (!config) {
     std::cerr << program.name << ": " << error << "\n";
-    return 4;
+    return pc::kExitBadSetting;
   }
   std::unique_ptr<pc::Host> host;
   if (config->display == pc::Display::Window) {
     host = pc::MakeWindowHost(program.name, error);
     if (!host) {
       std::cerr << program.name << ": " << error << "\n";
-      return 4;
+      return pc::kExitBadSetting;
     }
   } else if (config->display == pc::Display::Auto && pc::WindowAvailable()) {
     host = pc::MakeWindowHost(program.name, error);
@@ -126,16 +127,19 @@ int Run(const Program& program, int argc, char** argv) {
       }
     }
   }
-  return Execute(program, *config, std::move(host), std::move(args));
+  return Execute(program, *config, *host, std::move(args));
 }
 
-int RunWith(const Program& program, const pc::Config& config, std::vector<std::string> args) {
+RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args) {
+  RunEnd end;
   std::string error;
   if (!pc::CheckOutputs(config, error)) {
     std::cerr << program.name << ": " << error << "\n";
-    return 4;
+    end.code = pc::kExitBadSetting;
+  } else {
+    end.code = Execute(program, config, host, std::move(args), &end.screen);
   }
-  return Execute(program, config, pc::MakeHeadlessHost(), std::move(args));
+  return end;
 }
 
 }  // namespace rt

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/host.h"
+#include "pc/screen.h"
 
 namespace rt {
 
@@ -39,7 +41,15 @@ struct Program {
 
 // A real run: settings from the environment, host chosen by them. Returns the exit code.
 int Run(const Program& program, int argc, char** argv);
-// A run in this process with the given settings (always headless); for tests.
-int RunWith(const Program& program, const pc::Config& config, std::vector<std::string> args = {});
+
+// How a run in this process ended: its exit code and the screen as it stood.
+struct RunEnd {
+  int code = 0;
+  pc::Screen screen;
+};
+// A run in this process with the given settings on the given host (the
+// display setting is not looked at); for tests and benchmarks.
+RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host,
+               std::vector<std::string> args = {});
 
 }  // namespace rt

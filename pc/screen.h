@@ -38,8 +38,6 @@ struct Screen {
 
   bool IsText() const { return mode == kModeText; }
   bool IsGraphics() const { return width > 0; }
-  // The colour of index i as the monitor shows it in the current mode (6-bit components).
-  Rgb6 Color(int i) const { return mode == kMode38h ? dac[i & 255] : kStandardColors[i & 15]; }
 };
 
 // The standard VGA power-on 256-colour registers, loaded when mode 38h is set.

@@ -1,20 +1,28 @@
-// Helpers for tests: temporary folders, files, and runs of the programs,
-// in this process or as the built executables.
+// Helpers for tests: temporary folders, files, runs of program bodies in
+// this process (on a headless or a scripted host) and runs of the built
+// executables, the trace of a run parsed.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <map>
+#include <set>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/runtime.h"
 
@@ -59,6 +67,115 @@ inline Config Headless(const std::string& dir, const std::string& keys = {}) {
   c.driveC = dir;
   c.keys = keys;
   return c;
+}
+
+// A trace, parsed: one entry per event, repeats written as ` (xN)` expanded,
+// each run of pixel writes as the entry "pixels" with its count in pixels.
+struct ParsedTrace {
+  std::vector<std::string> lines;
+  uint64_t pixels = 0;  // pixel writes in all
+
+  static constexpr size_t npos = std::string::npos;
+  // The index of the first line that starts with prefix (from index from on), or npos.
+  size_t First(const std::string& prefix, size_t from = 0) const {
+    for (size_t i = from; i < lines.size(); ++i)
+      if (lines[i].rfind(prefix, 0) == 0) return i;
+    return npos;
+  }
+  bool Has(const std::string& prefix) const { return First(prefix) != npos; }
+  // How many lines are exactly line.
+  int Count(const std::string& line) const { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
+  // True when the given lines stand one after another somewhere.
+  bool HasRun(const std::vector<std::string>& run) const {
+    return std::search(lines.begin(), lines.end(), run.begin(), run.end()) != lines.end();
+  }
+};
+
+inline ParsedTrace ParseTrace(const std::string& text) {
+  ParsedTrace t;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t times = line.rfind(" (x");
+    if (line.rfind("pixels ", 0) == 0) {
+      t.pixels += std::stoull(line.substr(7));
+      t.lines.push_back("pixels");
+    } else if (times != std::string::npos && line.back() == ')') {
+      for (int i = std::stoi(line.substr(times + 3)); i > 0; --i) t.lines.push_back(line.substr(0, times));
+    } else {
+      t.lines.push_back(line);
+    }
+  }
+  return t;
+}
+
+// A host for the live paths of the machine: a keyboard that types its keys
+// at given times of a virtual clock, a clock that only sleeping advances, and
+// a window that is closed from a given time on. It keeps what it was given.
+class FakeHost final : public Host {
+ public:
+  struct TimedKey {
+    uint64_t at;  // on the clock, in milliseconds
+    HostKey key;
+  };
+  std::vector<TimedKey> keys;  // in the order of their times
+  uint64_t closeAt = std::numeric_limits<uint64_t>::max();
+  uint64_t now = 0;
+  int presents = 0;
+  std::vector<uint32_t> tones;
+  std::string title;
+
+  void Present(const Screen&) override { ++presents; }
+  uint64_t Ticks() override { return now; }
+  void Sleep(uint32_t ms) override { now += ms; }
+  bool NextKey(HostKey& key) override {
+    if (next_ >= keys.size() || keys[next_].at > now) return false;
+    key = keys[next_++].key;
+    return true;
+  }
+  void Tone(uint32_t hz) override { tones.push_back(hz); }
+  void Title(const std::string& t) override { title = t; }
+  bool Closed() override { return now >= closeAt; }
+  bool HasLiveKeyboard() const override { return true; }
+
+ private:
+  size_t next_ = 0;
+};
+
+// The settings of a run in this process. The run is headless unless a host
+// is given, and always traced.
+struct Settings {
+  std::string keys{};    // the key script
+  std::string driveC{};  // empty: a temporary folder of the run's own
+  GraphicsHw graphics = GraphicsHw::Vga640x480;
+  bool fpu = true;
+  std::vector<std::string> args{};  // the command line's words
+  std::string shotsDir{};           // empty: no shots
+  const char* name = "test";      // the program's name
+  bool needsFpu = false;          // the program stops without a co-processor
+  Host* host = nullptr;           // null: the headless host
+};
+
+// How a run ended: its exit code, the screen as it stood, the trace.
+struct RunResult {
+  int code = -1;
+  Screen screen;
+  ParsedTrace trace;
+};
+
+// Runs body as a program on a fresh machine.
+inline RunResult RunOnPc(std::function<void()> body, const Settings& settings = {}) {
+  TempDir scratch;
+  Config c = Headless(settings.driveC.empty() ? scratch.path() : settings.driveC, settings.keys);
+  c.graphics = settings.graphics;
+  c.fpu = settings.fpu;
+  c.shotsDir = settings.shotsDir;
+  c.tracePath = scratch / ".trace";
+  std::unique_ptr<Host> headless;
+  Host* host = settings.host;
+  if (!host) host = (headless = MakeHeadlessHost()).get();
+  rt::RunEnd end = rt::RunWith({settings.name, settings.needsFpu, std::move(body)}, c, *host, settings.args);
+  return {end.code, std::move(end.screen), ParseTrace(ReadFile(c.tracePath))};
 }
 
 struct Outcome {
@@ -110,6 +227,25 @@ inline Outcome RunProgram(const std::string& binDir, const std::string& name, co
   std::filesystem::remove(errPath);
   return o;
 }
+
+// The pixels of a graphics screen.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // row-major colour indices
+
+  Picture() = default;
+  explicit Picture(const Screen& s)
+      : width(s.width), height(s.height), pixels(s.pixels.begin(), s.pixels.begin() + s.width * s.height) {}
+  int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // The pixels of one colour, relative to (cx, cy).
+  std::set<std::pair<int, int>> Pixels(int colour, int cx = 0, int cy = 0) const {
+    std::set<std::pair<int, int>> s;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (At(x, y) == colour) s.insert({x - cx, y - cy});
+    return s;
+  }
+};
 
 // One text row of a screen as its bytes (80 of them).
 inline std::string TextRow(const Screen& s, int row) {

@@ -1,13 +1,15 @@
 #include "shared/video_bios.h"
 
-#include "pc/bios.h"
+#include "pc/machine.h"
 
-void SetVideoMode(uint8_t mode) { bios::SetVideoMode(mode); }
+// Interrupt 10h, AH = 00h: sets the mode and clears the screen (bit 7, which
+// would keep it, is not honoured; the programs never set it).
+void SetVideoMode(uint8_t mode) { pc::M().SetMode(mode & 0x7F); }
 
-void WritePixel(uint16_t column, uint16_t row, uint8_t colour) { bios::WritePixel(column, row, colour); }
+// Interrupt 10h, AH = 0Ch, page 0.
+void WritePixel(uint16_t column, uint16_t row, uint8_t colour) { pc::M().PutPixel(column, row, colour); }
 
-void SetColorBlock(const Palette& palette) { bios::SetDacBlock(0, 256, palette.data()); }
+// Interrupt 10h, AX = 1012h for all 256 registers.
+void SetColorBlock(const Palette& palette) { pc::M().SetDac(0, 256, palette.data()); }
 
-void SetColorRegisters(uint16_t first, uint16_t count, const uint8_t* rgb) {
-  bios::SetDacBlock(first, count, rgb);
-}
+void SetColorRegisters(uint16_t first, uint16_t count, const uint8_t* rgb) { pc::M().SetDac(first, count, rgb); }

@@ -8,8 +8,6 @@ using namespace pc::testing;
 
 namespace {
 
-const rt::Program kDiashow{"diashow", false, &DiashowMain};
-
 uint8_t SlidePixel(int p, int q) { return static_cast<uint8_t>(p * 7 + q); }
 
 std::string Slide(size_t bytes = kPixelBlockBytes) {
@@ -31,21 +29,19 @@ bool DacIs(const pc::Screen& s, const std::string& pal) {
   return true;
 }
 
-int Uploads(const std::string& trace) {
-  int n = 0;
-  for (size_t at = 0; (at = trace.find("\nupload 0 256", at)) != std::string::npos; ++at) ++n;
-  return n;
-}
+int Uploads(const ParsedTrace& trace) { return trace.Count("upload 0 256"); }
 
+// The program on drive C: dir, run after run.
 struct ShowRun {
   TempDir dir;
   int code = -1;
-  std::string trace;
+  pc::Screen screen;
+  ParsedTrace trace;
   void Go(const std::string& keys) {
-    pc::Config c = Headless(dir.path(), keys);
-    c.tracePath = dir / "trace.txt";
-    code = rt::RunWith(kDiashow, c);
-    trace = ReadFile(c.tracePath);
+    RunResult r = RunOnPc(DiashowMain, {.keys = keys, .driveC = dir.path(), .name = "diashow"});
+    code = r.code;
+    screen = std::move(r.screen);
+    trace = std::move(r.trace);
   }
 };
 
@@ -56,25 +52,25 @@ TEST(Diashow, DrawsTheSlideAndShowsOnePalettePerKey) {
 
   run.Go("x");  // the script ends at the first wait of the palette loop
   EXPECT_EQ(run.code, 3);
-  const pc::Screen& s = pc::LastScreen();
+  const pc::Screen& s = run.screen;
   ASSERT_EQ(s.mode, pc::kMode38h);
   bool same = true;
   for (int p = 0; p < 1024 && same; ++p)
     for (int q = 0; q < 768 && same; ++q) same = s.pixels[q * 1024 + p] == SlidePixel(p, q);
   EXPECT_TRUE(same) << "the picture is the slide, column by column";
   EXPECT_EQ(s.dac, pc::kDefaultDac) << "no palette before the first key";
-  EXPECT_NE(run.trace.find("tone 500\ndelay 500\nnosound"), std::string::npos);
+  EXPECT_TRUE(run.trace.HasRun({"tone 500", "delay 500", "nosound"}));
 
   run.Go("xa");
   EXPECT_EQ(run.code, 3);
-  EXPECT_TRUE(DacIs(pc::LastScreen(), Pal(0)));
+  EXPECT_TRUE(DacIs(run.screen, Pal(0)));
 
   run.Go("xab");
-  EXPECT_TRUE(DacIs(pc::LastScreen(), Pal(5)));
+  EXPECT_TRUE(DacIs(run.screen, Pal(5)));
 
   run.Go("xabc");  // the key after the last palette ends the show
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(pc::LastScreen().mode, pc::kModeText);
+  EXPECT_EQ(run.screen.mode, pc::kModeText);
   EXPECT_EQ(Uploads(run.trace), 2);
 }
 
@@ -82,7 +78,7 @@ TEST(Diashow, EscAtTheIntroEndsInTextModeWithoutOpeningFiles) {
   ShowRun run;
   run.Go("<esc>");
   EXPECT_EQ(run.code, 0);
-  const pc::Screen& s = pc::LastScreen();
+  const pc::Screen& s = run.screen;
   ASSERT_EQ(s.mode, pc::kModeText);
   EXPECT_EQ(TextRow(s, 0), std::string(31, ' ') + "DIA-Shows $38-Pic" + std::string(32, ' '));
   EXPECT_EQ(TextRow(s, 2), std::string(80, ' '));
@@ -91,7 +87,7 @@ TEST(Diashow, EscAtTheIntroEndsInTextModeWithoutOpeningFiles) {
   EXPECT_EQ(AttrAt(s, 79, 24), 30) << "the whole screen is cleared in yellow on blue";
   EXPECT_EQ(s.cursorX, 39);
   EXPECT_EQ(s.cursorY, 4);
-  EXPECT_EQ(run.trace.find("open "), std::string::npos);
+  EXPECT_FALSE(run.trace.Has("open "));
 }
 
 TEST(Diashow, EscInTheLoopAndKeysTypedAhead) {
@@ -101,13 +97,13 @@ TEST(Diashow, EscInTheLoopAndKeysTypedAhead) {
 
   run.Go("{xab}");  // two keys typed ahead while the picture is drawn
   EXPECT_EQ(run.code, 3);
-  EXPECT_TRUE(DacIs(pc::LastScreen(), Pal(1)));
+  EXPECT_TRUE(DacIs(run.screen, Pal(1)));
   EXPECT_EQ(Uploads(run.trace), 2);
 
   run.Go("{xa<esc>b}");  // an ESC among them ends the show
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(Uploads(run.trace), 1);
-  EXPECT_EQ(pc::LastScreen().mode, pc::kModeText);
+  EXPECT_EQ(run.screen.mode, pc::kModeText);
 }
 
 TEST(Diashow, TwoCodeKeyAtTheIntroShowsTheFirstPaletteAtOnce) {
@@ -116,7 +112,7 @@ TEST(Diashow, TwoCodeKeyAtTheIntroShowsTheFirstPaletteAtOnce) {
   WriteFile(run.dir / "mandl00v.PAL", Pal(0) + Pal(1));
   run.Go("<f1>");
   EXPECT_EQ(run.code, 3);
-  EXPECT_TRUE(DacIs(pc::LastScreen(), Pal(0)));
+  EXPECT_TRUE(DacIs(run.screen, Pal(0)));
 }
 
 TEST(Diashow, MissingFiles) {
@@ -124,7 +120,7 @@ TEST(Diashow, MissingFiles) {
   WriteFile(run.dir / "mandl00v.PAL", Pal(3));
   run.Go("x");  // no picture: every pixel from the untouched, zero buffer
   EXPECT_EQ(run.code, 3);
-  const auto& px = pc::LastScreen().pixels;
+  const auto& px = run.screen.pixels;
   EXPECT_EQ(std::count(px.begin(), px.begin() + 1024 * 768, 0), 1024 * 768);
 
   std::filesystem::remove(run.dir / "mandl00v.PAL");
@@ -139,7 +135,7 @@ TEST(Diashow, ShortSlideRepeatsTheBufferAndPartialPaletteIsNeverShown) {
   WriteFile(run.dir / "mandl00v.SCR", Slide(768 * 2 + 100));
   WriteFile(run.dir / "mandl00v.PAL", Pal(0) + Pal(9).substr(0, 500));
   run.Go("x");
-  const pc::Screen& s = pc::LastScreen();
+  const pc::Screen& s = run.screen;
   auto px = [&](int p, int q) { return s.pixels[q * 1024 + p]; };
   EXPECT_EQ(px(1, 700), SlidePixel(1, 700));
   EXPECT_EQ(px(2, 99), SlidePixel(2, 99)) << "the partial record fills the start of the buffer";
@@ -156,7 +152,7 @@ TEST(Diashow, CtrlBreakEndsWithCaretCAnd255) {
   ShowRun run;
   run.Go("<break>");
   EXPECT_EQ(run.code, 255);
-  const pc::Screen& s = pc::LastScreen();
+  const pc::Screen& s = run.screen;
   EXPECT_EQ(TextRow(s, 4).substr(39, 2), "^C");
   EXPECT_EQ(s.cursorY, 5) << "followed by a line end";
   EXPECT_EQ(s.cursorX, 0);

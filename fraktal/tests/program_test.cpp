@@ -11,11 +11,9 @@
 
 namespace {
 
-using pc::testing::Headless;
 using pc::testing::ReadFile;
+using pc::testing::RunOnPc;
 using pc::testing::TempDir;
-
-const rt::Program kFraktal{"fraktal", true, &ProgramMain};
 
 // Program state as a fresh start has it.
 void Reset(bool plain = false) {
@@ -34,15 +32,20 @@ struct Outcome {
   pc::Screen screen;
 };
 
-Outcome RunFraktal(const std::string& keys, bool plain = false, pc::Config config = {}) {
+Outcome RunFraktal(const std::string& keys, bool plain = false, pc::testing::Settings settings = {}) {
   TempDir dir;
-  if (config.driveC.empty()) config = Headless(dir.path(), keys);
+  settings.keys = keys;
+  if (settings.driveC.empty()) settings.driveC = dir.path();
+  settings.name = "fraktal";
+  settings.needsFpu = true;
   Reset(plain);
   Outcome r;
-  r.code = rt::RunWith(kFraktal, config);
-  r.fileExists = pc::testing::Exists(config.driveC + "/X") && std::filesystem::is_regular_file(config.driveC + "/X");
-  r.file = r.fileExists ? ReadFile(config.driveC + "/X") : std::string();
-  r.screen = pc::LastScreen();
+  pc::testing::RunResult run = RunOnPc(ProgramMain, settings);
+  r.code = run.code;
+  const std::string x = settings.driveC + "/X";
+  r.fileExists = pc::testing::Exists(x) && std::filesystem::is_regular_file(x);
+  r.file = r.fileExists ? ReadFile(x) : std::string();
+  r.screen = std::move(run.screen);
   Reset();
   return r;
 }
@@ -73,9 +76,7 @@ TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
 }
 
 TEST(Fraktal, ScreenShowsWhatTheFileHolds) {
-  TempDir dir;
-  pc::Config config = Headless(dir.path(), "");  // no key for the final wait: the run stops there
-  const Outcome r = RunFraktal("", false, config);
+  const Outcome r = RunFraktal("");  // no key for the final wait: the run stops there
   EXPECT_EQ(r.code, 3);
   ASSERT_EQ(r.screen.mode, pc::kMode38h);
   ASSERT_EQ(r.file.size(), kPictureFileBytes);
@@ -128,10 +129,7 @@ TEST(Fraktal, CtrlBreakDuringTheComputation) {
 }
 
 TEST(Fraktal, WithoutCoProcessorNothingHappens) {
-  TempDir dir;
-  pc::Config config = Headless(dir.path(), "x");
-  config.fpu = false;
-  const Outcome r = RunFraktal("", false, config);
+  const Outcome r = RunFraktal("x", false, {.fpu = false});
   EXPECT_EQ(r.code, 255);
   EXPECT_FALSE(r.fileExists);
   EXPECT_EQ(r.screen.mode, pc::kModeText);
@@ -141,7 +139,7 @@ TEST(Fraktal, WithoutCoProcessorNothingHappens) {
 TEST(Fraktal, PictureFileThatCannotBeCreatedChangesNothingOnScreen) {
   TempDir dir;
   std::filesystem::create_directory(dir / "X");  // the name is taken by a folder
-  const Outcome r = RunFraktal("", false, Headless(dir.path(), ""));
+  const Outcome r = RunFraktal("", false, {.driveC = dir.path()});
   EXPECT_EQ(r.code, 3);
   EXPECT_FALSE(r.fileExists);
   EXPECT_EQ(r.screen.mode, pc::kMode38h);
@@ -164,10 +162,11 @@ TEST(Fraktal, CoarseScanDrawsTheSampledPixelsOnly) {
   for (bool plain : {false, true}) {
     TempDir dir;
     Reset(plain);
-    EXPECT_EQ(rt::RunWith({"fraktal", true, &CoarseMain}, Headless(dir.path(), "")), 0);
+    const pc::testing::RunResult r = RunOnPc(CoarseMain, {.driveC = dir.path(), .name = "fraktal", .needsFpu = true});
+    EXPECT_EQ(r.code, 0);
     Reset();
     EXPECT_FALSE(pc::testing::Exists(dir / "X"));
-    const pc::Screen& s = pc::LastScreen();
+    const pc::Screen& s = r.screen;
     for (int p = 0; p < kColumns; ++p)
       for (int q = 0; q < kRows; ++q) {
         const uint8_t expected = (p % 2 == 0 && q % 3 == 0) ? Pixel(full.screen, p, q) : 0;

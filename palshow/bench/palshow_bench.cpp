@@ -15,14 +15,13 @@
 
 namespace {
 
-std::function<void()> body;
-void RunBody() { body(); }
-
-pc::Config Headless() {
+// Runs body as the program on a fresh headless machine.
+void RunBody(const std::function<void()>& body) {
   pc::Config config;
   config.display = pc::Display::Headless;
   config.driveC = std::filesystem::temp_directory_path().string();
-  return config;
+  auto host = pc::MakeHeadlessHost();
+  rt::RunWith({"palshow", false, body}, config, *host);
 }
 
 std::string PictureFile() {
@@ -38,18 +37,17 @@ std::string PictureFile() {
 
 void BM_LoadPicture(benchmark::State& state) {
   PicName = PictureFile();
-  body = [] { LoadPicture(); };
-  for (auto _ : state) rt::RunWith({"palshow", false, &RunBody}, Headless());
+  for (auto _ : state) RunBody(LoadPicture);
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_LoadPicture)->Unit(benchmark::kMillisecond);
 
 void BM_Confuse(benchmark::State& state) {
-  body = [] {
-    SetVideoMode(0x38);
-    Confuse();
-  };
-  for (auto _ : state) rt::RunWith({"palshow", false, &RunBody}, Headless());
+  for (auto _ : state)
+    RunBody([] {
+      SetVideoMode(0x38);
+      Confuse();
+    });
   state.SetItemsProcessed(state.iterations() * 768);
 }
 BENCHMARK(BM_Confuse)->Unit(benchmark::kMillisecond);

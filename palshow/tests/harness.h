@@ -1,39 +1,22 @@
-// Runs a piece of palshow in-process on a headless machine, with a key script.
+// Runs a piece of palshow on a headless machine, with a key script; the
+// program's state and palettes as tests look at them.
 #pragma once
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "palshow/palshow.h"
-#include "pc/config.h"
 #include "pc/machine.h"
-#include "pc/runtime.h"
+#include "pc/testing.h"
 
 namespace palshow_test {
 
-inline std::function<void()>& Body() {
-  static std::function<void()> body;
-  return body;
-}
-
-inline void RunBody() { Body()(); }
-
-inline pc::Config Headless(const std::string& keys = {}) {
-  pc::Config config;
-  config.display = pc::Display::Headless;
-  config.keys = keys;
-  config.driveC = std::filesystem::temp_directory_path().string();
-  return config;
-}
-
 // Runs body as the program; returns the exit code.
 inline int RunIn(std::function<void()> body, const std::string& keys = {}) {
-  Body() = std::move(body);
-  return rt::RunWith({"palshow", false, &RunBody}, Headless(keys));
+  return pc::testing::RunOnPc(std::move(body), {.keys = keys, .name = "palshow"}).code;
 }
 
 // Program state as at the start of a run.

@@ -2,17 +2,12 @@
 // command loop's key handling, and whole runs of the program.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
-
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
 #include "shared/picture_files.h"
 
 using namespace palshow_test;
-namespace fs = std::filesystem;
+using namespace pc::testing;
 
 namespace {
 
@@ -70,74 +65,23 @@ std::vector<uint8_t> PictureBytes(size_t size) {
   return bytes;
 }
 
-class TempFolder {
- public:
-  TempFolder() {
-    char tmpl[] = "/tmp/palshow_test_XXXXXX";
-    path_ = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return (path_ / name).string();
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  fs::path path_;
-};
-
-// What a trace says: its lines, and counts of uploads and pixels.
-struct TraceSummary {
-  std::vector<std::string> lines;  // repeats expanded
-  uint64_t pixels = 0;
-  int uploads(const std::string& what = "upload 0 256") const {
-    return static_cast<int>(std::count(lines.begin(), lines.end(), what));
-  }
-  size_t first(const std::string& prefix) const {
-    for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].rfind(prefix, 0) == 0) return i;
-    return std::string::npos;
-  }
-};
-
-TraceSummary ReadTrace(const std::string& text) {
-  TraceSummary t;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t times = line.rfind(" (x");
-    if (line.rfind("pixels ", 0) == 0) {
-      t.pixels += std::stoull(line.substr(7));
-      t.lines.push_back("pixels");
-    } else if (times != std::string::npos && line.back() == ')') {
-      for (int i = std::stoi(line.substr(times + 3)); i > 0; --i) t.lines.push_back(line.substr(0, times));
-    } else {
-      t.lines.push_back(line);
-    }
-  }
-  return t;
+// Writes bytes as the file name in dir; returns its path.
+std::string Put(const TempDir& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  WriteFile(dir / name, std::string(bytes.begin(), bytes.end()));
+  return dir / name;
 }
+
+int Uploads(const ParsedTrace& trace) { return trace.Count("upload 0 256"); }
 
 class Viewer : public ::testing::Test {
  protected:
   void SetUp() override { ResetState(); }
 
-  // The whole program in this process, with a trace; returns the exit code.
+  // The whole program in this process on drive C: folder; returns the exit code.
   int RunProgram(const std::string& keys, std::vector<std::string> args = {}) {
-    pc::Config config = Headless(keys);
-    config.driveC = folder.path().string();
-    config.tracePath = (folder.path() / "trace.txt").string();
-    int code = rt::RunWith({"palshow", false, &ProgramMain}, config, std::move(args));
-    trace = ReadTrace(folder.Read("trace.txt"));
-    return code;
+    RunResult r = RunOnPc(ProgramMain, {.keys = keys, .driveC = folder.path(), .args = std::move(args), .name = "palshow"});
+    trace = std::move(r.trace);
+    return r.code;
   }
 
   // Loads the file into a fresh mode-38h screen and keeps what it shows.
@@ -151,8 +95,8 @@ class Viewer : public ::testing::Test {
               0);
   }
 
-  TempFolder folder;
-  TraceSummary trace;
+  TempDir folder;
+  ParsedTrace trace;
   std::vector<uint8_t> pixels;  // row-major, 1024 across
   Block shown{};
 };
@@ -186,7 +130,7 @@ TEST_F(Viewer, HelpScreenInAttribute30) {
 }
 
 TEST_F(Viewer, CompletePictureIsDrawnInItsPalette) {
-  std::string path = folder.Write("pic.raw", PictureBytes(kPictureFileBytes));
+  std::string path = Put(folder, "pic.raw", PictureBytes(kPictureFileBytes));
   Load(path);
   EXPECT_EQ(Entries(MyPal), SamplePalette());
   EXPECT_EQ(shown, SamplePalette());
@@ -194,13 +138,13 @@ TEST_F(Viewer, CompletePictureIsDrawnInItsPalette) {
     for (int y : {0, 1, 400, 767}) EXPECT_EQ(pixels[y * 1024 + x], PixelOf(x, y)) << x << "," << y;
   // A longer file shows the same: only the first 1 + 1024 records count.
   auto complete = pixels;
-  Load(folder.Write("long.raw", PictureBytes(kPictureFileBytes + 1000)));
+  Load(Put(folder, "long.raw", PictureBytes(kPictureFileBytes + 1000)));
   EXPECT_EQ(pixels, complete);
 }
 
 TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
   // Palette record cut at 500 bytes: the rest of MyPal stays zero, all pixels 0.
-  Load(folder.Write("pal.raw", PictureBytes(500)));
+  Load(Put(folder, "pal.raw", PictureBytes(500)));
   Block expected{};
   Block pal = SamplePalette();
   std::copy_n(pal.begin(), 500, expected.begin());
@@ -211,7 +155,7 @@ TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
   // Two whole columns and 100 bytes of the third: the third keeps column 1's
   // bytes after its first 100, and every later column repeats it.
   ResetState();
-  Load(folder.Write("cols.raw", PictureBytes(768 + 2 * 768 + 100)));
+  Load(Put(folder, "cols.raw", PictureBytes(768 + 2 * 768 + 100)));
   EXPECT_EQ(Entries(MyPal), SamplePalette());
   for (int x : {0, 1, 2, 3, 1023})
     for (int y : {0, 99, 100, 767}) {
@@ -223,49 +167,49 @@ TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
 TEST_F(Viewer, PaletteBytesAbove63AreKept) {
   auto bytes = PictureBytes(kPictureFileBytes);
   bytes[0] = 200, bytes[1] = 64;
-  Load(folder.Write("hot.raw", bytes));
+  Load(Put(folder, "hot.raw", bytes));
   EXPECT_EQ(MyPal[0], 200);
   EXPECT_EQ(MyPal[1], 64);
 }
 
 TEST_F(Viewer, EscAtTheQuestionEndsWithNothingElseDone) {
-  folder.Write("X", PictureBytes(kPictureFileBytes));
+  Put(folder, "X", PictureBytes(kPictureFileBytes));
   EXPECT_EQ(RunProgram("<esc>"), 0);
-  EXPECT_EQ(trace.first("mode"), std::string::npos);
-  EXPECT_EQ(trace.first("open"), std::string::npos);
-  EXPECT_EQ(trace.uploads(), 0);
+  EXPECT_EQ(trace.First("mode"), trace.npos);
+  EXPECT_EQ(trace.First("open"), trace.npos);
+  EXPECT_EQ(Uploads(trace), 0);
 }
 
 TEST_F(Viewer, FullRunShowsThePictureThenRunsTheCommands) {
-  folder.Write("X", PictureBytes(kPictureFileBytes));
+  Put(folder, "X", PictureBytes(kPictureFileBytes));
   ASSERT_EQ(RunProgram("xnN@<esc>"), 0);
   EXPECT_EQ(trace.pixels, 786432u);
   // Palette upload before the first pixel; mode 38h before both; text mode at the end.
-  size_t mode = trace.first("mode 38h"), upload = trace.first("upload 0 256"), pixel = trace.first("pixels");
+  size_t mode = trace.First("mode 38h"), upload = trace.First("upload 0 256"), pixel = trace.First("pixels");
   EXPECT_LT(mode, upload);
   EXPECT_LT(upload, pixel);
-  EXPECT_NE(trace.first("tone 300"), std::string::npos);
-  EXPECT_LT(trace.first("tone 300"), trace.first("tone 500"));
-  EXPECT_EQ(trace.lines[trace.first("tone 300") + 1], "delay 1200");
-  EXPECT_EQ(trace.lines[trace.first("tone 500") + 1], "delay 1200");
-  EXPECT_EQ(trace.lines[trace.first("tone 500") + 2], "nosound");
-  EXPECT_EQ(trace.uploads(), 1 + 1 + 256 + 1);
-  EXPECT_LT(trace.first("mode 38h"), trace.first("mode 3h"));
+  EXPECT_NE(trace.First("tone 300"), trace.npos);
+  EXPECT_LT(trace.First("tone 300"), trace.First("tone 500"));
+  EXPECT_EQ(trace.lines[trace.First("tone 300") + 1], "delay 1200");
+  EXPECT_EQ(trace.lines[trace.First("tone 500") + 1], "delay 1200");
+  EXPECT_EQ(trace.lines[trace.First("tone 500") + 2], "nosound");
+  EXPECT_EQ(Uploads(trace), 1 + 1 + 256 + 1);
+  EXPECT_LT(trace.First("mode 38h"), trace.First("mode 3h"));
   EXPECT_EQ(trace.lines.back(), "exit 0");
   EXPECT_EQ(Entries(MyPal), SamplePalette());
   EXPECT_EQ(Entries(OrigPal), SamplePalette());
 }
 
 TEST_F(Viewer, PictureNamedOnTheCommandLine) {
-  std::string path = folder.Write("other.pic", PictureBytes(kPictureFileBytes));
+  std::string path = Put(folder, "other.pic", PictureBytes(kPictureFileBytes));
   ASSERT_EQ(RunProgram("x<esc>", {path, "ignored"}), 0);
   EXPECT_EQ(Entries(OrigPal), SamplePalette());
-  EXPECT_NE(trace.first("open " + path), std::string::npos);
+  EXPECT_NE(trace.First("open " + path), trace.npos);
 }
 
 // How many uploads a key script causes after the picture's own.
 TEST_F(Viewer, CommandLoopKeyHandling) {
-  folder.Write("X", PictureBytes(kPictureFileBytes));
+  Put(folder, "X", PictureBytes(kPictureFileBytes));
   struct Case {
     const char* what;
     std::string keys;
@@ -287,24 +231,24 @@ TEST_F(Viewer, CommandLoopKeyHandling) {
        }) {
     ResetState();
     EXPECT_EQ(RunProgram(c.keys), c.exitCode) << c.what;
-    EXPECT_EQ(trace.uploads() - 1, c.uploads) << c.what;
+    EXPECT_EQ(Uploads(trace) - 1, c.uploads) << c.what;
   }
-  EXPECT_EQ(trace.uploads("upload 5 1"), 1);
-  EXPECT_EQ(trace.first("beep") < trace.first("upload 5 1"), true);
+  EXPECT_EQ(trace.Count("upload 5 1"), 1);
+  EXPECT_EQ(trace.First("beep") < trace.First("upload 5 1"), true);
 }
 
 TEST_F(Viewer, TwoCodeKeyAtTheQuestionLeavesItsScanCodeAsFirstCommand) {
   // <down> gives 0 (answers the question) and 80 'P': RestorePic's upload.
-  folder.Write("X", PictureBytes(kPictureFileBytes));
+  Put(folder, "X", PictureBytes(kPictureFileBytes));
   ASSERT_EQ(RunProgram("<down><esc>"), 0);
-  EXPECT_EQ(trace.uploads(), 2);
+  EXPECT_EQ(Uploads(trace), 2);
 }
 
 TEST_F(Viewer, MissingFileThenBrightness) {
   ASSERT_EQ(RunProgram("xi<esc>", {"c:\\nothere"}), 0);
   EXPECT_EQ(trace.pixels, 786432u);
-  EXPECT_NE(trace.first("tone 500"), std::string::npos);
-  EXPECT_EQ(trace.uploads(), 2);
+  EXPECT_NE(trace.First("tone 500"), trace.npos);
+  EXPECT_EQ(Uploads(trace), 2);
   Block ones;
   ones.fill(1);
   EXPECT_EQ(Entries(MyPal), ones);
@@ -313,27 +257,22 @@ TEST_F(Viewer, MissingFileThenBrightness) {
 
 // The built program, as a person starts it.
 TEST(PalshowProgram, HeadlessRunWithShots) {
-  TempFolder folder;
-  folder.Write("X", PictureBytes(kPictureFileBytes));
-  std::string cmd = "cd " + folder.path().string() +
-                    " && PC_DISPLAY=headless PC_KEYS='xnN@<esc>' PC_SHOTS=shots " QUARVEL_BIN_DIR
-                    "/palshow >out.txt 2>&1";
-  int status = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << folder.Read("out.txt");
+  TempDir folder;
+  Put(folder, "X", PictureBytes(kPictureFileBytes));
+  Outcome o = pc::testing::RunProgram(QUARVEL_BIN_DIR, "palshow", folder.path(),
+                                      {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "xnN@<esc>"}, {"PC_SHOTS", "shots"}});
+  EXPECT_EQ(o.code, 0) << o.out << o.err;
   std::string expected;
   for (const auto& row : HelpRows()) expected += Utf8Row(row) + "\n";
-  EXPECT_EQ(folder.Read("shots/0001.txt"), expected);
+  EXPECT_EQ(ReadFile(folder / "shots/0001.txt"), expected);
   // Waits: help, then the command loop four times (n, N, @, ESC); the end in text mode.
   for (const char* shot : {"shots/0002.png", "shots/0005.png", "shots/end.png", "shots/end.txt"})
-    EXPECT_TRUE(fs::exists(folder.path() / shot)) << shot;
-  EXPECT_FALSE(fs::exists(folder.path() / "shots/0006.png"));
+    EXPECT_TRUE(Exists(folder / shot)) << shot;
+  EXPECT_FALSE(Exists(folder / "shots/0006.png"));
 
   // ESC at the question leaves the help screen standing.
-  status = std::system(("cd " + folder.path().string() +
-                        " && PC_DISPLAY=headless PC_KEYS='<esc>' PC_SHOTS=esc " QUARVEL_BIN_DIR "/palshow")
-                           .c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(folder.Read("esc/end.txt"), expected);
+  o = pc::testing::RunProgram(QUARVEL_BIN_DIR, "palshow", folder.path(),
+                              {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "<esc>"}, {"PC_SHOTS", "esc"}});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(ReadFile(folder / "esc/end.txt"), expected);
 }

@@ -7,23 +7,15 @@ using namespace pc::testing;
 
 namespace {
 
-// Runs body as a program on a headless machine and returns the screen it left.
-const pc::Screen& Console(void (*body)(), const std::string& keys = "", int* code = nullptr) {
-  TempDir dir;
-  int c = rt::RunWith({"console", false, body}, Headless(dir.path(), keys));
-  if (code) *code = c;
-  return pc::LastScreen();
-}
-
 TEST(Console, FieldsLineFeedAndCarriageReturn) {
-  const pc::Screen& s = Console([] {
+  const pc::Screen s = RunOnPc([] {
     crt::Write("abc", 6);
     crt::Write("de", 1);  // a field narrower than the text: no blanks
     crt::Write("\nX");    // line feed keeps the column
     crt::Write("\rY");
     crt::WriteLn();
     crt::WriteInt(-42, 5);
-  });
+  }).screen;
   EXPECT_EQ(TextRow(s, 0).substr(0, 9), "   abcde ");
   EXPECT_EQ(TextRow(s, 1).substr(0, 9), "Y       X");
   EXPECT_EQ(TextRow(s, 2).substr(0, 6), "  -42 ");
@@ -33,7 +25,7 @@ TEST(Console, FieldsLineFeedAndCarriageReturn) {
 }
 
 TEST(Console, WindowClearsWrapsAndScrollsInsideItself) {
-  const pc::Screen& s = Console([] {
+  const pc::Screen s = RunOnPc([] {
     crt::TextAttr = 30;
     crt::ClrScr();
     crt::Window(10, 7, 14, 9);  // 5 columns, 3 rows
@@ -45,7 +37,7 @@ TEST(Console, WindowClearsWrapsAndScrollsInsideItself) {
     crt::Write("ijk");       // the third row is the last: this line feed scrolls
     crt::Write("\nl");
     crt::GotoXY(9, 1);       // outside the window: ignored
-  });
+  }).screen;
   EXPECT_EQ(TextRow(s, 6).substr(9, 5), "fgh  ") << "scrolled up twice";
   EXPECT_EQ(TextRow(s, 7).substr(9, 5), "ijk  ");
   EXPECT_EQ(TextRow(s, 8).substr(9, 5), "   l ");
@@ -57,24 +49,22 @@ TEST(Console, WindowClearsWrapsAndScrollsInsideItself) {
 }
 
 TEST(Console, ScreenScrollsAtTheBottomAndBellDoesNotPrint) {
-  const pc::Screen& s = Console([] {
+  const pc::Screen s = RunOnPc([] {
     for (int i = 0; i < 26; ++i) {
       crt::WriteInt(i);
       crt::WriteLn();
     }
     crt::Write("\x07" "\x10\xCD");
-  });
+  }).screen;
   EXPECT_EQ(TextRow(s, 0).substr(0, 2), "2 ");
   EXPECT_EQ(TextRow(s, 23).substr(0, 3), "25 ");
   EXPECT_EQ(TextRow(s, 24).substr(0, 3), "\x10\xCD ");
 }
 
 TEST(Console, TwoCodeKeysAndPolls) {
-  static std::vector<int> got;
-  got.clear();
-  int code;
-  Console(
-      [] {
+  std::vector<int> got;
+  RunResult r = RunOnPc(
+      [&got] {
         got.push_back(crt::KeyPressed());  // poll 1: nothing yet
         got.push_back(crt::KeyPressed());  // poll 2: the script types <up> just before it
         got.push_back(crt::ReadKey());
@@ -86,43 +76,41 @@ TEST(Console, TwoCodeKeysAndPolls) {
         got.push_back(crt::ReadKey());
         got.push_back(crt::ReadKey());     // used up: the run ends with 3
       },
-      "[poll 2]<up>{ab}", &code);
+      {.keys = "[poll 2]<up>{ab}"});
   EXPECT_EQ(got, (std::vector<int>{0, 1, 0, 1, 72, 'a', 1, 'b'}));
-  EXPECT_EQ(code, 3);
+  EXPECT_EQ(r.code, pc::kExitKeysUsedUp);
 }
 
 TEST(Console, TypeAheadBufferHoldsFifteenKeystrokes) {
-  static std::string got;
-  got.clear();
-  Console(
-      [] {
+  std::string got;
+  RunOnPc(
+      [&got] {
         crt::ReadKey();
         while (crt::KeyPressed()) got += static_cast<char>(crt::ReadKey());
       },
-      "{x<f1>abcdefghijklmnopq}");
+      {.keys = "{x<f1>abcdefghijklmnopq}"});
   // x and <f1> take two of the fifteen places; the keys after n are lost.
   EXPECT_EQ(got, std::string("\0;abcdefghijklm", 15));
 }
 
 TEST(Console, CtrlBreakAtAPollEndsWith255) {
-  int code;
-  const pc::Screen& s = Console(
+  RunResult r = RunOnPc(
       [] {
         crt::Write("x");
         for (;;) crt::KeyPressed();
       },
-      "[poll 3]<break>", &code);
-  EXPECT_EQ(code, 255);
-  EXPECT_EQ(TextRow(s, 0).substr(0, 4), "x^C ");
-  EXPECT_EQ(s.cursorY, 1);
+      {.keys = "[poll 3]<break>"});
+  EXPECT_EQ(r.code, pc::kExitAborted);
+  EXPECT_EQ(TextRow(r.screen, 0).substr(0, 4), "x^C ");
+  EXPECT_EQ(r.screen.cursorY, 1);
 }
 
 TEST(Console, ExitChainRunsNewestFirst) {
+  // Exit handlers are plain procedures, as the run time calls them.
   static std::string order;
-  static void (*saved)() = nullptr;
+  static rt::ExitHandler saved = nullptr;
   order.clear();
-  int code;
-  Console(
+  RunResult r = RunOnPc(
       [] {
         rt::ExitProc = [] { order += "first;"; };
         saved = rt::ExitProc;
@@ -131,23 +119,19 @@ TEST(Console, ExitChainRunsNewestFirst) {
           rt::ExitProc = saved;
         };
         rt::Halt(7);
-      },
-      "", &code);
-  EXPECT_EQ(code, 7);
+      });
+  EXPECT_EQ(r.code, 7);
   EXPECT_EQ(order, "second(7);first;");
 }
 
 TEST(Console, NoCoprocessor) {
-  TempDir dir;
-  pc::Config c = Headless(dir.path());
-  c.fpu = false;
-  static bool ran;
-  ran = false;
-  EXPECT_EQ(rt::RunWith({"needsfpu", true, [] { ran = true; }}, c), 255);
+  bool ran = false;
+  RunResult r = RunOnPc([&ran] { ran = true; }, {.fpu = false, .needsFpu = true});
+  EXPECT_EQ(r.code, pc::kExitAborted);
   EXPECT_FALSE(ran);
-  EXPECT_EQ(TextRow(pc::LastScreen(), 0).substr(0, 30), "Numeric co-processor required ");
-  EXPECT_EQ(pc::LastScreen().cursorY, 1);
-  EXPECT_EQ(rt::RunWith({"nofpu", false, [] { ran = true; }}, c), 0) << "programs without floating point run";
+  EXPECT_EQ(TextRow(r.screen, 0).substr(0, 30), "Numeric co-processor required ");
+  EXPECT_EQ(r.screen.cursorY, 1);
+  EXPECT_EQ(RunOnPc([&ran] { ran = true; }, {.fpu = false}).code, 0) << "programs without floating point run";
   EXPECT_TRUE(ran);
 }
 

@@ -10,22 +10,16 @@ using namespace pc::testing;
 namespace {
 
 // Runs body on a headless machine whose drive C: is root.
-void OnDriveC(const std::string& root, void (*body)()) {
-  ASSERT_EQ(rt::RunWith({"dos", false, body}, Headless(root)), 0);
-}
-
-std::string& Root() {
-  static std::string root;
-  return root;
+void OnDriveC(const std::string& root, std::function<void()> body) {
+  ASSERT_EQ(RunOnPc(std::move(body), {.driveC = root}).code, 0);
 }
 
 TEST(Dos, NamesResolveCaseInsensitivelyAndStayOnTheDrive) {
   TempDir dir;
-  Root() = dir.path();
   std::filesystem::create_directory(dir / "Sub");
   WriteFile(dir / "Sub/MANDL00V.SCR", "x");
-  OnDriveC(dir.path(), [] {
-    const std::string& r = Root();
+  OnDriveC(dir.path(), [&dir] {
+    const std::string& r = dir.path();
     EXPECT_EQ(dos::HostPath("c:\\sub\\mandl00v.scr"), r + "/Sub/MANDL00V.SCR");
     EXPECT_EQ(dos::HostPath("C:/SUB/mandl00v.SCR"), r + "/Sub/MANDL00V.SCR");
     EXPECT_EQ(dos::HostPath("sub\\..\\..\\..\\X"), r + "/X") << "'..' stops at the root";
@@ -40,9 +34,7 @@ TEST(Dos, RecordReadsOfShortMissingAndLongFiles) {
   std::string data(768 * 2 + 5, '\0');
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251 + 1);
   WriteFile(dir / "F", data);
-  Root() = data;  // the expected bytes
-  OnDriveC(dir.path(), [] {
-    const std::string& want = Root();
+  OnDriveC(dir.path(), [&want = data] {
     dos::File f;
     uint8_t buf[768 * 3];
     uint16_t got = 99;
@@ -76,19 +68,19 @@ TEST(Dos, RecordReadsOfShortMissingAndLongFiles) {
 TEST(Dos, CreateReplacesAMatchingFileAndEveryEndKeepsWhatWasWritten) {
   TempDir dir;
   WriteFile(dir / "x", std::string(5000, 'a'));
-  pc::Config c = Headless(dir.path());
-  int code = rt::RunWith({"dos", false,
-                          [] {
-                            dos::File f;
-                            dos::Assign(f, "c:\\X");
-                            dos::Rewrite(f, 1);
-                            for (int i = 0; i < 1000; ++i) {
-                              uint8_t b = static_cast<uint8_t>(i);
-                              dos::BlockWrite(f, &b, 1);
-                            }
-                            rt::Halt(0);  // ends with the file open
-                          }},
-                         c);
+  int code = RunOnPc(
+                 [] {
+                   dos::File f;
+                   dos::Assign(f, "c:\\X");
+                   dos::Rewrite(f, 1);
+                   for (int i = 0; i < 1000; ++i) {
+                     uint8_t b = static_cast<uint8_t>(i);
+                     dos::BlockWrite(f, &b, 1);
+                   }
+                   rt::Halt(0);  // ends with the file open
+                 },
+                 {.driveC = dir.path()})
+                 .code;
   EXPECT_EQ(code, 0);
   EXPECT_FALSE(Exists(dir / "X"));
   std::string bytes = ReadFile(dir / "x");

@@ -14,10 +14,10 @@ struct Seen {
   int result, maxX, maxY, colour, x, y;
   uint16_t xasp, yasp;
   uint8_t modeAfterClose;
-} seen;
+};
 
-void Register() {
-  static unsigned char brokenDriver[40], brokenFont[64];  // the driver image is 40 bytes
+void Register(Seen& seen) {
+  unsigned char brokenDriver[40], brokenFont[64];  // the driver image is 40 bytes
   std::memcpy(brokenDriver, graph::EgaVgaDriverImage, sizeof brokenDriver);
   brokenDriver[20] ^= 1;  // fails its checksum
   std::memcpy(brokenFont, graph::BoldFontImage, sizeof brokenFont);
@@ -31,8 +31,8 @@ void Register() {
   seen.fontNo = graph::RegisterBGIfont(graph::BoldFontImage);
 }
 
-void OpenAndLook() {
-  Register();
+void OpenAndLook(Seen& seen) {
+  Register(seen);
   seen.driver = graph::Detect;
   seen.mode = 0;
   graph::InitGraph(seen.driver, seen.mode, "");
@@ -47,16 +47,14 @@ void OpenAndLook() {
   seen.modeAfterClose = pc::M().screen().mode;
 }
 
-int OpenWith(pc::GraphicsHw hw) {
-  pc::testing::TempDir dir;
-  pc::Config c = pc::testing::Headless(dir.path());
-  c.graphics = hw;
-  seen = {};
-  return rt::RunWith({"graphtest", false, &OpenAndLook}, c);
+Seen OpenWith(pc::GraphicsHw hw) {
+  Seen seen{};
+  pc::testing::RunOnPc([&seen] { OpenAndLook(seen); }, {.graphics = hw});
+  return seen;
 }
 
 TEST(GraphLibrary, RegistrationChecksTheImages) {
-  OpenWith(pc::GraphicsHw::Vga640x480);
+  Seen seen = OpenWith(pc::GraphicsHw::Vga640x480);
   EXPECT_EQ(seen.badDriver, graph::grInvalidDriver);
   EXPECT_EQ(seen.afterBad, graph::grInvalidDriver);
   EXPECT_EQ(seen.resultReset, graph::grOk) << "reading the result resets it";
@@ -74,7 +72,7 @@ TEST(GraphLibrary, DetectionModesAspectAndDefaults) {
   for (Case c : {Case{pc::GraphicsHw::Vga640x480, graph::grOk, 479, 10000},
                  Case{pc::GraphicsHw::Ega640x350, graph::grOk, 349, 7750},
                  Case{pc::GraphicsHw::Cga640x200, graph::grOk, 199, 4500}}) {
-    OpenWith(c.hw);
+    Seen seen = OpenWith(c.hw);
     EXPECT_EQ(seen.result, c.result);
     EXPECT_EQ(seen.maxX, 639);
     EXPECT_EQ(seen.maxY, c.maxY);
@@ -85,24 +83,20 @@ TEST(GraphLibrary, DetectionModesAspectAndDefaults) {
     EXPECT_EQ(seen.y, 0);
     EXPECT_EQ(seen.modeAfterClose, pc::kModeText) << "back to the mode before InitGraph";
   }
-  OpenWith(pc::GraphicsHw::None);
+  Seen seen = OpenWith(pc::GraphicsHw::None);
   EXPECT_EQ(seen.driver, graph::grNotDetected);
   EXPECT_EQ(seen.result, graph::grNotDetected);
   EXPECT_EQ(seen.modeAfterClose, pc::kModeText);
 }
 
 TEST(GraphLibrary, WithoutARegisteredDriverInitGraphFindsNoDriverFile) {
-  static int16_t driver;
-  static int result;
-  pc::testing::TempDir dir;
-  rt::RunWith({"graphtest", false,
-               [] {
-                 driver = graph::Detect;
-                 int16_t mode = 0;
-                 graph::InitGraph(driver, mode, "");
-                 result = graph::GraphResult();
-               }},
-              pc::testing::Headless(dir.path()));
+  int16_t driver = graph::Detect;
+  int result = 0;
+  pc::testing::RunOnPc([&] {
+    int16_t mode = 0;
+    graph::InitGraph(driver, mode, "");
+    result = graph::GraphResult();
+  });
   EXPECT_EQ(driver, graph::grFileNotFound);
   EXPECT_EQ(result, graph::grFileNotFound);
 }
@@ -118,8 +112,8 @@ TEST(GraphLibrary, EveryErrorCodeHasItsOwnMessage) {
 }
 
 TEST(GraphLibrary, ClearDeviceClearsAndHomesTheCurrentPosition) {
-  static int x, y;
-  Draw([] {
+  int x = -1, y = -1;
+  const pc::testing::Picture pic = Draw([&] {
     graph::SetFillStyle(graph::SolidFill, 7);
     graph::FillEllipse(100, 100, 50, 50);
     graph::OutTextXY(0, 0, "x");
@@ -128,7 +122,7 @@ TEST(GraphLibrary, ClearDeviceClearsAndHomesTheCurrentPosition) {
     x = graph::GetX();
     y = graph::GetY();
   });
-  EXPECT_EQ(Pixels(0).size(), 640u * 480);
+  EXPECT_EQ(pic.Pixels(0).size(), 640u * 480);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
 }

@@ -6,6 +6,7 @@
 #include "pc/tests/graph_test_util.h"
 
 using namespace graphtest;
+using pc::testing::Picture;
 
 namespace {
 
@@ -27,17 +28,15 @@ bool EightConnected(const std::set<std::pair<int, int>>& s) {
   return seen.size() == s.size();
 }
 
-int radius;
-
 TEST(GraphCircle, PixelsAreNearestToTheCurveClosedAndConnected) {
+  Picture pic;
   for (int r : {1, 5, 17, 56, 79, 95, 150}) {
     SCOPED_TRACE(r);
-    radius = r;
-    Draw([] {
+    pic = Draw([r] {
       graph::SetColor(14);
-      graph::Circle(320, 240, static_cast<uint16_t>(radius));
+      graph::Circle(320, 240, static_cast<uint16_t>(r));
     });
-    auto px = Pixels(14, 320, 240);
+    auto px = pic.Pixels(14, 320, 240);
     EXPECT_TRUE(EightConnected(px));
     for (auto [x, y] : px)
       EXPECT_LE(std::fabs(std::hypot(x, y) - r), 0.5 + 1e-9) << x << "," << y;
@@ -48,23 +47,22 @@ TEST(GraphCircle, PixelsAreNearestToTheCurveClosedAndConnected) {
       EXPECT_TRUE(px.count({c, -n}) && px.count({-c, n}) && px.count({n, c}) && px.count({-n, -c})) << c;
     }
     // Closed: a fill from the centre bounded by the outline stays inside.
-    radius = r;
-    Draw([] {
+    pic = Draw([r] {
       graph::SetColor(14);
-      graph::Circle(320, 240, static_cast<uint16_t>(radius));
+      graph::Circle(320, 240, static_cast<uint16_t>(r));
       graph::SetFillStyle(graph::SolidFill, 4);
       graph::FloodFill(320, 240, 14);
     });
-    EXPECT_EQ(At(320 + r + 2, 240), 0);
-    EXPECT_EQ(At(320, 240 - r - 2), 0);
-    EXPECT_EQ(At(0, 0), 0);
+    EXPECT_EQ(pic.At(320 + r + 2, 240), 0);
+    EXPECT_EQ(pic.At(320, 240 - r - 2), 0);
+    EXPECT_EQ(pic.At(0, 0), 0);
   }
 }
 
 TEST(GraphCircle, RadiusNinetyFiveEightRowsBelowTheCentreIsAtColumnOffsetNinetyFive) {
-  Draw([] { graph::Circle(300, 200, 95); });
-  EXPECT_EQ(At(300 + 95, 208), 15);
-  EXPECT_EQ(At(300 + 94, 208), 0);
+  const Picture pic = Draw([] { graph::Circle(300, 200, 95); });
+  EXPECT_EQ(pic.At(300 + 95, 208), 15);
+  EXPECT_EQ(pic.At(300 + 94, 208), 0);
 }
 
 TEST(GraphCircle, VerticalRadiusFollowsTheAspectRatio) {
@@ -74,8 +72,8 @@ TEST(GraphCircle, VerticalRadiusFollowsTheAspectRatio) {
   };
   for (Case c : {Case{pc::GraphicsHw::Vga640x480, 100}, Case{pc::GraphicsHw::Ega640x350, 78},
                  Case{pc::GraphicsHw::Cga640x200, 45}}) {
-    Draw([] { graph::Circle(320, 100, 100); }, c.hw);
-    auto px = Pixels(15, 320, 100);
+    const Picture pic = Draw([] { graph::Circle(320, 100, 100); }, c.hw);
+    auto px = pic.Pixels(15, 320, 100);
     int top = 0, right = 0;
     for (auto [x, y] : px) {
       top = std::min(top, y);
@@ -88,14 +86,15 @@ TEST(GraphCircle, VerticalRadiusFollowsTheAspectRatio) {
 }
 
 TEST(GraphArc, StartAboveEndRunsThroughZeroOnTheCirclesPixels) {
-  Draw([] {
+  Picture pic;
+  pic = Draw([] {
     graph::SetColor(2);
     graph::Circle(320, 240, 95);
     graph::SetColor(12);
     graph::Arc(320, 240, 354, 12, 95);
   });
-  auto arc = Pixels(12, 320, 240);
-  auto rest = Pixels(2, 320, 240);
+  auto arc = pic.Pixels(12, 320, 240);
+  auto rest = pic.Pixels(2, 320, 240);
   EXPECT_TRUE(arc.count({95, 0})) << "0 degrees lies on the arc";
   EXPECT_TRUE(EightConnected(arc));
   for (auto [x, y] : arc) {
@@ -103,19 +102,16 @@ TEST(GraphArc, StartAboveEndRunsThroughZeroOnTheCirclesPixels) {
     EXPECT_TRUE(deg >= -6.5 && deg <= 12.5) << x << "," << y << " at " << deg;
   }
   // Every arc pixel replaced a pixel of the circle: no pixel lies off it.
-  EXPECT_EQ(arc.size() + rest.size(), [] {
-    Draw([] { graph::Circle(320, 240, 95); });
-    return Pixels(15).size();
-  }());
-  Draw([] { graph::Arc(320, 240, 234, 270, 95); });
-  auto low = Pixels(15, 320, 240);
+  EXPECT_EQ(arc.size() + rest.size(), Draw([] { graph::Circle(320, 240, 95); }).Pixels(15).size());
+  pic = Draw([] { graph::Arc(320, 240, 234, 270, 95); });
+  auto low = pic.Pixels(15, 320, 240);
   EXPECT_TRUE(low.count({0, 95})) << "ends at the lowest point";
   EXPECT_TRUE(EightConnected(low));
   for (auto [x, y] : low) EXPECT_TRUE(x <= 0 && y > 0);
 }
 
 TEST(GraphFloodFill, StopsAtAnEightConnectedOutlineAndCoversOtherColours) {
-  Draw([] {
+  const Picture pic = Draw([] {
     graph::SetColor(3);
     // A diamond: diagonal lines are only 8-connected.
     graph::Line(100, 50, 150, 100);
@@ -129,27 +125,27 @@ TEST(GraphFloodFill, StopsAtAnEightConnectedOutlineAndCoversOtherColours) {
     graph::SetFillStyle(graph::SolidFill, 12);
     graph::FloodFill(100, 90, 3);
   });
-  EXPECT_EQ(At(100, 100), 12);
-  EXPECT_EQ(At(90, 95), 12);
-  EXPECT_EQ(At(81, 100), 12);
-  EXPECT_EQ(At(100, 149), 12);
-  EXPECT_EQ(At(100, 50), 3);
-  EXPECT_EQ(At(125, 75), 3);
-  EXPECT_EQ(At(126, 75), 0) << "just outside a diagonal edge";
-  EXPECT_EQ(At(0, 0), 0);
-  EXPECT_EQ(Pixels(12).size(), 2u * 49 * 49 + 2 * 49 + 1) << "the diamond's interior, |x| + |y| <= 49";
+  EXPECT_EQ(pic.At(100, 100), 12);
+  EXPECT_EQ(pic.At(90, 95), 12);
+  EXPECT_EQ(pic.At(81, 100), 12);
+  EXPECT_EQ(pic.At(100, 149), 12);
+  EXPECT_EQ(pic.At(100, 50), 3);
+  EXPECT_EQ(pic.At(125, 75), 3);
+  EXPECT_EQ(pic.At(126, 75), 0) << "just outside a diagonal edge";
+  EXPECT_EQ(pic.At(0, 0), 0);
+  EXPECT_EQ(pic.Pixels(12).size(), 2u * 49 * 49 + 2 * 49 + 1) << "the diamond's interior, |x| + |y| <= 49";
 }
 
 TEST(GraphFillEllipse, RadiiFillAndOutline) {
-  Draw([] {
+  const Picture pic = Draw([] {
     graph::SetColor(1);
     graph::SetFillStyle(graph::SolidFill, 13);
     graph::FillEllipse(200, 100, 30, 10);
   });
   int minX = 999, maxX = 0, minY = 999, maxY = 0;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (At(x, y)) {
+  for (int y = 0; y < pic.height; ++y)
+    for (int x = 0; x < pic.width; ++x)
+      if (pic.At(x, y)) {
         minX = std::min(minX, x), maxX = std::max(maxX, x);
         minY = std::min(minY, y), maxY = std::max(maxY, y);
       }
@@ -157,27 +153,27 @@ TEST(GraphFillEllipse, RadiiFillAndOutline) {
   EXPECT_EQ(maxX, 230);
   EXPECT_EQ(minY, 90);
   EXPECT_EQ(maxY, 110);
-  EXPECT_EQ(At(200, 100), 13);
-  EXPECT_EQ(At(229, 100), 13);
-  EXPECT_EQ(At(230, 100), 1);
-  EXPECT_EQ(At(200, 90), 1);
-  for (int y = 91; y < 110; ++y) EXPECT_EQ(At(200, y), 13) << y;
+  EXPECT_EQ(pic.At(200, 100), 13);
+  EXPECT_EQ(pic.At(229, 100), 13);
+  EXPECT_EQ(pic.At(230, 100), 1);
+  EXPECT_EQ(pic.At(200, 90), 1);
+  for (int y = 91; y < 110; ++y) EXPECT_EQ(pic.At(200, y), 13) << y;
 }
 
 TEST(GraphFillPoly, FillsTheInsideAndOutlinesInTheDrawingColour) {
-  Draw([] {
+  const Picture pic = Draw([] {
     graph::SetFillStyle(graph::SolidFill, 7);
     graph::SetColor(15);
     const graph::PointType box[4] = {{0, 0}, {639, 0}, {639, 479}, {0, 479}};
     graph::FillPoly(4, box);
   });
-  EXPECT_EQ(Pixels(15).size(), 2u * 640 + 2u * 478);
-  EXPECT_EQ(Pixels(7).size(), 638u * 478);
+  EXPECT_EQ(pic.Pixels(15).size(), 2u * 640 + 2u * 478);
+  EXPECT_EQ(pic.Pixels(7).size(), 638u * 478);
 }
 
 TEST(GraphText, OutTextAdvancesOnlyForLeftJustifiedHorizontalText) {
-  static int x[6];
-  Draw([] {
+  int x[6];
+  const Picture pic = Draw([&x] {
     graph::OutText("abc");
     x[0] = graph::GetX();
     graph::SetTextStyle(graph::DefaultFont, graph::HorizDir, 2);
@@ -204,9 +200,9 @@ TEST(GraphText, OutTextAdvancesOnlyForLeftJustifiedHorizontalText) {
   // The default font's "a" sits in its 8 x 8 cell at (0, 0), in colour 15.
   bool inCell = false;
   for (int y = 0; y < 8; ++y)
-    for (int c = 0; c < 8; ++c) inCell |= At(c, y) == 15;
+    for (int c = 0; c < 8; ++c) inCell |= pic.At(c, y) == 15;
   EXPECT_TRUE(inCell);
-  EXPECT_EQ(At(0, 8), 0);
+  EXPECT_EQ(pic.At(0, 8), 0);
 }
 
 // The default font uses its 8 x 8 cell as a PC's character set does: letters
@@ -214,7 +210,7 @@ TEST(GraphText, OutTextAdvancesOnlyForLeftJustifiedHorizontalText) {
 // row above the bottom one, descenders below; line-drawing glyphs reach the
 // cell's edges, so that a row of them joins up; every code has its own glyph.
 TEST(GraphText, DefaultFontGlyphsFillTheirCellAsOnAPc) {
-  Draw([] {
+  const Picture pic = Draw([] {
     graph::SetColor(15);
     graph::OutTextXY(0, 0, "WMmw");
     graph::OutTextXY(0, 16, "Wachstumsende");
@@ -222,10 +218,10 @@ TEST(GraphText, DefaultFontGlyphsFillTheirCellAsOnAPc) {
     graph::OutTextXY(0, 48, "\xC4\xC4\xC4");  // three horizontal bars
     graph::OutTextXY(0, 64, "\x8E?\xE1\x01");   // Ä ? ß and the smiling face
   });
-  auto ink = [](int x0, int y0, int w, int h) {
+  auto ink = [&pic](int x0, int y0, int w, int h) {
     int n = 0;
     for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) n += At(x, y) == 15;
+      for (int x = x0; x < x0 + w; ++x) n += pic.At(x, y) == 15;
     return n;
   };
   for (int cell = 0; cell < 4; ++cell) {
@@ -248,7 +244,7 @@ TEST(GraphText, DefaultFontGlyphsFillTheirCellAsOnAPc) {
   for (int cell = 0; cell < 4; ++cell) {
     std::vector<int> g;
     for (int y = 64; y < 72; ++y)
-      for (int x = cell * 8; x < cell * 8 + 8; ++x) g.push_back(At(x, y));
+      for (int x = cell * 8; x < cell * 8 + 8; ++x) g.push_back(pic.At(x, y));
     EXPECT_GT(ink(cell * 8, 64, 8, 8), 0) << cell;
     for (const auto& other : glyphs) EXPECT_NE(g, other) << cell << " is drawn as another glyph";
     glyphs.push_back(g);

@@ -1,3 +1,6 @@
+// The machine as a whole: every run on a freshly powered-on PC, and the paths
+// that only a live host takes (keys typed at any time, delays and uploads
+// taking their time, the window closed), on a scripted host.
 #include <gtest/gtest.h>
 
 #include "pc/crt.h"
@@ -29,8 +32,7 @@ void ChangeEverything() {
 }
 
 TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
-  TempDir dir;
-  ASSERT_EQ(rt::RunWith({"first", false, ChangeEverything}, Headless(dir.path(), "<f1>")), 0);
+  ASSERT_EQ(RunOnPc(ChangeEverything, {.keys = "<f1>", .name = "first"}).code, 0);
 
   struct Seen {
     int ioResult = -1, graphResult = -1, afterInit = -1, fontResult = -1, colour = -1, x = -1;
@@ -38,25 +40,25 @@ TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
     int attr = -1, whereX = -1;
     bool keyReady = true;
   } seen;
-  ASSERT_EQ(rt::RunWith({"second", false,
-                         [&seen] {
-                           seen.ioResult = dos::IOResult();
-                           seen.graphResult = graph::GraphResult();
-                           seen.colour = graph::GetColor();
-                           seen.x = graph::GetX();
-                           graph::SetTextStyle(10, graph::HorizDir, 1);
-                           seen.fontResult = graph::GraphResult();
-                           seen.driver = graph::Detect;
-                           int16_t mode = 0;
-                           graph::InitGraph(seen.driver, mode, "");
-                           seen.afterInit = graph::GraphResult();
-                           seen.attr = crt::TextAttr;
-                           seen.keyReady = crt::KeyPressed();
-                           crt::GotoXY(80, 25);
-                           seen.whereX = crt::WhereX();
-                         }},
-                        Headless(dir.path())),
-            0);
+  RunResult second = RunOnPc(
+      [&seen] {
+        seen.ioResult = dos::IOResult();
+        seen.graphResult = graph::GraphResult();
+        seen.colour = graph::GetColor();
+        seen.x = graph::GetX();
+        graph::SetTextStyle(10, graph::HorizDir, 1);
+        seen.fontResult = graph::GraphResult();
+        seen.driver = graph::Detect;
+        int16_t mode = 0;
+        graph::InitGraph(seen.driver, mode, "");
+        seen.afterInit = graph::GraphResult();
+        seen.attr = crt::TextAttr;
+        seen.keyReady = crt::KeyPressed();
+        crt::GotoXY(80, 25);
+        seen.whereX = crt::WhereX();
+      },
+      {.name = "second"});
+  ASSERT_EQ(second.code, 0);
   EXPECT_EQ(seen.ioResult, 0) << "no file error from the earlier run";
   EXPECT_EQ(seen.graphResult, graph::grOk);
   EXPECT_EQ(seen.colour, 15);
@@ -67,6 +69,121 @@ TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
   EXPECT_EQ(seen.attr, 7);
   EXPECT_FALSE(seen.keyReady) << "no scan code left over";
   EXPECT_EQ(seen.whereX, 80) << "the text window is the whole screen";
+  EXPECT_EQ(second.trace.lines.front(), "start second");
+}
+
+pc::HostKey Char(uint8_t c) { return {pc::HostKey::Char, c}; }
+
+TEST(LiveHost, AWaitTheScriptCannotAnswerWaitsForTheLiveKeyboard) {
+  FakeHost host;
+  host.keys = {{1000, Char('b')}, {1000, {pc::HostKey::TwoCode, 59}}, {2500, Char('c')}};
+  std::string got;
+  RunResult r = RunOnPc(
+      [&got] {
+        for (int i = 0; i < 4; ++i) got += static_cast<char>(crt::ReadKey());
+      },
+      {.keys = "a", .host = &host});
+  EXPECT_EQ(r.code, 0) << "no end with code 3 while a keyboard is there";
+  EXPECT_EQ(got, std::string("ab\0;", 4));
+  EXPECT_GE(host.now, 1000u);
+  EXPECT_LT(host.now, 2500u) << "the key typed later is not waited for";
+  EXPECT_EQ(host.title, "test");
+}
+
+TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
+  FakeHost host;
+  host.keys = {{300, Char('x')}};
+  bool before = true, after = false;
+  uint64_t ticksAfter = 0;
+  RunResult r = RunOnPc(
+      [&] {
+        before = crt::KeyPressed();
+        crt::Delay(500);
+        ticksAfter = pc::M().Ticks();
+        after = crt::KeyPressed();
+      },
+      {.host = &host});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_EQ(ticksAfter, 500u) << "a delay takes its time on the host's clock";
+  EXPECT_TRUE(r.trace.Has("poll 2 -> key"));
+}
+
+TEST(LiveHost, CtrlBreakFromTheKeyboardEndsAtTheNextWait) {
+  FakeHost host;
+  host.keys = {{20, {pc::HostKey::Break, 0}}};
+  RunResult r = RunOnPc(
+      [] {
+        crt::Write("x");
+        crt::ReadKey();
+      },
+      {.host = &host});
+  EXPECT_EQ(r.code, pc::kExitAborted);
+  EXPECT_EQ(TextRow(r.screen, 0).substr(0, 4), "x^C ");
+  EXPECT_TRUE(r.trace.Has("break"));
+}
+
+TEST(LiveHost, UploadsTakeTheirTime) {
+  FakeHost host;
+  RunResult r = RunOnPc(
+      [] {
+        uint8_t rgb[3] = {1, 2, 3};
+        for (int i = 0; i < 10; ++i) pc::M().SetDac(0, 1, rgb);
+      },
+      {.host = &host});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(host.now, 10u * 2) << "two milliseconds an upload";
+  EXPECT_EQ(r.trace.Count("upload 0 1"), 10);
+}
+
+// A closed window ends the run with 255 wherever the program is: in a
+// delay, waiting for a key, writing pixels, polling the keyboard.
+TEST(LiveHost, AClosedWindowEndsTheRunWherever) {
+  struct Case {
+    const char* what;
+    uint64_t closeAt;
+    std::function<void()> body;
+    uint64_t endsBy;  // the clock when the run ended, at the latest
+  };
+  const Case cases[] = {
+      {"delay", 300, [] { crt::Delay(10000); }, 310},
+      {"key wait", 40, [] { crt::ReadKey(); }, 45},
+      {"pixels", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
+      {"polls", 0, [] { for (;;) crt::KeyPressed(); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    host.closeAt = c.closeAt;
+    bool handlerRan = false;
+    static bool* ran;
+    ran = &handlerRan;
+    RunResult r = RunOnPc(
+        [&c] {
+          rt::ExitProc = [] { *ran = true; };
+          c.body();
+        },
+        {.host = &host});
+    EXPECT_EQ(r.code, pc::kExitAborted);
+    EXPECT_LE(host.now, c.endsBy);
+    EXPECT_TRUE(handlerRan) << "the exit chain runs";
+    EXPECT_EQ(r.trace.Count("window closed"), 1);
+    EXPECT_EQ(r.trace.lines.back(), "exit 255");
+  }
+}
+
+TEST(LiveHost, AnExitHandlerThatWaitsForAKeyAfterTheCloseEndsToo) {
+  FakeHost host;
+  host.closeAt = 10;
+  RunResult r = RunOnPc(
+      [] {
+        rt::ExitProc = [] { crt::ReadKey(); };
+        crt::Delay(100);
+      },
+      {.host = &host});
+  EXPECT_EQ(r.code, pc::kExitAborted);
+  EXPECT_LT(host.now, 100u);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ class WindowHost final : public Host {
   }
 
   bool Closed() override { return closed_.load(std::memory_order_acquire); }
-  bool Live() const override { return true; }
+  bool HasLiveKeyboard() const override { return true; }
 
  private:
   // --- the window's thread ---

@@ -12,26 +12,19 @@ using namespace pc::testing;
 
 namespace {
 
-std::vector<uint8_t> picture;
-int width, height;
-
-void Emblem() {
-  OpenGraphics();
-  DrawRings();
-  DrawTitle();
-  const pc::Screen& s = pc::M().screen();
-  width = s.width;
-  height = s.height;
-  picture.assign(s.pixels.begin(), s.pixels.begin() + static_cast<long>(width) * height);
-}
-
-int At(int x, int y) { return picture[static_cast<size_t>(y) * width + x]; }
-
-void DrawEmblem(pc::GraphicsHw hw) {
-  TempDir dir;
-  pc::Config c = Headless(dir.path());
-  c.graphics = hw;
-  ASSERT_EQ(rt::RunWith({"ringe", true, &Emblem}, c), 0);
+// The emblem as it stands before the program's end closes the graphics.
+Picture DrawEmblem(pc::GraphicsHw hw) {
+  Picture emblem;
+  RunResult r = RunOnPc(
+      [&emblem] {
+        OpenGraphics();
+        DrawRings();
+        DrawTitle();
+        emblem = Picture(pc::M().screen());
+      },
+      {.graphics = hw, .name = "ringe", .needsFpu = true});
+  EXPECT_EQ(r.code, 0);
+  return emblem;
 }
 
 constexpr int kUpperX[3] = {98, 320, 542};
@@ -40,45 +33,45 @@ constexpr int kLowerColour[2] = {14, 10};
 
 // Colour at the band's middle radius of upper ring i, at deg degrees, with
 // the vertical scale of the mode.
-int UpperBandAt(int i, double deg, double yScale) {
+int UpperBandAt(const Picture& pic, int i, double deg, double yScale) {
   double r = deg * M_PI / 180;
-  return At(static_cast<int>(std::lround(kUpperX[i] + 87 * std::cos(r))),
+  return pic.At(static_cast<int>(std::lround(kUpperX[i] + 87 * std::cos(r))),
             static_cast<int>(std::lround(120 - 87 * yScale * std::sin(r))));
 }
 
 // Each lower ring passes over one upper neighbour and under the other.
-void ExpectCrossings(double yScale) {
+void ExpectCrossings(const Picture& pic, double yScale) {
   for (int k = 0; k < 2; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(UpperBandAt(k, 3, yScale), kUpperColour[k]) << "upper ring on top";
-    EXPECT_EQ(UpperBandAt(k, 286, yScale), kLowerColour[k]) << "lower ring on top";
-    EXPECT_EQ(UpperBandAt(k + 1, 177, yScale), kLowerColour[k]) << "lower ring on top";
-    EXPECT_EQ(UpperBandAt(k + 1, 254, yScale), kUpperColour[k + 1]) << "upper ring on top";
+    EXPECT_EQ(UpperBandAt(pic, k, 3, yScale), kUpperColour[k]) << "upper ring on top";
+    EXPECT_EQ(UpperBandAt(pic, k, 286, yScale), kLowerColour[k]) << "lower ring on top";
+    EXPECT_EQ(UpperBandAt(pic, k + 1, 177, yScale), kLowerColour[k]) << "lower ring on top";
+    EXPECT_EQ(UpperBandAt(pic, k + 1, 254, yScale), kUpperColour[k + 1]) << "upper ring on top";
     // Away from the crossings each band has its own colour.
-    EXPECT_EQ(UpperBandAt(k, 90, yScale), kUpperColour[k]);
-    EXPECT_EQ(UpperBandAt(k + 1, 90, yScale), kUpperColour[k + 1]);
+    EXPECT_EQ(UpperBandAt(pic, k, 90, yScale), kUpperColour[k]);
+    EXPECT_EQ(UpperBandAt(pic, k + 1, 90, yScale), kUpperColour[k + 1]);
   }
 }
 
 TEST(RingeEmblem, At640x480) {
-  DrawEmblem(pc::GraphicsHw::Vga640x480);
-  ASSERT_EQ(height, 480);
-  ExpectCrossings(1.0);
-  EXPECT_EQ(At(209, 199 + 87), 14);
-  EXPECT_EQ(At(431, 199 + 87), 10);
+  const Picture pic = DrawEmblem(pc::GraphicsHw::Vga640x480);
+  ASSERT_EQ(pic.height, 480);
+  ExpectCrossings(pic, 1.0);
+  EXPECT_EQ(pic.At(209, 199 + 87), 14);
+  EXPECT_EQ(pic.At(431, 199 + 87), 10);
   // The interiors stay grey, and the screen has its white edge.
   for (auto [x, y] : {std::pair{98, 120}, {320, 120}, {542, 120}, {209, 199}, {431, 199}, {320, 60}})
-    EXPECT_EQ(At(x, y), 7) << x << "," << y;
+    EXPECT_EQ(pic.At(x, y), 7) << x << "," << y;
   for (auto [x, y] : {std::pair{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {0, 240}, {639, 240}, {320, 479}})
-    EXPECT_EQ(At(x, y), 15) << x << "," << y;
-  EXPECT_EQ(At(1, 1), 7);
-  EXPECT_EQ(At(638, 478), 7);
+    EXPECT_EQ(pic.At(x, y), 15) << x << "," << y;
+  EXPECT_EQ(pic.At(1, 1), 7);
+  EXPECT_EQ(pic.At(638, 478), 7);
   // Extent of the rings and of the title.
   int ringTop = 999, ringBottom = 0, ringLeft = 999, ringRight = 0;
   int titleTop = 999, titleBottom = 0, titleLeft = 999, titleRight = 0;
   for (int y = 1; y < 479; ++y)
     for (int x = 1; x < 639; ++x) {
-      int c = At(x, y);
+      int c = pic.At(x, y);
       if (c == 15) {
         titleTop = std::min(titleTop, y), titleBottom = std::max(titleBottom, y);
         titleLeft = std::min(titleLeft, x), titleRight = std::max(titleRight, x);
@@ -105,16 +98,16 @@ TEST(RingeEmblem, NonSquareModesKeepTheInterlacingAndTheGreyScreen) {
   };
   for (Case c : {Case{pc::GraphicsHw::Ega640x350, 0.775, 181}, Case{pc::GraphicsHw::Cga640x200, 0.45, 155}}) {
     SCOPED_TRACE(c.lowerY);
-    DrawEmblem(c.hw);
-    ExpectCrossings(c.yScale);
-    EXPECT_EQ(At(209, c.lowerY), 7);
-    EXPECT_EQ(At(209, static_cast<int>(c.lowerY + 87 * c.yScale)), 14);
+    const Picture pic = DrawEmblem(c.hw);
+    ExpectCrossings(pic, c.yScale);
+    EXPECT_EQ(pic.At(209, c.lowerY), 7);
+    EXPECT_EQ(pic.At(209, static_cast<int>(c.lowerY + 87 * c.yScale)), 14);
     size_t grey = 0;
-    for (uint8_t p : picture) grey += p == 7;
-    EXPECT_GT(grey, picture.size() / 3) << "no fill ran over the screen";
+    for (uint8_t p : pic.pixels) grey += p == 7;
+    EXPECT_GT(grey, pic.pixels.size() / 3) << "no fill ran over the screen";
     // The title is whole on the screen and off the rings.
     bool whiteInside = false;
-    for (int y = 1; y < height - 1; ++y) whiteInside |= At(30, y) == 15;
+    for (int y = 1; y < pic.height - 1; ++y) whiteInside |= pic.At(30, y) == 15;
     EXPECT_TRUE(whiteInside);
   }
 }

@@ -12,22 +12,11 @@ using namespace pc::testing;
 
 namespace {
 
-struct Ended {
-  int code;
-  std::string trace;
-  const pc::Screen* screen;
-};
-
-Ended Start(void (*program)(), pc::GraphicsHw hw = pc::GraphicsHw::Vga640x480, const std::string& keys = "x") {
-  TempDir dir;
-  pc::Config c = Headless(dir.path(), keys);
-  c.graphics = hw;
-  c.tracePath = dir / "trace.txt";
-  int code = rt::RunWith({"ringe", true, program}, c);
-  return {code, ReadFile(dir / "trace.txt"), &pc::LastScreen()};
+RunResult Start(std::function<void()> program, pc::GraphicsHw hw = pc::GraphicsHw::Vga640x480) {
+  return RunOnPc(std::move(program), {.keys = "x", .graphics = hw, .name = "ringe", .needsFpu = true});
 }
 
-bool Beeped(const std::string& trace) { return trace.find("beep") != std::string::npos; }
+bool Beeped(const ParsedTrace& trace) { return trace.Has("beep"); }
 
 // Puts a text on the console first, so that clearing it shows.
 void WithTextFirst() {
@@ -36,13 +25,13 @@ void WithTextFirst() {
 }
 
 TEST(GraphicsStartup, NoGraphicsHardwareEndsWithCodeTwoAtTheCursor) {
-  Ended r = Start(WithTextFirst, pc::GraphicsHw::None);
+  RunResult r = Start(WithTextFirst, pc::GraphicsHw::None);
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.screen->mode, pc::kModeText);
-  EXPECT_EQ(TextRow(*r.screen, 0).substr(0, 12), "earlier text") << "the console is not cleared";
+  EXPECT_EQ(r.screen.mode, pc::kModeText);
+  EXPECT_EQ(TextRow(r.screen, 0).substr(0, 12), "earlier text") << "the console is not cleared";
   std::string expected = "Grafik-Initialisierungsfehler: " + graph::GraphErrorMsg(graph::grNotDetected);
-  EXPECT_EQ(TextRow(*r.screen, 1).substr(0, expected.size()), expected);
-  EXPECT_EQ(r.screen->cursorY, 2);
+  EXPECT_EQ(TextRow(r.screen, 1).substr(0, expected.size()), expected);
+  EXPECT_EQ(r.screen.cursorY, 2);
   EXPECT_FALSE(Beeped(r.trace));
 }
 
@@ -59,14 +48,14 @@ TEST(GraphicsStartup, BrokenImagesEndWithCodeOneOnAClearedConsole) {
                       graph::GraphErrorMsg(graph::grInvalidDriver)}}) {
     std::memset(broken, 0, sizeof broken);
     *c.image = broken;
-    Ended r = Start(WithTextFirst);
+    RunResult r = Start(WithTextFirst);
     *c.image = c.good;
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(TextRow(*r.screen, 0), std::string(80, ' ')) << "cleared; the bell leaves the first row empty";
+    EXPECT_EQ(TextRow(r.screen, 0), std::string(80, ' ')) << "cleared; the bell leaves the first row empty";
     std::string expected = c.prefix + c.message;
-    EXPECT_EQ(TextRow(*r.screen, 1).substr(0, expected.size()), expected);
-    EXPECT_EQ(TextRow(*r.screen, 1).substr(expected.size()), std::string(80 - expected.size(), ' '));
-    EXPECT_EQ(r.screen->cursorY, 2);
+    EXPECT_EQ(TextRow(r.screen, 1).substr(0, expected.size()), expected);
+    EXPECT_EQ(TextRow(r.screen, 1).substr(expected.size()), std::string(80 - expected.size(), ' '));
+    EXPECT_EQ(r.screen.cursorY, 2);
     EXPECT_TRUE(Beeped(r.trace));
   }
 }
@@ -97,11 +86,11 @@ TEST(GraphicsStartup, GraphicsExitRunsBeforeTheEarlierHandlersOnEveryEnd) {
                       pc::GraphicsHw::None, 2}}) {
     earlierRan = false;
     modeSeenByEarlierHandler = 0xFF;
-    Ended r = Start(c.program, c.hw);
+    RunResult r = Start(c.program, c.hw);
     EXPECT_EQ(r.code, c.code);
     EXPECT_TRUE(earlierRan);
     EXPECT_EQ(modeSeenByEarlierHandler, pc::kModeText);
-    EXPECT_EQ(r.screen->mode, pc::kModeText);
+    EXPECT_EQ(r.screen.mode, pc::kModeText);
   }
 }
 
@@ -132,7 +121,7 @@ TEST(GraphicsStartup, WorldWindowVariantHasNoFontStepAndHandsOnTheScreenValues) 
   static unsigned char broken[16];
   BOLDfont = broken;  // not looked at by this variant
   world = {};
-  Ended r = Start(
+  RunResult r = Start(
       [] {
         OpenGraphics(-250, 0, 250, 480,
                      [](long double x1, long double y1, long double x2, long double y2, int16_t maxX,

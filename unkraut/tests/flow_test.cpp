@@ -16,26 +16,38 @@
 
 namespace {
 
+using pc::testing::RunOnPc;
 using pc::testing::TempDir;
 
-// The screen and period when the program ended (any end), seen before the
-// exit chain runs.
-pc::Screen lastScreen;
-int lastYear = -1;
+// A run of the program: its exit code and trace, and the screen and period
+// when the program ended (any end), seen before the exit chain runs.
+struct Watched {
+  int code = -1;
+  pc::Screen screen;
+  int year = -1;  // -1: the program's own work never started
+  pc::testing::ParsedTrace trace;
+};
 
-void WatchedMain() {
-  lastYear = -1;
-  Year = 0;  // a fresh program's globals start at zero
-  try {
-    ProgramMain();
-  } catch (const pc::ProgramEnd&) {
-    lastScreen = pc::M().screen();
-    lastYear = Year;
-    throw;
-  }
+Watched RunWatched(pc::testing::Settings settings) {
+  Watched w;
+  settings.name = "unkraut";
+  settings.needsFpu = true;
+  pc::testing::RunResult r = RunOnPc(
+      [&w] {
+        Year = 0;  // a fresh program's globals start at zero
+        try {
+          ProgramMain();
+        } catch (const pc::ProgramEnd&) {
+          w.screen = pc::M().screen();
+          w.year = Year;
+          throw;
+        }
+      },
+      settings);
+  w.code = r.code;
+  w.trace = std::move(r.trace);
+  return w;
 }
-
-const rt::Program kWatched{"unkraut", true, &WatchedMain};
 
 std::string Repeat(const std::string& key, int n) {
   std::string s;
@@ -52,13 +64,9 @@ std::string ThroughPeriod(int k) {
   return s;
 }
 
-int RunKeys(const std::string& keys, pc::GraphicsHw hw = pc::GraphicsHw::Vga640x480,
-        const std::string& shots = {}) {
-  TempDir dir;
-  pc::Config c = pc::testing::Headless(dir.path(), keys);
-  c.graphics = hw;
-  c.shotsDir = shots;
-  return rt::RunWith(kWatched, c);
+Watched RunKeys(const std::string& keys, pc::GraphicsHw hw = pc::GraphicsHw::Vga640x480,
+                const std::string& shots = {}) {
+  return RunWatched({.keys = keys, .graphics = hw, .shotsDir = shots});
 }
 
 uint8_t Pixel(const pc::Screen& s, int x, int y) {
@@ -77,8 +85,9 @@ std::pair<int, int> PngSize(const std::string& path) {
 }
 
 TEST(WeedTitle, TextsFieldsAndAttributes) {
-  ASSERT_EQ(RunKeys("<esc>"), 0);
-  const pc::Screen& s = lastScreen;
+  const Watched w = RunKeys("<esc>");
+  ASSERT_EQ(w.code, 0);
+  const pc::Screen& s = w.screen;
   ASSERT_TRUE(s.IsText());  // ESC on the title: graphics was never opened
   struct Line {
     int row, col;
@@ -117,8 +126,9 @@ TEST(WeedTitle, TextsFieldsAndAttributes) {
 // A key on the title clears the instruction window; a failed graphics
 // start-up then writes its message at the window's top-left corner.
 TEST(WeedTitle, KeyClearsTheWindowBeforeTheStartUp) {
-  ASSERT_EQ(RunKeys("x", pc::GraphicsHw::None), 2);
-  const pc::Screen& s = lastScreen;
+  const Watched w = RunKeys("x", pc::GraphicsHw::None);
+  ASSERT_EQ(w.code, 2);
+  const pc::Screen& s = w.screen;
   ASSERT_TRUE(s.IsText());
   EXPECT_NE(pc::testing::TextRow(s, 4).find("Das Wachstum rekursiven Unkrauts "), std::string::npos);
   const std::string message = "Grafik-Initialisierungsfehler: ";
@@ -135,12 +145,9 @@ TEST(WeedTitle, KeyClearsTheWindowBeforeTheStartUp) {
 
 TEST(WeedFlow, NoCoprocessorStopsBeforeTheTitle) {
   TempDir dir;
-  pc::Config c = pc::testing::Headless(dir.path(), "x");
-  c.fpu = false;
-  c.shotsDir = dir / "shots";
-  lastYear = -1;
-  EXPECT_EQ(rt::RunWith(kWatched, c), 255);
-  EXPECT_EQ(lastYear, -1);  // the program's own work never started
+  const Watched w = RunWatched({.keys = "x", .fpu = false, .shotsDir = dir / "shots"});
+  EXPECT_EQ(w.code, 255);
+  EXPECT_EQ(w.year, -1);  // the program's own work never started
   const std::string end = pc::testing::ReadFile(dir / "shots/end.txt");
   EXPECT_NE(end.find("Numeric co-processor required"), std::string::npos);
   EXPECT_EQ(end.find("Unkraut"), std::string::npos);
@@ -151,28 +158,26 @@ TEST(WeedFlow, NoCoprocessorStopsBeforeTheTitle) {
 TEST(WeedFlow, WholeRunEndsInTextMode) {
   TempDir dir;
   const std::string shots = dir / "shots";
-  pc::Config c = pc::testing::Headless(dir.path(), ThroughPeriod(4) + "<ret>");
-  c.shotsDir = shots;
-  c.tracePath = dir / "trace.txt";
-  ASSERT_EQ(rt::RunWith(kWatched, c), 0);
-  EXPECT_EQ(lastYear, 5);
+  const Watched w = RunWatched({.keys = ThroughPeriod(4) + "<ret>", .shotsDir = shots});
+  ASSERT_EQ(w.code, 0);
+  EXPECT_EQ(w.year, 5);
   EXPECT_TRUE(pc::testing::Exists(shots + "/0307.png"));
   EXPECT_FALSE(pc::testing::Exists(shots + "/0308.png"));
   EXPECT_EQ(PngSize(shots + "/0307.png"), std::make_pair(640, 480));  // period 4's end
   EXPECT_EQ(PngSize(shots + "/end.png"), std::make_pair(720, 400));
   // Each period closes with its line; the message about the size follows the
   // fifth one only.
-  const std::string trace = pc::testing::ReadFile(dir / "trace.txt");
+  const pc::testing::ParsedTrace& trace = w.trace;
   std::vector<size_t> periodEnds;
-  for (size_t at = 0; (at = trace.find("OutText(\"Wachstumsende in diesem Jahr\")", at)) != std::string::npos; ++at)
+  for (size_t at = 0; (at = trace.First("graph OutText(\"Wachstumsende in diesem Jahr\")", at)) != trace.npos; ++at)
     periodEnds.push_back(at);
   ASSERT_EQ(periodEnds.size(), 5u);
-  const size_t tooBig = trace.find("OutTextXY(370,270,");
-  ASSERT_NE(tooBig, std::string::npos);
+  const size_t tooBig = trace.First("graph OutTextXY(370,270,");
+  ASSERT_NE(tooBig, trace.npos);
   EXPECT_GT(tooBig, periodEnds[4]);
-  EXPECT_EQ(trace.find("OutTextXY(370,270,", tooBig + 1), std::string::npos);
-  EXPECT_NE(trace.find("OutTextXY(370,285,", tooBig), std::string::npos);
-  EXPECT_NE(trace.find("OutTextXY(370,300,", tooBig), std::string::npos);
+  EXPECT_EQ(trace.First("graph OutTextXY(370,270,", tooBig + 1), trace.npos);
+  EXPECT_NE(trace.First("graph OutTextXY(370,285,", tooBig), trace.npos);
+  EXPECT_NE(trace.First("graph OutTextXY(370,300,", tooBig), trace.npos);
 }
 
 // Where each key script stops the run (3: the script is used up at a wait).
@@ -200,9 +205,10 @@ TEST(WeedFlow, KeyProtocol) {
     SCOPED_TRACE(c.what);
     const auto hw = c.graphics ? pc::GraphicsHw::Vga640x480 : pc::GraphicsHw::None;
     TempDir shots;
-    EXPECT_EQ(RunKeys(c.keys, hw, shots.path()), c.code);
-    EXPECT_EQ(lastYear, c.year);
-    EXPECT_EQ(lastScreen.IsGraphics(), c.graphics);
+    const Watched w = RunKeys(c.keys, hw, shots.path());
+    EXPECT_EQ(w.code, c.code);
+    EXPECT_EQ(w.year, c.year);
+    EXPECT_EQ(w.screen.IsGraphics(), c.graphics);
     // Every end of the program's own is in text mode; a run stopped for want
     // of keys leaves the screen as it stood.
     const auto endSize = c.code == 3 ? std::make_pair(640, 480) : std::make_pair(720, 400);
@@ -214,28 +220,30 @@ TEST(WeedFlow, KeyProtocol) {
 // "<f1>" twice in period 1 the wait of its third step is reached (stem to
 // (0,30) drawn), and the right branch's knot at (11.7, 39.3) is not there.
 TEST(WeedFlow, ExtendedKeyGrowsOneStep) {
-  ASSERT_EQ(RunKeys("x<f1><ret><f1><f1>"), 3);
-  const pc::Screen& s = lastScreen;
+  const Watched w = RunKeys("x<f1><ret><f1><f1>");
+  ASSERT_EQ(w.code, 3);
+  const pc::Screen& s = w.screen;
   EXPECT_EQ(Pixel(s, 320, 449), 13);  // knot at (0,30)
   EXPECT_EQ(Pixel(s, 332, 440), 0);   // no right branch yet
 }
 
 // A knot on the open screen: an outer ellipse one pixel wider than high, the
 // inner one a pixel smaller on top, and the drawing colour left as it was.
-int colourAfterKnot = -1;
-void KnotProgram() {
-  OpenGraphics(-250, 0, 250, 480, &SetWorldWindow);
-  graph::SetColor(10);
-  DrawKnot(Knot{0, 15, 4, 13, 14});
-  colourAfterKnot = graph::GetColor();
-  lastScreen = pc::M().screen();
-}
-
 TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
-  TempDir dir;
-  ASSERT_EQ(rt::RunWith({"unkraut", true, &KnotProgram}, pc::testing::Headless(dir.path())), 0);
+  int colourAfterKnot = -1;
+  pc::Screen s;
+  ASSERT_EQ(RunOnPc(
+                [&] {
+                  OpenGraphics(-250, 0, 250, 480, &SetWorldWindow);
+                  graph::SetColor(10);
+                  DrawKnot(Knot{0, 15, 4, 13, 14});
+                  colourAfterKnot = graph::GetColor();
+                  s = pc::M().screen();
+                },
+                {.name = "unkraut", .needsFpu = true})
+                .code,
+            0);
   EXPECT_EQ(colourAfterKnot, 10);
-  const pc::Screen& s = lastScreen;
   const int cx = 320, cy = 464;  // world (0, 15)
   struct Spot {
     int dx, dy, colour;
@@ -251,8 +259,9 @@ TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
 // knots and blossoms where the world window puts them.
 TEST(WeedFlow, PeriodEndScreens) {
   // Period 0 at 640x480: step from (0,0) to (0,15), blossom at (0,22).
-  ASSERT_EQ(RunKeys("xs"), 3);
-  const pc::Screen& s = lastScreen;
+  const Watched w = RunKeys("xs");
+  ASSERT_EQ(w.code, 3);
+  const pc::Screen& s = w.screen;
   EXPECT_EQ(Pixel(s, 320, 464), 13);  // small knot's inner colour at (0,15)
   EXPECT_EQ(Pixel(s, 320, 457), 14);  // blossom's inner colour at (0,22)
   EXPECT_EQ(Pixel(s, 320, 451), 12);  // blossom's outer rim, 6 rows up
@@ -301,9 +310,10 @@ TEST(WeedFlow, FifthPeriodFitsTheScreen) {
   const Mode modes[] = {{pc::GraphicsHw::Vga640x480, 8, 479}, {pc::GraphicsHw::Ega640x350, 6, 349}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.rootRow);
-    ASSERT_EQ(RunKeys(ThroughPeriod(4), m.hw), 3);
-    const pc::Screen& s = lastScreen;
-    EXPECT_EQ(lastYear, 4);
+    const Watched w = RunKeys(ThroughPeriod(4), m.hw);
+    ASSERT_EQ(w.code, 3);
+    const pc::Screen& s = w.screen;
+    EXPECT_EQ(w.year, 4);
     EXPECT_EQ(Pixel(s, 320, m.topBlossomRow), 14);
     EXPECT_EQ(Pixel(s, 320, m.topBlossomRow - 6), 12);  // top rim on the screen
     EXPECT_EQ(Pixel(s, 320, m.rootRow), 10);            // the stem starts at the root
@@ -316,8 +326,9 @@ TEST(WeedFlow, FifthPeriodFitsTheScreen) {
     // the screen with room on both sides, the root on the bottom row.
     std::string keys = ThroughPeriod(4);
     keys.pop_back();
-    ASSERT_EQ(RunKeys(keys, m.hw), 3);
-    const Box b = LitBox(lastScreen);
+    const Watched last = RunKeys(keys, m.hw);
+    ASSERT_EQ(last.code, 3);
+    const Box b = LitBox(last.screen);
     EXPECT_GT(b.left, 0);
     EXPECT_LT(b.right, 639);
     EXPECT_EQ(b.top, m.topBlossomRow - 6);
