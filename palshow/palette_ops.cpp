@@ -29,10 +29,25 @@ void StepByStep(uint16_t maxSteps, Step step) {
   }
 }
 
-// Component index 0..2 of a brightness key ('j', 'k', 'l').
-uint8_t IntensComponent(uint8_t code) { return static_cast<uint8_t>(code - 106); }
+// The command codes name colour components: '0', '1', '2' for the swaps,
+// 'r', 'g', 'b' and 'j', 'k', 'l' for red, green, blue. The capital letter of
+// a command and its Ctrl key run the small letter's step. All in 8-bit
+// unsigned arithmetic, as the commands compute them.
 
-// Component index 0..2 of a rotation key ('r', 'g', 'b'), in 8-bit unsigned arithmetic.
+// The small letter of a capital command letter ('R' gives 'r').
+uint8_t SmallLetterOf(uint8_t capital) { return static_cast<uint8_t>(capital + ('r' - 'R')); }
+
+// The letter of a Ctrl key's code (Ctrl-R, 18, gives 'r').
+uint8_t LetterOfCtrl(uint8_t ctrl) { return static_cast<uint8_t>(ctrl + ('r' - 18)); }
+
+// Component of a swap key: '0' red, '1' green, '2' blue.
+uint8_t ChangeComponent(uint8_t code) { return static_cast<uint8_t>(code - '0'); }
+
+// Component of a brightness key: 'j' red, 'k' green, 'l' blue.
+uint8_t IntensComponent(uint8_t code) { return static_cast<uint8_t>(code - 'j'); }
+
+// Component of a rotation key: 'r' red, 'g' green, 'b' blue (2 minus the
+// eighth of the code's distance from 95).
 uint8_t RotateComponent(uint8_t code) {
   uint8_t d = static_cast<uint8_t>(code - 95);
   return static_cast<uint8_t>(2 - d / 8);
@@ -82,7 +97,7 @@ void Confuse() {
 void ConfuseStop() { StepByStep(768, ConfuseOne); }
 
 bool steps::Change(uint8_t code) {
-  uint8_t b = static_cast<uint8_t>(code - 48);
+  uint8_t b = ChangeComponent(code);
   if (b > 2) return false;  // only '0', '1', '2' name a component
   uint8_t c = static_cast<uint8_t>((b + 1) % 3);
   for (int k = 0; k < 256; ++k) std::swap(MyPal[3 * k + b], MyPal[3 * k + c]);
@@ -106,11 +121,11 @@ void RotateOneColor(uint8_t code) {
 }
 
 void RotateColor(uint8_t code) {
-  for (uint16_t i = 0; i < 256; ++i) RotateOneColor(static_cast<uint8_t>(code + 32));
+  for (uint16_t i = 0; i < 256; ++i) RotateOneColor(SmallLetterOf(code));
 }
 
 void RotateColorStop(uint8_t code) {
-  StepByStep(256, [code] { RotateOneColor(static_cast<uint8_t>(code + 96)); });
+  StepByStep(256, [code] { RotateOneColor(LetterOfCtrl(code)); });
 }
 
 namespace {
@@ -133,11 +148,11 @@ void IntensOneColor(uint8_t code) {
 }
 
 void IntensColor(uint8_t code) {
-  for (uint16_t i = 0; i < 64; ++i) IntensOneColor(static_cast<uint8_t>(code + 32));
+  for (uint16_t i = 0; i < 64; ++i) IntensOneColor(SmallLetterOf(code));
 }
 
 void IntensColorStop(uint8_t code) {
-  StepByStep(64, [code] { IntensOneColor(static_cast<uint8_t>(code + 96)); });
+  StepByStep(64, [code] { IntensOneColor(LetterOfCtrl(code)); });
 }
 
 void steps::IntensOnePal() {
