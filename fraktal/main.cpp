@@ -1,4 +1,9 @@
 #include "fraktal/fraktal.h"
 #include "pc/runtime.h"
+#include "program_help.h"  // generated from help.txt
+#include "shared/program_info.h"
 
-int main(int argc, char** argv) { return rt::Run({"fraktal", true, &ProgramMain}, argc, argv); }
+int main(int argc, char** argv) {
+  if (const int code = AnswerInfoRequest(argc, argv, "fraktal", kProgramHelp); code >= 0) return code;
+  return rt::Run({"fraktal", true, &ProgramMain}, argc, argv);
+}

@@ -1,6 +1,7 @@
 // The window lives in a module of its own (SDL2 and all it pulls in), loaded
 // by the first run that asks for a window, so that headless runs start
-// without it. The module lies next to the program.
+// without it. The module lies next to the program in the build, and in
+// lib/quarvel of the tree it is installed into.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -35,11 +36,16 @@ WindowModule& Module() {
   static WindowModule m = [] {
     WindowModule w;
     const std::string name = QUARVEL_WINDOW_MODULE;
-    w.handle = dlopen((ProgramFolder() + name).c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!w.handle) {
-      w.error = dlerror();
-      return w;
+    const std::string folder = ProgramFolder();
+    for (const std::string& path :
+         {folder + name, folder + "../lib/quarvel/" + name, std::string(QUARVEL_WINDOW_INSTALLED "/") + name}) {
+      w.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (w.handle) break;
+      // Where the module is there but does not load, that reason tells most.
+      const char* why = dlerror();
+      if (w.error.empty() || access(path.c_str(), F_OK) == 0) w.error = why ? why : path;
     }
+    if (!w.handle) return w;
     w.open = reinterpret_cast<decltype(w.open)>(dlsym(w.handle, "quarvel_window_open"));
     w.available = reinterpret_cast<decltype(w.available)>(dlsym(w.handle, "quarvel_window_available"));
     w.frames = reinterpret_cast<decltype(w.frames)>(dlsym(w.handle, "quarvel_window_frames"));

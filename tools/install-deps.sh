@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick)
+  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db)
 fi
 missing=()
 for p in "${packages[@]}"; do

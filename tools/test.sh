@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
-# and the same tests again under AddressSanitizer and UBSan.
+# a build without tests installed into an empty prefix, and the same tests
+# again under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
 tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tests/xvfb/window_e2e.sh build
+# A build without tests (needs no GoogleTest), installed and run from another folder.
+tools/build.sh build-notest -DBUILD_TESTING=OFF
+bash tests/install/install_test.sh build-notest
 tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"

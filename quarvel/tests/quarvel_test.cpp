@@ -401,3 +401,41 @@ TEST(Quarvel, HelpAndVersionOfEverySubcommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
+  for (const char* name : {"fraktal", "palshow", "diashow", "unkraut", "ringe"}) {
+    TempDir dir;
+    Outcome o = Program(dir, name, "", {"--help"});
+    EXPECT_EQ(o.code, 0) << name;
+    EXPECT_EQ(o.out.rfind(std::string(name) + " - ", 0), 0u) << o.out;
+    for (const char* text : {"\nKeys:\n", "\nSettings:\n", "  PC_DISPLAY ", "  PC_UPLOAD_MS "})
+      EXPECT_NE(o.out.find(text), std::string::npos) << name << ": " << text;
+    EXPECT_EQ(o.err, "") << name;
+    o = Program(dir, name, "", {"--version"});
+    EXPECT_EQ(o.code, 0) << name;
+    EXPECT_EQ(o.out, std::string(name) + " (Quarvel '94 tool set) " QUARVEL_VERSION "\n");
+    EXPECT_TRUE(Listing(dir).empty()) << name << ": the stand-in PC did not start";
+  }
+  // Every other command line reaches the program as before.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* keys;
+  };
+  const Case others[] = {{"fraktal", {"--help", "x"}, "x"},
+                         {"palshow", {"--version", "X"}, "x<esc>"},
+                         {"diashow", {"-h"}, "<esc>"},
+                         {"unkraut", {"--HELP"}, "<esc>"},
+                         {"ringe", {"--help="}, "x"}};
+  for (const Case& c : others) {
+    TempDir dir;
+    const Outcome o = Program(dir, c.name, c.keys, c.args);
+    EXPECT_EQ(o.code, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_TRUE(fs::exists(dir / "shots/end.png")) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs a build into an empty prefix and runs the installed programs from
+# another folder, headless; checks that they find the window module from
+# their own location (also after the tree is moved) and that the manual
+# pages open. Usage: tests/install/install_test.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+programs=(fraktal palshow diashow unkraut ringe)
+for f in "${programs[@]/#/bin/}" bin/quarvel lib/quarvel/libpc_window.so share/doc/quarvel/README.md \
+         share/doc/quarvel/LICENSE share/man/man1/quarvel.1 "${programs[@]/#/share/man/man1/}"; do
+  [[ $f == share/man/man1/* && $f != *.1 ]] && f=$f.1
+  [[ -e $prefix/$f ]] || fail "$f was not installed"
+done
+
+mkdir "$tmp/work"
+cd "$tmp/work"
+run() {  # run KEYS PROGRAM ARGS...: headless, without a display
+  local keys=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY PC_DISPLAY=headless PC_KEYS="$keys" "$@" </dev/null
+}
+run x "$prefix/bin/fraktal" || fail "fraktal ended with $?"
+[[ $(stat -c %s X) == 787200 ]] || fail "fraktal wrote no picture file"
+"$prefix/bin/quarvel" render -o Y >/dev/null 2>&1 || fail "quarvel render failed"
+cmp -s X Y || fail "quarvel render differs from fraktal's file"
+"$prefix/bin/quarvel" slides X || fail "quarvel slides failed"
+run 'xa<esc>' "$prefix/bin/diashow" || fail "diashow ended with $?"
+run 'x<esc>' "$prefix/bin/palshow" X || fail "palshow ended with $?"
+run '<esc>' "$prefix/bin/unkraut" || fail "unkraut ended with $?"
+run x "$prefix/bin/ringe" || fail "ringe ended with $?"
+for p in "${programs[@]}"; do
+  "$prefix/bin/$p" --help | grep -q '^Keys:' || fail "$p --help"
+  "$prefix/bin/$p" --version | grep -q "^$p " || fail "$p --version"
+done
+
+# Asked for a window where there is no display, a program that found its
+# window module says so; one that did not says the module cannot be loaded.
+window_check() {
+  local out rc=0
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY PC_DISPLAY=window "$1/bin/ringe" 2>&1 </dev/null) || rc=$?
+  [[ $rc == 4 ]] || fail "ringe asked for a window ended with $rc: $out"
+  [[ $out != *"cannot be loaded"* ]] || fail "the window module was not found: $out"
+}
+window_check "$prefix"
+mv "$prefix" "$tmp/moved"
+window_check "$tmp/moved"
+
+if command -v man >/dev/null; then
+  for page in quarvel "${programs[@]}"; do
+    MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep -q '^NAME' || fail "man -l $page.1"
+  done
+fi
+echo "install test: passed"
