@@ -237,6 +237,21 @@ struct Picture {
   explicit Picture(const Screen& s)
       : width(s.width), height(s.height), pixels(s.pixels.begin(), s.pixels.begin() + s.width * s.height) {}
   int At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  // The smallest box holding every pixel whose colour pick accepts, looked
+  // for margin pixels inside the edges; left > right when there is none.
+  struct Box {
+    int left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max(), right = -1, bottom = -1;
+  };
+  Box Extent(const std::function<bool(int colour)>& pick, int margin = 0) const {
+    Box b;
+    for (int y = margin; y < height - margin; ++y)
+      for (int x = margin; x < width - margin; ++x)
+        if (pick(At(x, y))) {
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+          b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+        }
+    return b;
+  }
   // The pixels of one colour, relative to (cx, cy).
   std::set<std::pair<int, int>> Pixels(int colour, int cx = 0, int cy = 0) const {
     std::set<std::pair<int, int>> s;

@@ -142,17 +142,11 @@ TEST(GraphFillEllipse, RadiiFillAndOutline) {
     graph::SetFillStyle(graph::SolidFill, 13);
     graph::FillEllipse(200, 100, 30, 10);
   });
-  int minX = 999, maxX = 0, minY = 999, maxY = 0;
-  for (int y = 0; y < pic.height; ++y)
-    for (int x = 0; x < pic.width; ++x)
-      if (pic.At(x, y)) {
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
-        minY = std::min(minY, y), maxY = std::max(maxY, y);
-      }
-  EXPECT_EQ(minX, 170);
-  EXPECT_EQ(maxX, 230);
-  EXPECT_EQ(minY, 90);
-  EXPECT_EQ(maxY, 110);
+  const Picture::Box b = pic.Extent([](int c) { return c != 0; });
+  EXPECT_EQ(b.left, 170);
+  EXPECT_EQ(b.right, 230);
+  EXPECT_EQ(b.top, 90);
+  EXPECT_EQ(b.bottom, 110);
   EXPECT_EQ(pic.At(200, 100), 13);
   EXPECT_EQ(pic.At(229, 100), 13);
   EXPECT_EQ(pic.At(230, 100), 1);

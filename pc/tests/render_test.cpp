@@ -9,10 +9,10 @@
 #include <memory>
 #include <tuple>
 
-#include <unistd.h>
 
 #include "pc/cp437.h"
 #include "pc/screen.h"
+#include "pc/testing.h"
 
 namespace pc {
 namespace {
@@ -173,10 +173,7 @@ ReadPng Read(const std::string& path) {
 
 class PngFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::temp_directory_path() /
-                               ("render_test_" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir_); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  pc::testing::TempDir dir_;
 };
 
 TEST_F(PngFile, RoundTripKeepsSizeIndicesAndWidenedPalette) {
@@ -189,7 +186,7 @@ TEST_F(PngFile, RoundTripKeepsSizeIndicesAndWidenedPalette) {
   im.palette[2] = {1, 16, 31};
   im.palette[3] = {0x40 | 10, 0xFF, 0};  // only six bits are a register's
   im.palette[255] = {32, 47, 62};
-  const std::string path = (dir_ / "a.png").string();
+  const std::string path = dir_ / "a.png";
   ASSERT_TRUE(SavePng(im, path));
   const ReadPng r = Read(path);
   ASSERT_TRUE(r.ok);
@@ -211,7 +208,7 @@ TEST_F(PngFile, RoundTripKeepsSizeIndicesAndWidenedPalette) {
 TEST_F(PngFile, TextScreenShotHasSixteenColours) {
   Screen s;
   Put(s, 0, 0, 0xDB, 0x0F);
-  const std::string path = (dir_ / "t.png").string();
+  const std::string path = dir_ / "t.png";
   ASSERT_TRUE(SavePng(RenderScreen(s), path));
   const ReadPng r = Read(path);
   ASSERT_TRUE(r.ok);
@@ -229,9 +226,9 @@ TEST_F(PngFile, FailureIsReportedAndLeavesNoFile) {
   im.height = 2;
   im.index = {0, 0, 0, 0};
   im.palette.assign(16, Rgb6{});
-  EXPECT_FALSE(SavePng(im, (dir_ / "missing" / "x.png").string()));
+  EXPECT_FALSE(SavePng(im, dir_ / "missing/x.png"));
   im.index.pop_back();  // index and size disagree
-  EXPECT_FALSE(SavePng(im, (dir_ / "y.png").string()));
+  EXPECT_FALSE(SavePng(im, dir_ / "y.png"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "y.png"));
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include <unistd.h>
+#include "pc/testing.h"
 
 namespace pc {
 namespace {
@@ -25,13 +25,10 @@ struct Wav {
 
 class SoundFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("sound_test_" + std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir_); }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  pc::testing::TempDir dir_;
 
   Wav Written(const Sound& sound, uint64_t endMs) {
-    const std::string path = (dir_ / "out.wav").string();
+    const std::string path = dir_ / "out.wav";
     EXPECT_TRUE(sound.Write(path, endMs));
     std::ifstream in(path, std::ios::binary);
     Wav w;
@@ -117,7 +114,7 @@ TEST_F(SoundFile, ToneRunsToTheEndWhenNeverStopped) {
 
 TEST_F(SoundFile, UnwritablePathFails) {
   Sound sound;
-  EXPECT_FALSE(sound.Write((dir_ / "missing" / "x.wav").string(), 100));
+  EXPECT_FALSE(sound.Write(dir_ / "missing/x.wav", 100));
 }
 
 }  // namespace

@@ -67,27 +67,16 @@ TEST(RingeEmblem, At640x480) {
   EXPECT_EQ(pic.At(1, 1), 7);
   EXPECT_EQ(pic.At(638, 478), 7);
   // Extent of the rings and of the title.
-  int ringTop = 999, ringBottom = 0, ringLeft = 999, ringRight = 0;
-  int titleTop = 999, titleBottom = 0, titleLeft = 999, titleRight = 0;
-  for (int y = 1; y < 479; ++y)
-    for (int x = 1; x < 639; ++x) {
-      int c = pic.At(x, y);
-      if (c == 15) {
-        titleTop = std::min(titleTop, y), titleBottom = std::max(titleBottom, y);
-        titleLeft = std::min(titleLeft, x), titleRight = std::max(titleRight, x);
-      } else if (c != 7) {
-        ringTop = std::min(ringTop, y), ringBottom = std::max(ringBottom, y);
-        ringLeft = std::min(ringLeft, x), ringRight = std::max(ringRight, x);
-      }
-    }
-  EXPECT_EQ(ringTop, 25);
-  EXPECT_EQ(ringBottom, 294);
-  EXPECT_EQ(ringLeft, 3);
-  EXPECT_EQ(ringRight, 637);
-  EXPECT_EQ(titleTop, 299) << "five rows below the lowest ring pixel";
-  EXPECT_LT(titleBottom, 479);
-  EXPECT_GE(titleLeft, 15);
-  EXPECT_GT(titleRight - titleLeft, 400) << "the title spans a good part of the width";
+  const Picture::Box rings = pic.Extent([](int c) { return c != 15 && c != 7; }, 1);
+  const Picture::Box title = pic.Extent([](int c) { return c == 15; }, 1);  // inside the white edge
+  EXPECT_EQ(rings.top, 25);
+  EXPECT_EQ(rings.bottom, 294);
+  EXPECT_EQ(rings.left, 3);
+  EXPECT_EQ(rings.right, 637);
+  EXPECT_EQ(title.top, 299) << "five rows below the lowest ring pixel";
+  EXPECT_LT(title.bottom, 479);
+  EXPECT_GE(title.left, 15);
+  EXPECT_GT(title.right - title.left, 400) << "the title spans a good part of the width";
 }
 
 TEST(RingeEmblem, NonSquareModesKeepTheInterlacingAndTheGreyScreen) {

@@ -283,22 +283,9 @@ TEST(WeedFlow, PeriodEndScreens) {
   EXPECT_EQ(tooBig, 0);
 }
 
-struct Box {
-  int left = 10000, right = -1, top = 10000, bottom = -1;
-};
-
 // The extent of every lit pixel.
-Box LitBox(const pc::Screen& s) {
-  Box b;
-  for (int y = 0; y < s.height; ++y)
-    for (int x = 0; x < s.width; ++x) {
-      if (!Pixel(s, x, y)) continue;
-      b.left = std::min(b.left, x);
-      b.right = std::max(b.right, x);
-      b.top = std::min(b.top, y);
-      b.bottom = std::max(b.bottom, y);
-    }
-  return b;
+pc::testing::Picture::Box LitBox(const pc::Screen& s) {
+  return pc::testing::Picture(s).Extent([](int c) { return c != 0; });
 }
 
 TEST(WeedFlow, FifthPeriodFitsTheScreen) {
@@ -328,7 +315,7 @@ TEST(WeedFlow, FifthPeriodFitsTheScreen) {
     keys.pop_back();
     const Watched last = RunKeys(keys, m.hw);
     ASSERT_EQ(last.code, 3);
-    const Box b = LitBox(last.screen);
+    const auto b = LitBox(last.screen);
     EXPECT_GT(b.left, 0);
     EXPECT_LT(b.right, 639);
     EXPECT_EQ(b.top, m.topBlossomRow - 6);
