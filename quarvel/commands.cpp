@@ -107,18 +107,25 @@ void Gallery(const Options& o) {
           "<h1>fraktal's views</h1>\n<p>Each picture as <code>quarvel render --view N --scheme S</code> makes it "
           "(1024 &times; 768, the picture file fraktal would write). Views 0 and 32&ndash;255 are the default overview.</p>\n";
   const std::string folder = o.dir.back() == '/' ? o.dir : o.dir + "/";
+  // The colour indices do not depend on the scheme: each view is computed once.
   Progress progress("gallery");
+  std::vector<Picture> pictures;
+  std::vector<ViewFacts> facts;
   for (size_t i = 0; i < views.size(); ++i) {
     const uint8_t view = static_cast<uint8_t>(views[i]);
-    const ViewFacts f = FactsOfView(view);
-    const Picture counted = RenderView(view, 7, o.threads, nullptr);
-    html << "<h2>View " << f.number << "</h2>\n<div class=\"views\">\n";
-    for (int scheme : schemes) {
-      Picture picture = counted;
-      picture.palette = SchemePalette(static_cast<uint8_t>(scheme));
+    facts.push_back(FactsOfView(view));
+    pictures.push_back(RenderView(view, 7, o.threads, nullptr));
+    progress.Update(static_cast<double>(i + 1) / static_cast<double>(views.size() + 1));
+  }
+  for (int scheme : schemes) {
+    const Palette palette = SchemePalette(static_cast<uint8_t>(scheme));
+    html << "<h2>Scheme " << scheme << "</h2>\n<div class=\"views\">\n";
+    for (size_t i = 0; i < views.size(); ++i) {
+      const ViewFacts& f = facts[i];
+      pictures[i].palette = palette;
       char name[32];
       std::snprintf(name, sizeof name, "view%02d-s%d.png", f.number, scheme);
-      WriteFileAtomically(folder + name, IndexedPng(picture));
+      WriteFileAtomically(folder + name, IndexedPng(pictures[i]));
       html << "<figure><a href=\"" << name << "\"><img src=\"" << name << "\" alt=\"view " << f.number
            << ", scheme " << scheme << "\" loading=\"lazy\"></a><figcaption><b>view " << f.number << "</b>, scheme "
            << scheme << "<br>x " << Number(f.xLeft) << " to " << Number(f.xRight) << "<br>y " << Number(f.yBottom)
@@ -126,8 +133,8 @@ void Gallery(const Options& o) {
            << "</figcaption></figure>\n";
     }
     html << "</div>\n";
-    progress.Update(static_cast<double>(i + 1) / static_cast<double>(views.size()));
   }
+  progress.Update(1.0);
   html << "</body></html>\n";
   const std::string page = html.str();
   WriteFileAtomically(folder + "index.html", std::vector<uint8_t>(page.begin(), page.end()));
