@@ -28,7 +28,7 @@ std::unique_ptr<pc::Machine> MakeMachine(pc::Host& host) {
 
 std::unique_ptr<pc::Host> OpenWindow(benchmark::State& state) {
   std::string error;
-  auto host = pc::MakeWindowHost("window_bench", error);
+  auto host = pc::MakeWindowHost("window_bench", pc::Config{}, error);
   if (!host) state.SkipWithError(("no window: " + error).c_str());
   return host;
 }

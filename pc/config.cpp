@@ -146,14 +146,19 @@ bool CheckOutputs(const Config& c, std::string& error) {
     const char* setting;
     const std::string& path;
   };
-  const Named files[] = {{"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath}};
+  if (!c.captureDir.empty() && !CanMakeFolder(c.captureDir, why)) {
+    error = "PC_CAPTURE_DIR: cannot make or write to the folder " + Quoted(c.captureDir) + " (" + why + ")";
+    return false;
+  }
+  const Named files[] = {{"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath}, {"PC_VIDEO", c.videoPath}};
   for (const auto& f : files) {
     if (!f.path.empty() && !CanWriteFile(f.path, why)) {
       error = std::string(f.setting) + ": cannot write " + Quoted(f.path) + " (" + why + ")";
       return false;
     }
   }
-  const Named named[] = {{"PC_KEYS_FILE", c.keysFile}, {"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath}};
+  const Named named[] = {{"PC_KEYS_FILE", c.keysFile}, {"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath},
+                         {"PC_VIDEO", c.videoPath}};
   for (size_t i = 0; i < std::size(named); ++i) {
     for (size_t j = i + 1; j < std::size(named); ++j) {
       if (!named[i].path.empty() && !named[j].path.empty() && SameFile(named[i].path, named[j].path)) {
@@ -245,6 +250,33 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
     bool digits = !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stoul(s) > 1000) return bad("PC_UPLOAD_MS", s, "a whole number of milliseconds from 0 to 1000");
     c.uploadMs = static_cast<uint32_t>(std::stoul(s));
+  }
+
+  if (auto v = get("PC_SCALE")) {
+    if (*v == "sharp") c.scale = Scale::Sharp;
+    else if (*v == "pixel") c.scale = Scale::Pixel;
+    else if (*v == "smooth") c.scale = Scale::Smooth;
+    else return bad("PC_SCALE", *v, "sharp, pixel or smooth");
+  }
+  if (auto v = get("PC_FULLSCREEN")) {
+    if (*v == "yes") c.fullscreen = true;
+    else if (*v == "no") c.fullscreen = false;
+    else return bad("PC_FULLSCREEN", *v, "yes or no");
+  }
+  if (auto v = get("PC_CAPTURE_DIR")) c.captureDir = *v;
+  if (auto v = get("PC_CAPTURE_ASPECT")) {
+    if (*v == "raw") c.capture4By3 = false;
+    else if (*v == "4:3") c.capture4By3 = true;
+    else return bad("PC_CAPTURE_ASPECT", *v, "raw or 4:3");
+  }
+  if (auto v = get("PC_VIDEO")) {
+    auto endsWith = [&](const char* ext) {
+      const std::string e = ext;
+      return v->size() > e.size() && v->compare(v->size() - e.size(), e.size(), e) == 0;
+    };
+    if (!endsWith(".webm") && !endsWith(".mp4"))
+      return bad("PC_VIDEO", *v, "a file name ending in .webm or .mp4");
+    c.videoPath = *v;
   }
   if (!CheckOutputs(c, error)) return std::nullopt;
   return c;

@@ -12,6 +12,8 @@ namespace pc {
 
 enum class Display { Auto, Window, Headless };
 enum class GraphicsHw { Vga640x480, Ega640x350, Cga640x200, None };
+// How a window or a video scales the screen (see DrawScaled).
+enum class Scale { Sharp, Pixel, Smooth };
 
 struct Config {
   Display display = Display::Auto;
@@ -24,6 +26,11 @@ struct Config {
   GraphicsHw graphics = GraphicsHw::Vga640x480;
   bool fpu = true;
   uint32_t uploadMs = 2;
+  Scale scale = Scale::Sharp;
+  bool fullscreen = false;
+  std::string captureDir;      // empty: the current folder
+  bool capture4By3 = false;    // window screenshots as the 4:3 picture
+  std::string videoPath;       // empty: no video
 };
 
 // Reads the settings through lookup (getenv for a real run) and checks the

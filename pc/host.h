@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "pc/config.h"
 #include "pc/key.h"
 #include "pc/screen.h"
 
@@ -34,11 +35,18 @@ class Host {
   // the key script cannot; the machine then also lets delays and colour
   // uploads take their time on this host's clock.
   virtual bool HasLiveKeyboard() const = 0;
+  // True when time passing shows (a window, a video): colour-register
+  // uploads then take their time, so that palette animations play.
+  virtual bool ShowsTime() const { return HasLiveKeyboard(); }
+  // The key script types a key at a wait (a video holds the picture a moment).
+  virtual void ScriptKeyAtWait() {}
+  // The run has ended, after its last Present: finish what the host records.
+  virtual void End() {}
 };
 
 std::unique_ptr<Host> MakeHeadlessHost();
 // Opens the window; on failure returns null and sets error to one line.
-std::unique_ptr<Host> MakeWindowHost(const std::string& title, std::string& error);
+std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error);
 // True when a graphical display can be opened here.
 bool WindowAvailable();
 

@@ -181,7 +181,7 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
   }
   host_.Present(screen_);
-  if (liveKeyboard_ && config_.uploadMs > 0) {
+  if (config_.uploadMs > 0 && host_.ShowsTime()) {
     // Each upload takes its time, so runs of uploads show as the animations
     // they were; in short steps, so that a closed window or a Ctrl-Break
     // ends the wait at once.
@@ -191,7 +191,6 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
       TakeHostKeys();
       Service();
     }
-    TakeHostKeys();
   }
   Service();
 }
@@ -256,6 +255,7 @@ Key Machine::Read() {
       if (liveKeyboard_) TakeHostKeys();
       if (!buffer_.empty() || BreakWaiting()) break;
       if (scriptPos_ < script_.size()) {
+        host_.ScriptKeyAtWait();
         TypeScriptItem();
         continue;
       }
@@ -366,6 +366,7 @@ void Machine::Finish(int code) {
   TraceEvent("exit ", code);
   if (trace_) trace_->Close();
   host_.Present(screen_);
+  host_.End();
 }
 
 }  // namespace pc

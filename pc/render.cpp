@@ -109,13 +109,8 @@ bool SavePng(const Image& image, const std::string& path) {
 
   png_color palette[256];
   const int colors = static_cast<int>(image.palette.size());
-  for (int i = 0; i < colors; ++i) {
-    auto widen = [](uint8_t v) {
-      v &= 63;
-      return static_cast<png_byte>(4 * v + v / 16);
-    };
-    palette[i] = {widen(image.palette[i][0]), widen(image.palette[i][1]), widen(image.palette[i][2])};
-  }
+  for (int i = 0; i < colors; ++i)
+    palette[i] = {Widen6(image.palette[i][0]), Widen6(image.palette[i][1]), Widen6(image.palette[i][2])};
   std::vector<png_bytep> rows(image.height);
   for (int y = 0; y < image.height; ++y)
     rows[y] = const_cast<png_bytep>(image.index.data() + static_cast<size_t>(y) * image.width);

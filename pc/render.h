@@ -16,6 +16,13 @@ struct Image {
   std::vector<Rgb6> palette;    // 16 or 256 colours, 6-bit components
 };
 
+// A 6-bit colour-register component widened to eight bits: 4v + v / 16, so
+// that 63 is 255 and v = byte / 4.
+inline uint8_t Widen6(uint8_t v) {
+  v &= 63;
+  return static_cast<uint8_t>(4 * v + v / 16);
+}
+
 // Text mode: 720 x 400 from the 9 x 16 cells (cursor drawn only when asked);
 // the graphics modes at their own size.
 Image RenderScreen(const Screen& screen, bool drawCursor = false);

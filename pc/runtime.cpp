@@ -12,6 +12,7 @@
 
 #include "pc/crt.h"
 #include "pc/machine.h"
+#include "pc/recorder.h"
 
 namespace rt {
 
@@ -90,6 +91,17 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
   return code;
 }
 
+// A headless host, recording the run when a video is asked for.
+std::unique_ptr<pc::Host> HeadlessHost(const Program& program, const pc::Config& config, std::string& error) {
+  if (config.videoPath.empty()) return pc::MakeHeadlessHost();
+  auto video = pc::Recorder::Open(config.videoPath, config.scale, error);
+  if (!video) {
+    error = "PC_VIDEO: " + error;
+    return nullptr;
+  }
+  return pc::MakeRecordingHost(std::move(video), program.name);
+}
+
 }  // namespace
 
 int Run(const Program& program, int argc, char** argv) {
@@ -102,15 +114,19 @@ int Run(const Program& program, int argc, char** argv) {
   }
   std::unique_ptr<pc::Host> host;
   if (config->display == pc::Display::Window) {
-    host = pc::MakeWindowHost(program.name, error);
+    host = pc::MakeWindowHost(program.name, *config, error);
     if (!host) {
       std::cerr << program.name << ": " << error << "\n";
       return pc::kExitBadSetting;
     }
   } else if (config->display == pc::Display::Auto && pc::WindowAvailable()) {
-    host = pc::MakeWindowHost(program.name, error);
+    host = pc::MakeWindowHost(program.name, *config, error);
   }
-  if (!host) host = pc::MakeHeadlessHost();
+  if (!host) host = HeadlessHost(program, *config, error);
+  if (!host) {
+    std::cerr << program.name << ": " << error << "\n";
+    return 4;
+  }
 
   // The command line's words, as DOS sees them: separated by runs of blanks
   // or control characters.

@@ -2,9 +2,10 @@
 # Installs the Debian packages the build and the tests need, if missing.
 # Usage: tools/install-deps.sh [--tests]
 set -euo pipefail
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev)
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db)
+  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg)
 fi
 missing=()
 for p in "${packages[@]}"; do

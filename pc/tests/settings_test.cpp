@@ -32,6 +32,25 @@ TEST(Settings, GoodValues) {
   EXPECT_EQ(c->uploadMs, 0u);
   EXPECT_EQ(c->driveC, "/tmp");
   EXPECT_EQ(c->keys, pc::KeyScript("x"));
+  EXPECT_EQ(c->scale, pc::Scale::Sharp);
+  EXPECT_FALSE(c->fullscreen);
+  EXPECT_FALSE(c->capture4By3);
+  EXPECT_EQ(c->captureDir, "");
+  EXPECT_EQ(c->videoPath, "");
+
+  c = Read({{"PC_SCALE", "pixel"}, {"PC_FULLSCREEN", "yes"}, {"PC_CAPTURE_DIR", "/tmp/caps"},
+            {"PC_CAPTURE_ASPECT", "4:3"}, {"PC_VIDEO", "run.mp4"}},
+           error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->scale, pc::Scale::Pixel);
+  EXPECT_TRUE(c->fullscreen);
+  EXPECT_EQ(c->captureDir, "/tmp/caps");
+  EXPECT_TRUE(c->capture4By3);
+  EXPECT_EQ(c->videoPath, "run.mp4");
+  c = Read({{"PC_SCALE", "smooth"}, {"PC_CAPTURE_ASPECT", "raw"}, {"PC_VIDEO", "/tmp/b.webm"}}, error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->scale, pc::Scale::Smooth);
+  EXPECT_FALSE(c->capture4By3);
 }
 
 TEST(Settings, BadValuesNameTheSetting) {
@@ -39,6 +58,9 @@ TEST(Settings, BadValuesNameTheSetting) {
       {{"PC_DISPLAY", "tv"}},     {{"PC_GRAPHICS", "800x600"}}, {{"PC_FPU", "maybe"}},
       {{"PC_UPLOAD_MS", "-1"}},   {{"PC_UPLOAD_MS", "2ms"}},    {{"PC_KEYS", "a"}, {"PC_KEYS_FILE", "/x"}},
       {{"PC_KEYS_FILE", "/nonexistent/keys"}},
+      {{"PC_SCALE", "big"}},      {{"PC_SCALE", ""}},           {{"PC_FULLSCREEN", "1"}},
+      {{"PC_CAPTURE_ASPECT", "16:9"}}, {{"PC_VIDEO", "x.avi"}},  {{"PC_VIDEO", ".webm"}},
+      {{"PC_VIDEO", "x.webm.gz"}},
   };
   for (const auto& env : bad) {
     std::string error;

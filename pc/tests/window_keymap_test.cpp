@@ -51,6 +51,8 @@ TEST(WindowKeymap, KeyDownTable) {
       {"keypad . , Num Lock off", SDLK_KP_PERIOD, kNone, A::Key, HostKey::TwoCode, 83},
       {"Ctrl+Pause", SDLK_PAUSE, KMOD_LCTRL, A::Key, HostKey::Break, 0},
       {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, HostKey::Char, 0},
+      {"Ctrl+Alt+F5", SDLK_F5, KMOD_LCTRL | KMOD_LALT, A::ToggleRecording, HostKey::Char, 0},
+      {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, HostKey::Char, 0},
       {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, HostKey::Char, 0},
       // Printable keys come as text input, not here; nor do bare modifiers.
       {"letter", SDLK_a, kNone, A::None, HostKey::Char, 0},

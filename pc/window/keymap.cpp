@@ -57,6 +57,8 @@ bool CtrlOnly(uint16_t mod) {
 WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
   const bool alt = (mod & KMOD_ALT) != 0;
   if (sym == SDLK_F5 && CtrlOnly(mod)) return {WindowKeyAction::Screenshot, {}};
+  if (sym == SDLK_F5 && (mod & KMOD_CTRL) && (mod & KMOD_ALT) && !(mod & (KMOD_SHIFT | KMOD_GUI)))
+    return {WindowKeyAction::ToggleRecording, {}};
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
   if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {HostKey::Break, 0}};

@@ -2,31 +2,33 @@
 // keyboard, the default sound device the speaker, and time is real.
 //
 // All of SDL lives on one thread of its own (window, renderer, events,
-// audio set-up). The program's thread only hands it a copy of the screen,
-// at most once a display frame and only when something changed, so that a
-// program drawing pixel by pixel is not slowed down by showing it.
+// audio set-up). The program's thread only hands it a copy of the screen
+// (see FrameHandoff). A recording takes its frames on the window's thread
+// too, at 60 a second of real time.
 #include <SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <future>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "pc/host.h"
+#include "pc/monitor.h"
+#include "pc/recorder.h"
 #include "pc/render.h"
+#include "pc/window/capture.h"
+#include "pc/window/frame_handoff.h"
 #include "pc/window/keymap.h"
-#include "pc/window/layout.h"
+#include "pc/window/speaker.h"
+#include "pc/window/window_module.h"
 #include "pc/window/window_stats.h"
 
 namespace pc {
@@ -38,50 +40,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBlinkMs = 228;         // VGA text cursor: 16 of 70 frames a second on, 16 off
 constexpr int kMessageMs = 2500;      // how long a message stays in the title
 constexpr size_t kMaxQueuedKeys = 256;  // a safety net; the machine drains them at every poll
-constexpr int kAudioRate = 44100;
-constexpr int16_t kAmplitude = 6000;
 
 std::atomic<uint64_t> framesShown{0};
-
-// --- what a frame is made of ---
-
-size_t PixelCount(const Screen& s) {
-  return s.IsGraphics() ? static_cast<size_t>(s.width) * static_cast<size_t>(s.height) : 0;
-}
-
-bool SameFrame(const Screen& a, const Screen& b) {
-  if (a.mode != b.mode || a.width != b.width || a.height != b.height) return false;
-  if (a.IsText()) return a.text == b.text && a.cursorX == b.cursorX && a.cursorY == b.cursorY;
-  if (a.mode == kMode38h && a.dac != b.dac) return false;
-  return std::memcmp(a.pixels.data(), b.pixels.data(), PixelCount(a)) == 0;
-}
-
-// Copies what shows on the monitor (the pixels of a graphics mode only as far
-// as the mode has them).
-void CopyFrame(const Screen& from, Screen& to) {
-  to.mode = from.mode;
-  to.width = from.width;
-  to.height = from.height;
-  to.dac = from.dac;
-  to.text = from.text;
-  to.cursorX = from.cursorX;
-  to.cursorY = from.cursorY;
-  to.pixels.resize(from.pixels.size());
-  std::memcpy(to.pixels.data(), from.pixels.data(), PixelCount(from));
-}
-
-// ALSA's library reports a missing sound card on standard error while SDL
-// looks for a sound device; a run without one is meant to be silent, so its
-// messages are turned off (the library is the one SDL loads, by the same name).
-void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
-
-void QuietAlsaErrors() {
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-  if (alsa == nullptr) return;
-  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-  if (set != nullptr) set(&IgnoreAlsaError);
-}
 
 bool Set(const char* name) {
   const char* v = std::getenv(name);
@@ -113,27 +73,32 @@ std::string OneLine(std::string s) {
   return s;
 }
 
-// quarvel-<program>-<n>.png in the current directory, the first n not taken.
-std::string ScreenshotName(const std::string& program) {
-  std::string name;
-  for (char c : program)
-    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-  for (int n = 1;; ++n) {
-    std::string file = "quarvel-" + name + "-" + std::to_string(n) + ".png";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec) && !ec) return file;
-    if (n > 100000) return file;
-  }
-}
+struct Options {
+  std::string title;
+  Scale scale = Scale::Sharp;
+  bool fullscreen = false;
+  std::string captureDir;
+  bool capture4By3 = false;
+};
 
 class WindowHost final : public Host {
  public:
-  explicit WindowHost(std::string title) : baseTitle_(std::move(title)), start_(Clock::now()) {}
+  explicit WindowHost(Options options)
+      : options_(std::move(options)), baseTitle_(options_.title), start_(Clock::now()) {}
 
   ~WindowHost() override {
     stop_ = true;
     Wake();
     if (thread_.joinable()) thread_.join();
+  }
+
+  // Records the whole run into path; false with one line in error.
+  bool RecordRun(const std::string& path, std::string& error) {
+    recording_ = Recorder::Open(path, options_.scale, error);
+    if (!recording_) return false;
+    recordingStart_ = start_;
+    recordingName_ = path;
+    return true;
   }
 
   // Starts the window's thread and waits until the window is open or failed.
@@ -148,28 +113,10 @@ class WindowHost final : public Host {
   }
 
   void Present(const Screen& screen) override {
-    const auto now = Clock::now();
-    if (now < nextFrame_) return;
-    // Frames keep the display's cadence; after a pause the cadence starts anew.
-    const auto frame = std::chrono::nanoseconds(frameNs_.load(std::memory_order_relaxed));
-    nextFrame_ += frame;
-    if (nextFrame_ <= now) nextFrame_ = now + frame;
-    if (SameFrame(screen, sent_)) return;
-    CopyFrame(screen, sent_);
-    bool wake;
-    {
-      std::lock_guard lock(frameMutex_);
-      CopyFrame(sent_, pending_);
-      wake = !pendingNew_;
-      pendingNew_ = true;
-    }
-    if (wake) Wake();
+    if (handoff_.Offer(screen, Clock::now())) Wake();
   }
 
-  uint64_t Ticks() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
-  }
+  uint64_t Ticks() override { return MsSince(start_); }
 
   // The window's thread keeps the window responsive meanwhile.
   void Sleep(uint32_t ms) override {
@@ -186,7 +133,12 @@ class WindowHost final : public Host {
     return true;
   }
 
-  void Tone(uint32_t hz) override { toneHz_.store(hz, std::memory_order_relaxed); }
+  void Tone(uint32_t hz) override {
+    speaker_.Tone(hz);
+    std::lock_guard lock(recordingMutex_);
+    toneHz_ = hz;
+    if (recording_) recording_->Tone(MsSince(recordingStart_), hz);
+  }
 
   void Title(const std::string& title) override {
     {
@@ -201,6 +153,10 @@ class WindowHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
 
  private:
+  static uint64_t MsSince(Clock::time_point t) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
+  }
+
   // --- the window's thread ---
 
   void Run(std::promise<std::string>& started) {
@@ -238,14 +194,10 @@ class WindowHost final : public Host {
         h = w * 3 / 4;
       }
     }
-    std::string title;
-    {
-      std::lock_guard lock(titleMutex_);
-      title = baseTitle_;
-      titleChanged_ = false;
-    }
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                               h, SDL_WINDOW_RESIZABLE);
+    const std::string title = TitleNow(Clock::now());
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (window_ == nullptr)
       return OneLine(std::string("PC_DISPLAY=window: the window cannot be opened (") +
                      SDL_GetError() + ")");
@@ -258,53 +210,13 @@ class WindowHost final : public Host {
                      SDL_GetError() + ")");
 
     SDL_DisplayMode dm;
-    int hz = 60;
-    if (SDL_GetWindowDisplayMode(window_, &dm) == 0 && dm.refresh_rate >= 20 &&
-        dm.refresh_rate <= 500)
-      hz = dm.refresh_rate;
-    frameNs_ = 1'000'000'000LL / hz;
+    if (SDL_GetWindowDisplayMode(window_, &dm) == 0 && dm.refresh_rate >= 20 && dm.refresh_rate <= 500)
+      handoff_.SetFrameRate(dm.refresh_rate);
 
     wakeEvent_ = SDL_RegisterEvents(1);
-    OpenAudio();
+    speaker_.Open();
     SDL_StartTextInput();
     return "";
-  }
-
-  // The speaker. Without a sound device the run is silent and goes on.
-  void OpenAudio() {
-    QuietAlsaErrors();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    audioUp_ = true;
-    SDL_AudioSpec want{};
-    want.freq = kAudioRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;  // about 12 ms: a tone starts and stops in real time
-    want.callback = &WindowHost::AudioCallback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio_ != 0) SDL_PauseAudioDevice(audio_, 0);
-  }
-
-  static void AudioCallback(void* user, Uint8* stream, int len) {
-    auto* self = static_cast<WindowHost*>(user);
-    auto* out = reinterpret_cast<int16_t*>(stream);
-    const int n = len / static_cast<int>(sizeof(int16_t));
-    const uint32_t hz = self->toneHz_.load(std::memory_order_relaxed);
-    if (hz == 0 || hz >= kAudioRate / 2) {  // silence, or above what the device can play
-      std::fill(out, out + n, int16_t{0});
-      self->phase_ = 0;
-      return;
-    }
-    const double step = static_cast<double>(hz) / kAudioRate;
-    double phase = self->phase_;
-    for (int i = 0; i < n; ++i) {
-      out[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
-      phase += step;
-      if (phase >= 1.0) phase -= 1.0;
-    }
-    self->phase_ = phase;
   }
 
   void Loop() {
@@ -322,26 +234,21 @@ class WindowHost final : public Host {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*messageUntil_ - now);
         timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, timeout);
       }
+      if (recording_) timeout = std::min(timeout, 1000 / Recorder::kFps);
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, timeout)) {
         dirty |= Handle(e);
         while (SDL_PollEvent(&e)) dirty |= Handle(e);
       }
       if (stop_) break;
-      {
-        std::lock_guard lock(frameMutex_);
-        if (pendingNew_) {
-          std::swap(pending_, shown_);
-          pendingNew_ = false;
-          dirty = true;
-        }
-      }
+      dirty |= handoff_.Take(shown_);
       const auto after = Clock::now();
       if (after >= nextBlink) {
         blinkOn = !blinkOn;
         nextBlink = after + std::chrono::milliseconds(kBlinkMs);
         if (shown_.IsText()) dirty = true;
       }
+      RecordFrames(shown_.IsText() && blinkOn);
       UpdateTitle(after);
       if (dirty) {
         Draw(shown_.IsText() && blinkOn);
@@ -365,6 +272,9 @@ class WindowHost final : public Host {
           case WindowKeyAction::Key: Queue(k.key); break;
           case WindowKeyAction::Screenshot:
             if (!e.key.repeat) Screenshot();
+            break;
+          case WindowKeyAction::ToggleRecording:
+            if (!e.key.repeat) ToggleRecording();
             break;
           case WindowKeyAction::ToggleFullscreen:
             if (!e.key.repeat) ToggleFullscreen();
@@ -398,24 +308,63 @@ class WindowHost final : public Host {
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
-  // The screen as the window shows it, unscaled, as shots are.
+  std::string Program() {
+    std::lock_guard lock(titleMutex_);
+    return baseTitle_;
+  }
+
+  // The screen as the window shows it, unscaled (or at 4:3), as shots are.
   void Screenshot() {
-    std::string base;
+    const std::string file = CaptureName(options_.captureDir, Program(), "png");
+    const bool ok = SaveScreenshot(shown_, options_.capture4By3, file);
+    ShowMessage(ok ? "saved " + file : "screenshot not saved: cannot write " + file);
+  }
+
+  void ToggleRecording() {
+    if (recording_) {
+      const std::string file = recordingName_;
+      std::string error;
+      const bool ok = StopRecording(error);
+      ShowMessage(ok ? "saved " + file : "video not saved: " + error);
+      return;
+    }
+    const std::string file = CaptureName(options_.captureDir, Program(), "webm");
+    std::string error;
+    auto video = Recorder::Open(file, options_.scale, error);
+    if (!video) {
+      ShowMessage("cannot record: " + error);
+      return;
+    }
+    {
+      std::lock_guard lock(recordingMutex_);
+      recording_ = std::move(video);
+      recordingStart_ = Clock::now();
+      recordingName_ = file;
+      if (toneHz_ != 0) recording_->Tone(0, toneHz_);
+    }
+    RecordFrames(false);
+    std::lock_guard lock(titleMutex_);
+    titleChanged_ = true;
+  }
+
+  bool StopRecording(std::string& error) {
+    std::unique_ptr<Recorder> video;
+    uint64_t end;
+    {
+      std::lock_guard lock(recordingMutex_);
+      video = std::move(recording_);
+      end = MsSince(recordingStart_);
+    }
     {
       std::lock_guard lock(titleMutex_);
-      base = baseTitle_;
+      titleChanged_ = true;
     }
-    const std::string file = ScreenshotName(base);
-    // Written under a temporary name, so that the file appears whole or not at all.
-    const std::string part = file + ".part";
-    bool ok = SavePng(RenderScreen(shown_), part);
-    std::error_code ec;
-    if (ok) std::filesystem::rename(part, file, ec);
-    if (!ok || ec) {
-      std::filesystem::remove(part, ec);
-      ok = false;
-    }
-    ShowMessage(ok ? "saved " + file : "screenshot not saved: cannot write " + file);
+    return video->Close(end, shown_, error);
+  }
+
+  void RecordFrames(bool cursor) {
+    std::lock_guard lock(recordingMutex_);
+    if (recording_) recording_->Advance(MsSince(recordingStart_), shown_, cursor);
   }
 
   void ShowMessage(const std::string& message) {
@@ -425,56 +374,44 @@ class WindowHost final : public Host {
     titleChanged_ = true;
   }
 
-  void UpdateTitle(Clock::time_point now) {
+  std::string TitleNow(Clock::time_point now) {
     std::lock_guard lock(titleMutex_);
-    if (messageUntil_ && now >= *messageUntil_) {
-      messageUntil_.reset();
-      titleChanged_ = true;
-    }
-    if (!titleChanged_) return;
+    if (messageUntil_ && now >= *messageUntil_) messageUntil_.reset();
     titleChanged_ = false;
-    std::string title = messageUntil_ ? baseTitle_ + " - " + message_ : baseTitle_;
-    SDL_SetWindowTitle(window_, title.c_str());
+    std::string title = baseTitle_;
+    if (recording_) title += " - recording " + recordingName_;
+    if (messageUntil_) title += " - " + message_;
+    return title;
+  }
+
+  void UpdateTitle(Clock::time_point now) {
+    {
+      std::lock_guard lock(titleMutex_);
+      if (messageUntil_ && now >= *messageUntil_) titleChanged_ = true;
+      if (!titleChanged_) return;
+    }
+    SDL_SetWindowTitle(window_, TitleNow(now).c_str());
   }
 
   void Draw(bool cursor) {
-    const Image image = RenderScreen(shown_, cursor);
-    if (image.width <= 0 || image.height <= 0) return;
-    if (texture_ == nullptr || textureW_ != image.width || textureH_ != image.height) {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const ViewRect view = Fit4By3(outW, outH);
+    if (view.w <= 0 || view.h <= 0) return;
+    if (texture_ == nullptr || textureW_ != view.w || textureH_ != view.h) {
       DestroyTexture();
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, view.w, view.h);
       if (texture_ == nullptr) return;
-      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
-      textureW_ = image.width;
-      textureH_ = image.height;
-    }
-    uint32_t lut[256];
-    const size_t colours = std::max<size_t>(image.palette.size(), 1);
-    for (size_t i = 0; i < 256; ++i) {
-      Rgb6 c = i < image.palette.size() ? image.palette[i] : image.palette.empty()
-                                                              ? Rgb6{}
-                                                              : image.palette[i % colours];
-      auto up = [](uint8_t v) -> uint32_t {
-        v &= 63;
-        return static_cast<uint32_t>(v * 4 + v / 16);
-      };
-      lut[i] = 0xFF000000u | up(c[0]) << 16 | up(c[1]) << 8 | up(c[2]);
+      SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);  // scaled already, drawn 1:1
+      textureW_ = view.w;
+      textureH_ = view.h;
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < image.height; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
-                                              static_cast<ptrdiff_t>(y) * pitch);
-      const uint8_t* src = image.index.data() + static_cast<size_t>(y) * image.width;
-      for (int x = 0; x < image.width; ++x) row[x] = lut[src[x]];
-    }
+    DrawScaled(RenderScreen(shown_, cursor), options_.scale, view.w, view.h, static_cast<uint32_t*>(pixels),
+               static_cast<size_t>(pitch) / sizeof(uint32_t));
     SDL_UnlockTexture(texture_);
-
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const ViewRect view = Fit4By3(outW, outH);
     const SDL_Rect dest{view.x, view.y, view.w, view.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -490,17 +427,22 @@ class WindowHost final : public Host {
   }
 
   void Shutdown() {
+    if (recording_) {
+      // The end of the run ends its recording, with the last picture handed over.
+      handoff_.Take(shown_);
+      const std::string file = recordingName_;
+      std::string error;
+      if (!StopRecording(error)) std::cerr << options_.title << ": PC_VIDEO: " << file << ": " << error << "\n";
+    }
     wakeEvent_ = 0;
-    if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-    audio_ = 0;
+    speaker_.Close();
     DestroyTexture();
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    if (audioUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    audioUp_ = videoUp_ = false;
+    videoUp_ = false;
     SDL_Quit();
   }
 
@@ -512,19 +454,14 @@ class WindowHost final : public Host {
     SDL_PushEvent(&e);
   }
 
-  // Program thread.
-  Screen sent_;                    // the last frame handed over
-  Clock::time_point nextFrame_{};  // no frame before this
+  const Options options_;
+  FrameHandoff handoff_;
+  Speaker speaker_;
 
   // Shared.
-  std::mutex frameMutex_;
-  Screen pending_;
-  bool pendingNew_ = false;
-  std::atomic<int64_t> frameNs_{1'000'000'000LL / 60};
   std::mutex keyMutex_;
   std::deque<HostKey> keys_;
   std::atomic<size_t> queuedKeys_{0};
-  std::atomic<uint32_t> toneHz_{0};
   std::atomic<bool> closed_{false};
   std::atomic<bool> stop_{false};
   std::atomic<uint32_t> wakeEvent_{0};
@@ -532,6 +469,10 @@ class WindowHost final : public Host {
   std::string baseTitle_;
   bool titleChanged_ = false;  // under titleMutex_
   const Clock::time_point start_;
+  std::mutex recordingMutex_;  // the recording, its start and the tone playing
+  std::unique_ptr<Recorder> recording_;
+  Clock::time_point recordingStart_{};
+  uint32_t toneHz_ = 0;
 
   // Window thread.
   std::thread thread_;
@@ -540,32 +481,52 @@ class WindowHost final : public Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0, textureH_ = 0;
-  SDL_AudioDeviceID audio_ = 0;
-  double phase_ = 0;  // audio thread
-  bool videoUp_ = false, audioUp_ = false;
+  bool videoUp_ = false;
   std::string message_;
   std::optional<Clock::time_point> messageUntil_;
+  std::string recordingName_;
 };
+
+void CopyLine(const std::string& s, char* out, size_t size) {
+  if (out == nullptr || size == 0) return;
+  const size_t n = std::min(s.size(), size - 1);
+  std::memcpy(out, s.data(), n);
+  out[n] = 0;
+}
 
 }  // namespace
 
-// The module's entry points, the only names it shows (see window_loader.cpp).
-extern "C" __attribute__((visibility("default"))) Host* quarvel_window_open(const std::string& title,
-                                                                           std::string& error) {
-  auto host = std::make_unique<WindowHost>(title);
-  if (!host->Open(error)) return nullptr;
-  return host.release();
+// The module's entry points, the only names it shows (see window_module.h).
+extern "C" __attribute__((visibility("default"))) void* quarvel_window_open(const QuarvelWindowOptions* o,
+                                                                           char* error, size_t errorSize) {
+  Options options;
+  options.title = o->title;
+  options.scale = static_cast<Scale>(o->scale);
+  options.fullscreen = o->fullscreen != 0;
+  options.captureDir = o->captureDir;
+  options.capture4By3 = o->capture4By3 != 0;
+  auto host = std::make_unique<WindowHost>(options);
+  std::string message;
+  if (o->videoPath[0] != 0 && !host->RecordRun(o->videoPath, message)) {
+    CopyLine("PC_VIDEO: " + message, error, errorSize);
+    return nullptr;
+  }
+  if (!host->Open(message)) {
+    CopyLine(message, error, errorSize);
+    return nullptr;
+  }
+  return static_cast<Host*>(host.release());
 }
 
-extern "C" __attribute__((visibility("default"))) bool quarvel_window_available() {
-  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return false;
+extern "C" __attribute__((visibility("default"))) int quarvel_window_available() {
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) return 0;
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   ChooseVideoDrivers();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
   const bool real = RealVideoDriver();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-  return real;
+  return real ? 1 : 0;
 }
 
 extern "C" __attribute__((visibility("default"))) uint64_t quarvel_window_frames() {
