@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <iostream>
 #include <sstream>
@@ -91,9 +92,11 @@ void Gallery(const Options& o) {
   everyView.push_back(0);
   const std::vector<int> views = NumberList(o.views, "--views", 255, everyView);
   const std::vector<int> schemes = NumberList(o.schemes, "--schemes", 255, {1, 2, 3, 4, 5, 6, 7});
-  if (mkdir(o.dir.c_str(), 0777) != 0 && errno != EEXIST) throw Error("cannot make " + o.dir + ": " + std::strerror(errno));
-  struct stat st {};
-  if (stat(o.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) throw Error(o.dir + " is not a folder");
+  std::error_code ec;
+  if (std::filesystem::exists(o.dir, ec) && !std::filesystem::is_directory(o.dir, ec))
+    throw Error(o.dir + " is not a folder");
+  std::filesystem::create_directories(o.dir, ec);
+  if (ec) throw Error("cannot make " + o.dir + ": " + ec.message());
 
   std::ostringstream html;
   html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"

@@ -31,6 +31,11 @@ void PngFlush(png_structp) {}
 
 [[noreturn]] void PngFail(png_structp, png_const_charp message) { throw Error(std::string("PNG: ") + message); }
 
+// Images up to 100 megapixels (400 MB decoded) are taken.
+bool SizeAccepted(unsigned width, unsigned height) {
+  return width <= 100000 && height <= 100000 && uint64_t{width} * height <= 100'000'000;
+}
+
 Rgba DecodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -40,7 +45,7 @@ Rgba DecodePng(const std::vector<uint8_t>& bytes, const std::string& name) {
   Rgba out;
   out.width = static_cast<int>(image.width);
   out.height = static_cast<int>(image.height);
-  if (image.width > 30000 || image.height > 30000) {
+  if (!SizeAccepted(image.width, image.height)) {
     png_image_free(&image);
     throw Error(name + ": too large (" + std::to_string(image.width) + " x " + std::to_string(image.height) + ")");
   }
@@ -80,7 +85,7 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, char* message)
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_RGBA;
-  if (cinfo.image_width > 30000 || cinfo.image_height > 30000) {
+  if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(message, JMSG_LENGTH_MAX, "too large (%u x %u)", cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return false;

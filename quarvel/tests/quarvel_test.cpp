@@ -365,14 +365,15 @@ TEST(Slides, DiashowShowsThePictureWithOnePalettePerKey) {
 
 TEST(Gallery, PngsAndContactSheet) {
   TempDir dir;
-  const Outcome o = Quarvel(dir, {"gallery", "g/", "--views", "27,29,0", "--schemes", "1,7"});
+  // The folder is made, with its parents.
+  const Outcome o = Quarvel(dir, {"gallery", "a/g/", "--views", "27,29,0", "--schemes", "1,7"});
   ASSERT_EQ(o.code, 0) << o.err;
-  std::vector<std::string> expected{"g", "g/index.html"};
+  std::vector<std::string> expected{"a", "a/g", "a/g/index.html"};
   for (const char* v : {"00", "27", "29"})
-    for (const char* s : {"1", "7"}) expected.push_back(std::string("g/view") + v + "-s" + s + ".png");
+    for (const char* s : {"1", "7"}) expected.push_back(std::string("a/g/view") + v + "-s" + s + ".png");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(dir), expected);
-  const std::string html = ReadFile(dir / "g/index.html");
+  const std::string html = ReadFile(dir / "a/g/index.html");
   for (const char* text : {"src=\"view27-s1.png\"", "bound 64", "bound 256", "bound 3072", "x \u22121.42 to \u22121.24",
                            "bail-out 4"})
     EXPECT_NE(html.find(text), std::string::npos) << text;
@@ -380,7 +381,7 @@ TEST(Gallery, PngsAndContactSheet) {
   TempDir r;
   ASSERT_EQ(Quarvel(r, {"render", "--view", "27", "-o", "P"}).code, 0);
   const std::string p = ReadFile(r / "P");
-  ExpectPngShows(ReadIndexedPng(dir / "g/view27-s7.png"), Entries(p), p.substr(kPaletteBytes));
+  ExpectPngShows(ReadIndexedPng(dir / "a/g/view27-s7.png"), Entries(p), p.substr(kPaletteBytes));
 }
 
 TEST(Quarvel, HelpAndVersionOfEverySubcommand) {
