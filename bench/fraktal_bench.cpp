@@ -1,8 +1,9 @@
-// fraktal's renderer: the plain one-thread loop against the worker threads,
-// per view, and whole headless runs of the program up to its final key wait.
+// fraktal's renderer: the plain one-thread loop against the fast renderer on
+// each of its kernels (the x87 kernels alone, the certified kernel per
+// instruction set), with one thread and all, per view; the share of counts
+// the certified kernel decides in each view; the program's own work per
+// pixel; and whole headless runs of the program up to its final key wait.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 #include <atomic>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "fraktal/certified.h"
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
 #include "pc/crt.h"
@@ -19,11 +21,12 @@
 namespace {
 
 const unsigned kCores = UsableCores();
+constexpr CountKernel kKernels[] = {CountKernel::kX87, CountKernel::kPortable, CountKernel::kAvx2,
+                                    CountKernel::kAvx512};
 
 ScanGrid FullGrid(int view) {
   SelectView(static_cast<uint8_t>(view));
-  CurrentView.DeltaX = CurrentView.Width / 1024;
-  CurrentView.DeltaY = CurrentView.Height / 768;
+  DerivePixelSizes(CurrentView);
   return ScanGrid{CurrentView, 1, 1};
 }
 
@@ -32,12 +35,9 @@ std::vector<int16_t> PlainCounts(const View& v, unsigned threads) {
   std::vector<int16_t> counts(1024 * 768);
   std::atomic<int> next{0};
   auto work = [&] {
-    for (int p; (p = next.fetch_add(1)) < 1024;) {
-      const long double cx = static_cast<long double>(p) * v.DeltaX + v.XLeft;
+    for (int p; (p = next.fetch_add(1)) < 1024;)
       for (int q = 0; q < 768; ++q)
-        counts[p * 768 + q] =
-            EscapeIterations(cx, v.YTop - static_cast<long double>(q) * v.DeltaY, v.BailOut, v.MaxIter);
-    }
+        counts[p * 768 + q] = EscapeIterations(PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter);
   };
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
@@ -51,14 +51,61 @@ void BM_PlainLoop(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(PlainCounts(grid.view, 1).data());
 }
 
-// The renderer with the given number of computing threads (1: the program's
-// thread alone), the program's thread taking the columns in order.
+// The counts of the renderer with a kernel and a number of computing threads
+// (1: the program's thread alone), the program's thread taking the columns
+// in order.
 void BM_Renderer(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
-  const unsigned threads = static_cast<unsigned>(state.range(1));
+  const CountKernel kernel = kKernels[state.range(1)];
+  const unsigned threads = static_cast<unsigned>(state.range(2));
+  if (!KernelRuns(kernel)) {
+    state.SkipWithError("this processor cannot run the kernel");
+    return;
+  }
+  RenderKernel = kernel;
   for (auto _ : state) {
     CountWorkers workers(grid, threads);
     for (int j = 0; j < grid.Columns(); ++j) benchmark::DoNotOptimize(workers.Column(j, [] {}));
+  }
+  RenderKernel = CountKernel::kAuto;
+  state.SetLabel(KernelName(kernel));
+}
+
+// The share of a view's counts that the certified kernel decides, and the
+// share of the plain loop's steps that the undecided points take.
+void BM_Decided(benchmark::State& state) {
+  const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
+  const View& v = grid.view;
+  const VectorIsa isa = IsaRuns(VectorIsa::kAvx2) ? VectorIsa::kAvx2 : VectorIsa::kPortable;
+  for (auto _ : state) {
+    std::atomic<long> left{0}, steps{0}, stepsLeft{0};
+    std::atomic<int> next{0};
+    auto work = [&] {
+      std::vector<long double> cy(768);
+      std::vector<int16_t> counts(768);
+      std::vector<int> undecided(768);
+      for (int q = 0; q < 768; ++q) cy[q] = PointY(v, q);
+      for (int p; (p = next.fetch_add(1)) < 1024;) {
+        const long double cx = PointX(v, p);
+        const int n = CertifiedApplies(v.BailOut, v.MaxIter)
+                          ? CertifiedCounts(isa, cx, cy.data(), 768, v.BailOut, v.MaxIter, counts.data(),
+                                            undecided.data())
+                          : 768;
+        left += n;
+        long all = 0, open = 0;
+        for (int q = 0; q < 768; ++q) all += EscapeIterations(cx, cy[q], v.BailOut, v.MaxIter) + 1;
+        for (int j = 0; j < n && n < 768; ++j) open += EscapeIterations(cx, cy[undecided[j]], v.BailOut, v.MaxIter) + 1;
+        steps += all;
+        stepsLeft += n < 768 ? open : all;
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < kCores; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    state.counters["decided_%"] = 100.0 * (1 - static_cast<double>(left) / (1024.0 * 768));
+    state.counters["undecided_steps_%"] = 100.0 * static_cast<double>(stepsLeft) / static_cast<double>(steps);
+    state.counters["steps_per_pixel"] = static_cast<double>(steps) / (1024.0 * 768);
   }
 }
 
@@ -71,55 +118,67 @@ void ViewMain() {
   SetVideoMode(0x03);
 }
 
+// A view far outside the set: every count is 0, so a run is the program's
+// own work (poll, pixel, file byte per pixel) and its start and end.
+void OutsideMain() {
+  SetView(10, 10, 1, 0.75L, 4, 512);
+  PrepareScreen(7);
+  RenderPicture();
+  crt::ReadKey();
+  SetVideoMode(0x03);
+}
+
 // A whole headless run: mode 38h, palette, every pixel polled, drawn and
 // written to c:\X, the tones, up to the final key wait (which ends the run
 // since no key is scripted).
-void WholeRun(benchmark::State& state, bool plain) {
-  runView = static_cast<int>(state.range(0));
+void WholeRun(benchmark::State& state, bool plain, CountKernel kernel, void (*body)()) {
+  if (!KernelRuns(kernel)) {
+    state.SkipWithError("this processor cannot run the kernel");
+    return;
+  }
   pc::testing::TempDir dir;
   auto host = pc::MakeHeadlessHost();
   for (auto _ : state) {
     ThePalette.fill(0);
     PlainLoop = plain;
-    const int code = rt::RunWith({"fraktal", true, &ViewMain}, pc::testing::Headless(dir.path()), *host).code;
-    if (code != pc::kExitKeysUsedUp || std::filesystem::file_size(dir / "X") != 787200) state.SkipWithError("run went wrong");
+    RenderKernel = kernel;
+    const int code = rt::RunWith({"fraktal", true, body}, pc::testing::Headless(dir.path()), *host).code;
+    if (code != pc::kExitKeysUsedUp || std::filesystem::file_size(dir / "X") != 787200)
+      state.SkipWithError("run went wrong");
   }
   PlainLoop = false;
+  RenderKernel = CountKernel::kAuto;
+  state.SetLabel(plain ? "plain" : KernelName(kernel));
 }
-void BM_WholeRunPlainLoop(benchmark::State& state) { WholeRun(state, true); }
-void BM_WholeRun(benchmark::State& state) { WholeRun(state, false); }
-
-// Every view of the table at full resolution: the renderer's counts equal the
-// plain iteration's (computed on every core to keep it short).
-void BM_SameCountsEveryView(benchmark::State& state) {
-  for (auto _ : state) {
-    long mismatches = 0;
-    for (int n = 0; n <= 31; ++n) {
-      const ScanGrid grid = FullGrid(n);
-      const std::vector<int16_t> plain = PlainCounts(grid.view, kCores);
-      CountWorkers workers(grid, 0);
-      for (int j = 0; j < grid.Columns(); ++j) {
-        const int16_t* counts = workers.Column(j, [] {});
-        for (int k = 0; k < 768; ++k) mismatches += counts[k] != plain[j * 768 + k];
-      }
-    }
-    state.counters["mismatches"] = static_cast<double>(mismatches);
-    if (mismatches != 0) state.SkipWithError("the renderer's counts differ from the plain loop's");
-  }
+void BM_WholeRunPlainLoop(benchmark::State& state) {
+  runView = static_cast<int>(state.range(0));
+  WholeRun(state, true, CountKernel::kAuto, &ViewMain);
+}
+void BM_WholeRun(benchmark::State& state) {
+  runView = static_cast<int>(state.range(0));
+  WholeRun(state, false, kKernels[state.range(1)], &ViewMain);
+}
+void BM_ProgramWorkPerPixel(benchmark::State& state) {
+  WholeRun(state, false, CountKernel::kAuto, &OutsideMain);
+  state.counters["ns_per_pixel"] =
+      benchmark::Counter(1024.0 * 768, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void Views(benchmark::internal::Benchmark* b) {
-  for (int v : {31, 19, 3, 0}) b->Arg(v);
-}
-void ViewsThreads(benchmark::internal::Benchmark* b) {
+void ViewsKernelsThreads(benchmark::internal::Benchmark* b) {
   for (int v : {31, 19, 3, 0})
-    for (unsigned t : {1u, kCores}) b->Args({v, static_cast<long>(t)});
+    for (int k = 0; k < 4; ++k)
+      for (unsigned t : {1u, kCores}) b->Args({v, k, static_cast<long>(t)});
+}
+void ViewsKernels(benchmark::internal::Benchmark* b) {
+  for (int v : {31, 0})
+    for (int k = 0; k < 4; ++k) b->Args({v, k});
 }
 
-BENCHMARK(BM_PlainLoop)->Apply(Views)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Renderer)->Apply(ViewsThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainLoop)->Arg(31)->Arg(19)->Arg(3)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Renderer)->Apply(ViewsKernelsThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Decided)->DenseRange(0, 31)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProgramWorkPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeRunPlainLoop)->Arg(31)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WholeRun)->Arg(31)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SameCountsEveryView)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeRun)->Apply(ViewsKernels)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

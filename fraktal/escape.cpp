@@ -44,6 +44,3 @@ long double ComputeColorDivisor(int16_t maxIter) {
 uint8_t ColorIndex(int16_t count) {
   return static_cast<uint8_t>(static_cast<int32_t>(static_cast<long double>(count) / ColorDivisor));
 }
-
-long double PixelX(int p) { return static_cast<long double>(p) * CurrentView.DeltaX + CurrentView.XLeft; }
-long double PixelY(int q) { return CurrentView.YTop - static_cast<long double>(q) * CurrentView.DeltaY; }

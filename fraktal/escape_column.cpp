@@ -1,10 +1,97 @@
 #include "fraktal/escape_column.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "fraktal/certified.h"
 #include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+
+CountKernel RenderKernel = CountKernel::kAuto;
+
+namespace {
+
+constexpr CountKernel kKernels[] = {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable,
+                                    CountKernel::kX87};
+
+VectorIsa IsaOf(CountKernel kernel) {
+  return kernel == CountKernel::kAvx512 ? VectorIsa::kAvx512
+         : kernel == CountKernel::kAvx2 ? VectorIsa::kAvx2
+                                        : VectorIsa::kPortable;
+}
+
+}  // namespace
+
+bool KernelRuns(CountKernel kernel) {
+  switch (kernel) {
+    case CountKernel::kAuto:
+    case CountKernel::kX87:
+      return true;
+    default:
+      return IsaRuns(IsaOf(kernel));
+  }
+}
+
+CountKernel ResolveKernel(CountKernel kernel) {
+  if (kernel != CountKernel::kAuto) return kernel;
+  for (CountKernel k : kKernels)
+    if (KernelRuns(k)) return k;
+  return CountKernel::kX87;
+}
+
+const char* KernelName(CountKernel kernel) {
+  switch (kernel) {
+    case CountKernel::kAuto:
+      return "auto";
+    case CountKernel::kAvx512:
+      return "avx512";
+    case CountKernel::kAvx2:
+      return "avx2";
+    case CountKernel::kPortable:
+      return "portable";
+    case CountKernel::kX87:
+      return "x87";
+  }
+  return "?";
+}
+
+bool SelectKernel(const char* name, std::string& error) {
+  if (std::strcmp(name, "plain") == 0) {
+    PlainLoop = true;
+    return true;
+  }
+  for (CountKernel k : {CountKernel::kAuto, CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable,
+                        CountKernel::kX87})
+    if (std::strcmp(name, KernelName(k)) == 0) {
+      if (!KernelRuns(k)) {
+        error = std::string("FRAKTAL_KERNEL=") + name + ": this processor (or this build) cannot run it";
+        return false;
+      }
+      RenderKernel = k;
+      return true;
+    }
+  error = std::string("FRAKTAL_KERNEL=") + name + ": not one of auto, avx512, avx2, portable, x87, plain";
+  return false;
+}
+
+bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop) {
+  // The rows where the test may wait for the end of a block go to the block
+  // kernel; the others start from their points in the pair kernel.
+  const long double limit = c.maxIter >= 1 ? DeferredTestLimit(c.bailOut) : -1;  // as DeferredTestHolds, once
+  std::vector<int> deferred;
+  std::vector<OrbitStart> tested;
+  deferred.reserve(static_cast<size_t>(n));
+  for (int j = 0; j < n; ++j) {
+    const int k = rows[j];
+    if (std::fabs(c.cx) + std::fabs(c.cy[k]) <= limit)
+      deferred.push_back(k);
+    else
+      tested.push_back({k, 0, c.cx, c.cy[k]});
+  }
+  return BlockColumn(c, deferred.data(), static_cast<int>(deferred.size()), stop) &&
+         PairRun(c, tested.data(), static_cast<int>(tested.size()), stop);
+}
 
 bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
                   int16_t* counts, const std::atomic<bool>& stop) {
@@ -16,19 +103,12 @@ bool EscapeColumn(long double cx, const long double* cy, int n, long double bail
     }
     return true;
   }
-  // The rows where the test may wait for the end of a block go to the block
-  // kernel; the others start from their points in the pair kernel.
-  const long double limit = maxIter >= 1 ? DeferredTestLimit(bailOut) : -1;  // as DeferredTestHolds, once
-  std::vector<int> deferred;
-  std::vector<OrbitStart> tested;
-  deferred.reserve(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) {
-    if (std::fabs(cx) + std::fabs(cy[k]) <= limit)
-      deferred.push_back(k);
-    else
-      tested.push_back({k, 0, cx, cy[k]});
-  }
-  const ColumnPoints c{cx, cy, bailOut, maxIter, counts};
-  return BlockColumn(c, deferred.data(), static_cast<int>(deferred.size()), stop) &&
-         PairRun(c, tested.data(), static_cast<int>(tested.size()), stop);
+  std::vector<int> rows(static_cast<size_t>(n));
+  int left = n;
+  const CountKernel kernel = ResolveKernel(RenderKernel);
+  if (kernel != CountKernel::kX87 && CertifiedApplies(bailOut, maxIter))
+    left = CertifiedCounts(IsaOf(kernel), cx, cy, n, bailOut, maxIter, counts, rows.data());
+  else
+    for (int k = 0; k < n; ++k) rows[k] = k;
+  return ExtendedColumn(ColumnPoints{cx, cy, bailOut, maxIter, counts}, rows.data(), left, stop);
 }

@@ -1,12 +1,19 @@
-// The counts of one column of points, computed fast on the x87: several
-// orbits side by side, so that the unit works on one while the others wait
-// for their results. Same operations, same order, same rounding as
-// EscapeIterations: the counts are identical.
+// The counts of one column of points, computed fast: by the certified
+// double-precision kernel where it decides them (RenderKernel), and on the
+// x87 for the rest, several orbits side by side so that the unit works on
+// one while the others wait for their results, with the same operations,
+// order and rounding as EscapeIterations. The counts are identical.
 #pragma once
 #include <atomic>
 #include <cstdint>
+
+struct ColumnPoints;
 
 // Counts of the points cx + i·cy[k], k = 0 .. n-1, into counts. Gives up
 // (false) soon after stop is set, leaving the counts incomplete.
 bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
                   int16_t* counts, const std::atomic<bool>& stop);
+
+// The x87 kernels alone, for the rows listed (the place of every count the
+// certified kernel leaves undecided).
+bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop);

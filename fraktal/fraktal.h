@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "pc/dos.h"
 #include "shared/video_bios.h"
@@ -27,6 +28,16 @@ extern View CurrentView;
 
 void SetView(long double xLeft, long double yBottom, long double width, long double height,
              long double bailOut, int16_t maxIter);
+// The one rule from pixels to points, used by every scan, test and benchmark:
+// DeltaX := Width / 1024 and DeltaY := Height / 768, and the point of pixel
+// (column p, row q) is (p·DeltaX + XLeft, YTop − q·DeltaY), all in extended.
+inline void DerivePixelSizes(View& v) {
+  v.DeltaX = v.Width / 1024;
+  v.DeltaY = v.Height / 768;
+}
+inline void DerivePixelSizes() { DerivePixelSizes(CurrentView); }
+inline long double PointX(const View& v, int p) { return static_cast<long double>(p) * v.DeltaX + v.XLeft; }
+inline long double PointY(const View& v, int q) { return v.YTop - static_cast<long double>(q) * v.DeltaY; }
 // Rows 1..31 of the table; every other number takes the default overview.
 void SelectView(uint8_t number);
 
@@ -55,6 +66,19 @@ extern unsigned RenderThreads;
 // true: the one-thread loop over EscapeCount (the reference the fast renderer must equal).
 extern bool PlainLoop;
 
+// How the fast renderer computes a column: the certified double-precision
+// kernel of an instruction set, whose undecided points go to the x87
+// kernels, or the x87 kernels alone. kAuto takes the best this processor runs.
+enum class CountKernel { kAuto, kAvx512, kAvx2, kPortable, kX87 };
+extern CountKernel RenderKernel;
+bool KernelRuns(CountKernel kernel);  // on this processor, as built
+CountKernel ResolveKernel(CountKernel kernel);  // kAuto to the kernel it stands for
+const char* KernelName(CountKernel kernel);     // "auto", "avx512", "avx2", "portable", "x87"
+// The test hook FRAKTAL_KERNEL: one of the names above, or "plain" for the
+// plain loop. Sets RenderKernel and PlainLoop; false with a message for a
+// name it does not know or a kernel this processor cannot run.
+bool SelectKernel(const char* name, std::string& error);
+
 // Escape count of c = cx + i·cy under the current view, with one keyboard
 // poll: ESC ends the program (exit code 0), other keys are thrown away.
 int16_t EscapeCount(long double cx, long double cy);
@@ -68,15 +92,13 @@ long double ComputeColorDivisor(int16_t maxIter);
 uint8_t ColorIndex(int16_t count);  // through ColorDivisor
 
 // The point of pixel (column p, row q) of the current view.
-long double PixelX(int p);
-long double PixelY(int q);
+inline long double PixelX(int p) { return PointX(CurrentView, p); }
+inline long double PixelY(int q) { return PointY(CurrentView, q); }
 
 // Computes, draws and writes the picture, then sounds the two tones.
 void RenderPicture();
 
 // ---- program flow ----
 
-// DeltaX and DeltaY of the current view from its width and height.
-void DerivePixelSizes();
 void PrepareScreen(uint8_t scheme);
 void ProgramMain();

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
 #include "fraktal/fraktal.h"
 #include "pc/runtime.h"
 #include "program_help.h"  // generated from help.txt
@@ -5,5 +9,13 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "fraktal", kProgramHelp); code >= 0) return code;
+  // A test hook: which kernel computes the counts (README, "How fraktal computes fast").
+  if (const char* kernel = std::getenv("FRAKTAL_KERNEL")) {
+    std::string error;
+    if (!SelectKernel(kernel, error)) {
+      std::cerr << "fraktal: " << error << "\n";
+      return 4;
+    }
+  }
   return rt::Run({"fraktal", true, &ProgramMain}, argc, argv);
 }

@@ -2,14 +2,9 @@
 #include "fraktal/fraktal.h"
 #include "pc/crt.h"
 
-void DerivePixelSizes() {
-  CurrentView.DeltaX = CurrentView.Width / 1024;
-  CurrentView.DeltaY = CurrentView.Height / 768;
-}
-
 void PrepareScreen(uint8_t scheme) {
   SetVideoMode(0x38);
-  DerivePixelSizes();
+  DerivePixelSizes(CurrentView);
   BuildPalette(scheme);
   SetColorBlock(ThePalette);
 }

@@ -10,6 +10,15 @@
 
 namespace {
 
+// The column kernels this processor runs, each certified one with the x87
+// kernels behind it, and the x87 kernels alone.
+std::vector<CountKernel> RunnableKernels() {
+  std::vector<CountKernel> kernels;
+  for (CountKernel k : {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable, CountKernel::kX87})
+    if (KernelRuns(k)) kernels.push_back(k);
+  return kernels;
+}
+
 using Kernel = int16_t (*)(long double, long double, long double, int16_t);
 const Kernel kKernels[] = {EscapeIterations, EscapeIterationsCycle};
 
@@ -58,8 +67,7 @@ TEST(ColorIndex, CountsToColoursForSeveralBounds) {
 
 TEST(PixelPoint, DefaultViewPixelOnTheAxisIsExactlyMinusTwo) {
   SelectView(0);
-  CurrentView.DeltaX = CurrentView.Width / 1024;
-  CurrentView.DeltaY = CurrentView.Height / 768;
+  DerivePixelSizes(CurrentView);
   EXPECT_EQ(PixelX(0), -2.0L);
   EXPECT_EQ(PixelY(384), 0.0L);
   EXPECT_EQ(PixelY(0), CurrentView.YTop);
@@ -72,8 +80,7 @@ TEST(PixelPoint, DefaultViewPixelOnTheAxisIsExactlyMinusTwo) {
 TEST(CountWorkers, EveryViewEqualsThePlainIteration) {
   for (int n = 0; n <= 31; ++n) {
     SelectView(static_cast<uint8_t>(n));
-    CurrentView.DeltaX = CurrentView.Width / 1024;
-    CurrentView.DeltaY = CurrentView.Height / 768;
+    DerivePixelSizes(CurrentView);
     const ScanGrid grid{CurrentView, 7, 5};
     CountWorkers workers(grid, 0);
     int mismatches = 0;
@@ -94,8 +101,7 @@ TEST(CountWorkers, EveryViewEqualsThePlainIteration) {
 
 TEST(CountWorkers, AnyNumberOfWorkersGivesTheSameCounts) {
   SelectView(31);
-  CurrentView.DeltaX = CurrentView.Width / 1024;
-  CurrentView.DeltaY = CurrentView.Height / 768;
+  DerivePixelSizes(CurrentView);
   const ScanGrid grid{CurrentView, 64, 48};
   std::vector<int16_t> reference(static_cast<size_t>(grid.Columns()) * grid.Rows());
   std::atomic<bool> stop{false};
@@ -111,8 +117,7 @@ TEST(CountWorkers, AnyNumberOfWorkersGivesTheSameCounts) {
 
 TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
   SelectView(19);  // the slowest view
-  CurrentView.DeltaX = CurrentView.Width / 1024;
-  CurrentView.DeltaY = CurrentView.Height / 768;
+  DerivePixelSizes(CurrentView);
   CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
   workers.Column(0, [] {});
   // The destructor stops and joins the workers; the test's time limit catches a hang.
@@ -128,17 +133,20 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
 TEST(EscapeColumn, EdgesEqualThePlainIteration) {
   const long double cy[] = {0, 1.9L, -0.3L, 0.7L, 2.5L, 0.1L, -0.05L, 0.65L};
   std::atomic<bool> stop{false};
+  for (CountKernel kernel : RunnableKernels())
   for (long double cx : {-2.0L, -0.75L, 0.3L})
     for (long double bailOut : {4.0L, 3.0L, 1.0L, 4.1L})
       for (int bound : {0, 1, 2, 15, 16, 17, 40, 64, 65, 3072})
         for (int n = 0; n <= 8; ++n) {
           const auto maxIter = static_cast<int16_t>(bound);
           int16_t counts[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+          RenderKernel = kernel;
           ASSERT_TRUE(EscapeColumn(cx, cy, n, bailOut, maxIter, counts, stop));
           for (int k = 0; k < 8; ++k)
             EXPECT_EQ(counts[k], k < n ? EscapeIterations(cx, cy[k], bailOut, maxIter) : -1)
-                << cx << " " << cy[k] << " " << bailOut << " " << maxIter << " n " << n;
+                << KernelName(kernel) << " " << cx << " " << cy[k] << " " << bailOut << " " << maxIter << " n " << n;
         }
+  RenderKernel = CountKernel::kAuto;
 }
 
 // Columns through the boundary of the set, where the counts take every value
@@ -147,16 +155,20 @@ TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
   std::vector<long double> cy(700);
   for (size_t k = 0; k < cy.size(); ++k) cy[k] = 0.0004L * static_cast<long double>(k);
   std::atomic<bool> stop{false};
-  bool residue[16] = {};
-  for (long double cx : {-0.75L, 0.2501L, -1.37L}) {
-    std::vector<int16_t> counts(cy.size());
-    ASSERT_TRUE(EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), 4, 600, counts.data(), stop));
-    for (size_t k = 0; k < cy.size(); ++k) {
-      ASSERT_EQ(counts[k], EscapeIterations(cx, cy[k], 4, 600)) << cx << " " << cy[k];
-      if (counts[k] < 600) residue[counts[k] % 16] = true;
+  for (CountKernel kernel : RunnableKernels()) {
+    RenderKernel = kernel;
+    bool residue[16] = {};
+    for (long double cx : {-0.75L, 0.2501L, -1.37L}) {
+      std::vector<int16_t> counts(cy.size());
+      ASSERT_TRUE(EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), 4, 600, counts.data(), stop));
+      for (size_t k = 0; k < cy.size(); ++k) {
+        ASSERT_EQ(counts[k], EscapeIterations(cx, cy[k], 4, 600)) << KernelName(kernel) << " " << cx << " " << cy[k];
+        if (counts[k] < 600) residue[counts[k] % 16] = true;
+      }
     }
+    for (int r = 0; r < 16; ++r) EXPECT_TRUE(residue[r]) << "no escape at step " << r << " of a block";
   }
-  for (int r = 0; r < 16; ++r) EXPECT_TRUE(residue[r]) << "no escape at step " << r << " of a block";
+  RenderKernel = CountKernel::kAuto;
 }
 
 // Where a failed test is sure to stay failed: small enough points for the

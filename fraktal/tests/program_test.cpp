@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -73,6 +74,29 @@ TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
   const Outcome plain = RunFraktal("x", true);
   EXPECT_EQ(plain.code, 0);
   EXPECT_TRUE(plain.file == fast.file);
+}
+
+// The delivered picture file, byte for byte, whichever kernel computes it.
+TEST(Fraktal, PictureFileIsTheSameOnEveryKernel) {
+  for (const char* kernel : {"plain", "x87", "portable", "avx2", "avx512", "auto"}) {
+    std::string error;
+    const bool runs = SelectKernel(kernel, error);
+    Reset();
+    if (!runs) continue;
+    TempDir dir;
+    const auto run = pc::testing::RunProgram(QUARVEL_BIN_DIR, "fraktal", dir.path(),
+                                             {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}, {"FRAKTAL_KERNEL", kernel}});
+    EXPECT_EQ(run.code, 0) << kernel;
+    const std::string sum = "sha256sum " + dir / "X" + " > " + dir / "sum";
+    ASSERT_EQ(std::system(sum.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "sum").substr(0, 64), "7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd")
+        << kernel;
+  }
+  TempDir dir;
+  const auto bad = pc::testing::RunProgram(QUARVEL_BIN_DIR, "fraktal", dir.path(),
+                                           {{"PC_DISPLAY", "headless"}, {"FRAKTAL_KERNEL", "sse9"}});
+  EXPECT_EQ(bad.code, 4);
+  EXPECT_FALSE(pc::testing::Exists(dir / "X"));
 }
 
 TEST(Fraktal, ScreenShowsWhatTheFileHolds) {

@@ -1,0 +1,65 @@
+// Which certified kernels this processor runs, and the bounds a column's
+// points start with.
+#include "fraktal/certified.h"
+
+#include <cmath>
+#include <vector>
+
+bool IsaRuns(VectorIsa isa) {
+  switch (isa) {
+    case VectorIsa::kAvx512:
+      return false;  // not built yet: the dispatch has its place
+    case VectorIsa::kAvx2:
+      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    case VectorIsa::kPortable:
+      return true;
+  }
+  return false;
+}
+
+bool CertifiedApplies(long double bailOut, int maxIter) {
+  const double b = static_cast<double>(bailOut);
+  // The idle lanes' orbit of 0 must pass the test, and the roots stay in range.
+  return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p100;
+}
+
+double RootBound(VectorIsa isa, double sm) {
+  return isa == VectorIsa::kAvx2 ? RootBoundAvx2(sm) : RootBoundPortable(sm);
+}
+
+int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n, long double bailOut,
+                    int16_t maxIter, int16_t* counts, int* undecided) {
+  std::vector<double> cyd(static_cast<size_t>(n)), e0(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
+  std::vector<int> rows;
+  rows.reserve(static_cast<size_t>(n));
+  int left = 0;
+  constexpr long double kHuge = 0x1p500L;  // beyond it the rounding to double could overflow
+  const bool xFits = std::fabs(cx) <= kHuge;
+  const double dx = xFits ? static_cast<double>(cx) : 0;
+  const long double tailX = std::fabs(cx - dx);  // exact
+  for (int k = 0; k < n; ++k) {
+    if (!xFits || !(std::fabs(cy[k]) <= kHuge)) {
+      undecided[left++] = k;
+      continue;
+    }
+    const double dy = static_cast<double>(cy[k]);
+    const long double e = tailX + std::fabs(cy[k] - dy);  // |c~x - c^x| + |c~y - c^y|
+    const long double grow = 1 + 0x1p-40L;                // covers the roundings here
+    cyd[k] = dy;
+    e0[k] = static_cast<double>(e * grow + 0x1p-900L);
+    cc[k] = static_cast<double>((e + 1.01L * 0x1p-53L * (std::fabs(dx) + std::fabs(dy))) * grow + 0x1p-900L);
+    rows.push_back(k);
+  }
+  const CertifiedColumn c{dx, cyd.data(), e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};
+  const int m = static_cast<int>(rows.size());
+  switch (isa) {
+    case VectorIsa::kAvx512:
+      break;
+    case VectorIsa::kAvx2:
+      return left + CertifiedRunAvx2(c, rows.data(), m, undecided + left);
+    case VectorIsa::kPortable:
+      return left + CertifiedRunPortable(c, rows.data(), m, undecided + left);
+  }
+  for (int k : rows) undecided[left++] = k;
+  return left;
+}

@@ -1,0 +1,41 @@
+// Counts of a column decided in double precision on vector lanes, each one
+// proved equal to the count of the extended iteration; the points it cannot
+// decide are left to the extended kernels (see certified_kernel.h).
+#pragma once
+#include <cstdint>
+
+// The instruction sets the certified kernel is built for, fastest first.
+enum class VectorIsa { kAvx512, kAvx2, kPortable };
+
+// A column prepared for the certified kernel: the rounded points and the
+// bounds they start with. Arrays are indexed by row.
+struct CertifiedColumn {
+  double cx;          // the column's real part, rounded to double
+  const double* cy;   // the rows' imaginary parts, rounded to double
+  const double* e0;   // bound on |extended point - double point|, and more (see e0 in the proof)
+  const double* cc;   // the part of each step's bound that depends only on the point
+  double bailOut;     // a finite positive double, the extended bail-out itself
+  int maxIter;        // at least 1
+  int16_t* counts;    // by row: the decided counts
+};
+
+// The counts of the points cx + i·cy[k], k = 0 .. n-1, that the kernel of
+// this instruction set decides go to counts; the rows it cannot decide go
+// to undecided (in any order), and their number is returned. Requires
+// CertifiedApplies and a kernel this processor runs (IsaRuns).
+int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n, long double bailOut,
+                    int16_t maxIter, int16_t* counts, int* undecided);
+
+// Whether this processor can run the kernel (and it is built).
+bool IsaRuns(VectorIsa isa);
+// Whether the certified kernel can take a view with this bail-out and bound:
+// the bail-out must be a finite positive double, the bound at least 1.
+bool CertifiedApplies(long double bailOut, int maxIter);
+
+// The kernels of each instruction set (certified_*.cpp), over the rows listed.
+int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+int CertifiedRunPortable(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+// Each kernel's bound on the root of a test value sm (>= √sm), for tests.
+double RootBound(VectorIsa isa, double sm);
+double RootBoundAvx2(double sm);
+double RootBoundPortable(double sm);

@@ -1,0 +1,44 @@
+// The certified kernel on AVX2 with FMA: four doubles per vector, two vectors
+// side by side. This file alone is compiled for AVX2; it runs only where the
+// processor has it (IsaRuns).
+#include <immintrin.h>
+
+#include "fraktal/certified.h"
+
+#include "fraktal/certified_kernel.h"
+
+namespace {
+
+struct Avx2 {
+  using V = __m256d;
+  static constexpr int kWidth = 4;
+  static constexpr int kGroups = 2;
+  // The root from the single-precision reciprocal square root, whose relative
+  // error is at most 1.5·2^-12, of sc = max(sm, 2^-120) rounded to float
+  // (2^-24), times sc (one more rounding): root >= √sc·(1 - 3·2^-13), so
+  // √sc <= (1 + 2^-10)·root. Above 2^120 the float may overflow (its root is
+  // then 0): sm·2^-60 >= √sm takes over there.
+  static constexpr double kRootFactor = 1 + 0x1p-10;
+
+  static V Splat(double v) { return _mm256_set1_pd(v); }
+  static V Load(const double* p) { return _mm256_load_pd(p); }
+  static void Store(double* p, V v) { _mm256_store_pd(p, v); }
+  static V MulAdd(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+  static V RootBound(V sm) {
+    const V sc = _mm256_max_pd(sm, _mm256_set1_pd(0x1p-120));
+    const V g = _mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(sc)));
+    return _mm256_max_pd(_mm256_mul_pd(sc, g), _mm256_mul_pd(sm, _mm256_set1_pd(0x1p-60)));
+  }
+  template <class M>
+  static unsigned Lanes(M m) {
+    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<V>(m)));
+  }
+};
+
+}  // namespace
+
+int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
+  return CertifiedLanes<Avx2>(c, rows, n, undecided);
+}
+
+double RootBoundAvx2(double sm) { return Avx2::kRootFactor * Avx2::RootBound(Avx2::Splat(sm))[0]; }

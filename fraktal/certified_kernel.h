@@ -1,0 +1,173 @@
+// The certified kernel, written once over a vector type; each instruction
+// set includes it in a file of its own, compiled for that set, inside an
+// unnamed namespace (the kernel calls nothing outside this file, so no code
+// built for one set can end up running on a processor without it).
+//
+// Why a decided count is the extended count.
+//
+// z~ = x~ + i·y~ is the orbit of the extended iteration of the point c~ (the
+// plain loop's), z^ the orbit of c^ = c~ rounded to double, computed in
+// double with the same operations in the same order (nothing fused). u =
+// 2^-53 and u' = 2^-64 = u/2048 are the unit roundoffs, |.| the complex
+// modulus and |c|1 = |cx| + |cy|. The kernel carries e >= |z~ - z^| from step
+// to step, and takes an upper bound r of |z^| from the instruction set (the
+// root of the test value; see RootBound).
+//
+// 1. Start. z~0 - z^0 = c~ - c^; each part is exact in extended (it is the
+//    tail the rounding drops), so e0 = |c~x - c^x| + |c~y - c^y|, rounded up.
+// 2. Rounding. fl(v) = v(1 + d) with |d| <= u, and |fl(v) - v| <= u|fl(v)|,
+//    unless the result is subnormal, which adds at most 2^-1075 absolute.
+//    Let a = x^², b = y^², s = a + b exactly and sm = fl(fl(a) + fl(b)), the
+//    double test value: |sm - s| <= u(2 + u)s and s <= sm(1 + 2.0001u).
+// 3. The test. The extended test value T~ = fl'(fl'(x~²) + fl'(y~²)) has
+//      |T~ - |z~|²| <= 2.0001u'|z~|²,   ||z~|² - |z^|²| <= e(2r + e) =: er,
+//    and |z~|² <= (|z^| + e)² <= s + er, so
+//      |T~ - sm| <= er(1 + 0.001u) + 2.002u·sm + 3·2^-1075 =: D.
+//    If sm - D > B the extended orbit escapes at this step (T~ > B); if
+//    sm + D < B it does not (T~ < B); otherwise the point is undecided. The
+//    kernel tests fl(sm - B) > ds and fl(B - sm) > ds with
+//    ds = fl((K·e)·t + fl(3u·sm)), t = fl(2R·r' + e), K = 1 + 2^-32, where
+//    R·r' >= r is the instruction set's root bound. fl(v) > ds gives
+//    v > ds/(1+u), and ds/(1+u) >= D: ds is made of positive terms with at
+//    most six roundings, which take a few u of K's margin 2^-32; 3u covers
+//    2.002u; and e·t >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60) leaves
+//    K's margin far above the subnormal terms.
+// 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
+//    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
+//    a - b + c^x; y^' = fl(fl((x^·2)·y^) + c^y) within u·s + u|y^'| of
+//    2x^y^ + c^y (|2xy| <= x² + y²). As |x² - y²| + |2xy| <= √2(x² + y²),
+//    |x^'| + |y^'| <= (1 + u)²(√2 + u)s + (1 + u)|c^|1, so
+//      |p^| <= |p^x| + |p^y| <= 4.4144u·sm + 1.0001u|c^|1 + 6·2^-1075,
+//    and in extended, with |z~|² <= s + er,
+//      |p~| <= 0.0022u(sm + er) + 0.0005u|c^|1 + 6·2^-16446.
+//    With |z~² - z^²| = |z~ - z^|·|z~ + z^| <= e(2|z^| + e):
+//      |z~' - z^'| <= er(1 + 0.0022u) + 4.417u·sm + e0 + 1.0006u|c^|1 + 6·2^-1075.
+//    The kernel takes e' = fl((K·e)·t + fl(4.5u·sm + cc)), the point's
+//    constant cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-900 (CertifiedCounts);
+//    its roundings and the subnormal terms vanish in the margins of K, 4.5u
+//    and 2^-900 as in 3.
+// 5. Overflow. Every comparison with NaN is false, and infinities give
+//    inf - inf or inf > inf in both tests: a lane that overflows anywhere
+//    is undecided, never decided.
+// 6. The count. At step i < maxIter each lane is decided escaping (count i),
+//    decided going on (to step i + 1) or undecided. A lane that goes on
+//    through step maxIter - 1 has count maxIter, whatever step maxIter gives,
+//    as in the plain loop. So every count the kernel gives is the extended
+//    iteration's. (The exact cycle test of the extended kernels proves
+//    nothing here; orbits inside the set simply run to the bound.)
+//
+// Lanes are refilled as their orbits finish: all lanes run on one step
+// counter, each from the step it started at, up to the first step at which
+// some lane stops or reaches the bound.
+//
+// An instruction set supplies: Isa::V, a vector of Isa::kWidth doubles
+// (GCC vector type), kGroups such vectors side by side; Splat, Load, Store;
+// MulAdd(a, b, c) = a·b + c with one or two roundings; RootBound(sm), at
+// least √s / kRootFactor for every sm (see 2), and at least 2^-60;
+// Lanes(mask), the bits of a comparison's lanes.
+
+namespace {
+
+constexpr double kU = 0x1p-53;
+constexpr double kK = 1 + 0x1p-32;
+
+template <class Isa>
+int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
+  using V = typename Isa::V;
+  constexpr int W = Isa::kWidth;
+  constexpr int G = Isa::kGroups;  // vectors side by side, so that one runs while another waits
+  constexpr int N = W * G;
+  static_assert(N <= 16);
+  constexpr int kIdleBase = 1 << 30;  // an idle lane never reaches its bound
+  alignas(64) double xs[N], ys[N], es[N], cys[N], ccs[N];
+  int row[N], base[N];
+  int next = 0, active = 0, left = 0, step = 0;
+
+  auto fill = [&](int l) {
+    if (next < n) {
+      const int k = rows[next++];
+      row[l] = k;
+      base[l] = step;
+      xs[l] = c.cx;
+      ys[l] = cys[l] = c.cy[k];
+      es[l] = c.e0[k];
+      ccs[l] = c.cc[k];
+      ++active;
+    } else {  // the orbit of 0 stays 0 and passes every test
+      row[l] = -1;
+      base[l] = kIdleBase;
+      xs[l] = ys[l] = cys[l] = 0;
+      es[l] = ccs[l] = 0x1p-900;
+    }
+  };
+  for (int l = 0; l < N; ++l) fill(l);
+
+  const V cx = Isa::Splat(c.cx), bail = Isa::Splat(c.bailOut);
+  const V k = Isa::Splat(kK), twoR = Isa::Splat(2 * Isa::kRootFactor);
+  const V u3 = Isa::Splat(3 * kU), u45 = Isa::Splat(4.5 * kU);
+  while (active > 0) {
+    int limit = kIdleBase;
+    for (int l = 0; l < N; ++l) limit = base[l] + c.maxIter < limit ? base[l] + c.maxIter : limit;
+    V x[G], y[G], e[G], cy[G], cc[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      x[g] = Isa::Load(xs + g * W);
+      y[g] = Isa::Load(ys + g * W);
+      e[g] = Isa::Load(es + g * W);
+      cy[g] = Isa::Load(cys + g * W);
+      cc[g] = Isa::Load(ccs + g * W);
+    }
+    unsigned stopped = 0, escaped = 0;
+    while (step < limit) {
+      V sm[G], ds[G];
+      unsigned goesOn = 0;
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        const V x2 = x[g] * x[g];
+        const V y2 = y[g] * y[g];
+        sm[g] = x2 + y2;
+        // K·er as (K·e)·(2r + e): e reaches the next e through two steps.
+        const V t = Isa::MulAdd(twoR, Isa::RootBound(sm[g]), e[g]);
+        const V ke = k * e[g];
+        ds[g] = Isa::MulAdd(ke, t, u3 * sm[g]);
+        goesOn |= Isa::Lanes(bail - sm[g] > ds[g]) << (g * W);
+        e[g] = Isa::MulAdd(ke, t, Isa::MulAdd(u45, sm[g], cc[g]));
+        y[g] = (x[g] * 2) * y[g] + cy[g];
+        x[g] = (x2 - y2) + cx;
+      }
+      ++step;
+      if (goesOn != (1u << N) - 1) {
+        stopped = ~goesOn & ((1u << N) - 1);
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(sm[g] - bail > ds[g]) << (g * W);
+        break;
+      }
+    }
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+      Isa::Store(xs + g * W, x[g]);
+      Isa::Store(ys + g * W, y[g]);
+      Isa::Store(es + g * W, e[g]);
+    }
+    // Lanes that stopped at step - 1, then lanes through their bound.
+    for (unsigned m = stopped; m != 0; m &= m - 1) {
+      const int l = __builtin_ctz(m);
+      if (row[l] < 0) continue;
+      if (escaped >> l & 1)
+        c.counts[row[l]] = static_cast<int16_t>(step - 1 - base[l]);
+      else
+        undecided[left++] = row[l];
+      --active;
+      fill(l);
+    }
+    for (int l = 0; l < N; ++l)
+      if (row[l] >= 0 && step - base[l] == c.maxIter) {
+        c.counts[row[l]] = static_cast<int16_t>(c.maxIter);
+        --active;
+        fill(l);
+      }
+  }
+  return left;
+}
+
+}  // namespace
