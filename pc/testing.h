@@ -185,10 +185,12 @@ struct Outcome {
 };
 
 // Runs a built program (by name, from the build's bin folder) in dir with the
-// given settings added to a clean environment.
+// given settings added to a clean environment; whileRunning, when given, is
+// called with its process id once it runs.
 inline Outcome RunProgram(const std::string& binDir, const std::string& name, const std::string& dir,
                           const std::map<std::string, std::string>& env,
-                          const std::vector<std::string>& args = {}) {
+                          const std::vector<std::string>& args = {},
+                          const std::function<void(pid_t)>& whileRunning = {}) {
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
@@ -216,6 +218,7 @@ inline Outcome RunProgram(const std::string& binDir, const std::string& name, co
   Outcome o;
   pid_t pid;
   if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) == 0) {
+    if (whileRunning) whileRunning(pid);
     int status = 0;
     waitpid(pid, &status, 0);
     o.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

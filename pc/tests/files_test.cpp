@@ -1,0 +1,176 @@
+// DOS files on the host: names that must not leave the drive or wait, names
+// matched as DOS matches them, and files that stay an exact prefix of what
+// was written when the host's disk fails.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pc/dos.h"
+#include "pc/io.h"
+#include "pc/testing.h"
+
+using namespace pc::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Opened {
+  bool ok = false;
+  int ioResult = 0;
+};
+
+// Opens name on drive C: (root) for reading or creating, writes "new" when created.
+Opened Open(const std::string& root, const std::string& name, bool create) {
+  Opened o;
+  EXPECT_EQ(rt::RunWith({"dos", false,
+                         [&] {
+                           dos::File f;
+                           dos::Assign(f, name);
+                           if (create) dos::Rewrite(f, 1); else dos::Reset(f, 1);
+                           o.ioResult = dos::IOResult();
+                           o.ok = o.ioResult == 0;
+                           if (o.ok && create) dos::BlockWrite(f, "new", 3);
+                           dos::Close(f);
+                         }},
+                        Headless(root)),
+            0);
+  return o;
+}
+
+TEST(DosNames, LinksAreFollowedOnlyWhileTheyStayOnTheDrive) {
+  TempDir outside, drive;
+  WriteFile(outside / "target", "outside");
+  WriteFile(drive / "inner", "inside");
+  fs::create_directory(drive / "sub");
+  fs::create_symlink(outside / "target", drive / "X");           // to a file off the drive
+  fs::create_symlink(outside / "new", drive / "DANGLING");       // to a missing file off the drive
+  fs::create_symlink(outside.path(), drive / "OUT");             // to a folder off the drive
+  fs::create_symlink("../inner", drive / "sub/UP");              // inside, relative
+  fs::create_symlink(drive / "made", drive / "TOBE");            // to a missing file inside
+  fs::create_symlink("LOOP2", drive / "LOOP1");
+  fs::create_symlink("LOOP1", drive / "LOOP2");
+  fs::create_symlink("sub/../../" + fs::path(outside.path()).filename().string() + "/target", drive / "SNEAK");
+  struct Case {
+    const char* name;
+    bool create;
+    bool ok;
+  } cases[] = {
+      {"c:\\X", true, false},        {"c:\\X", false, false},      {"DANGLING", true, false},
+      {"out\\target", false, false}, {"out\\fresh", true, false},  {"sub\\up", false, true},
+      {"tobe", true, true},          {"loop1", false, false},      {"loop1", true, false},
+      {"sneak", false, false},
+  };
+  for (const auto& c : cases) {
+    Opened o = Open(drive.path(), c.name, c.create);
+    EXPECT_EQ(o.ok, c.ok) << c.name << (c.create ? " created" : " read");
+    if (!c.ok) {
+      EXPECT_NE(o.ioResult, 0) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadFile(outside / "target"), "outside");
+  EXPECT_FALSE(Exists(outside / "new"));
+  EXPECT_FALSE(Exists(outside / "fresh"));
+  EXPECT_EQ(ReadFile(drive / "made"), "new") << "a link inside the drive is followed";
+}
+
+TEST(DosNames, OnlyRegularFilesOpenAndOpeningNeverWaits) {
+  TempDir drive;
+  ASSERT_EQ(::mkfifo((drive / "X").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((drive / "MANDL00V.SCR").c_str(), 0666), 0);
+  fs::create_directory(drive / "FOLDER");
+  fs::create_symlink("/dev/zero", drive / "ZERO");
+  fs::create_symlink("/dev/null", drive / "NUL");
+  for (const char* name : {"c:\\X", "mandl00v.SCR", "folder", "c:\\"})
+    for (bool create : {false, true}) EXPECT_FALSE(Open(drive.path(), name, create).ok) << name << create;
+  // A host path may name anything, yet only a regular file is opened.
+  for (const char* name : {"/dev/zero", "/dev/null", "/tmp"}) EXPECT_FALSE(Open(drive.path(), name, false).ok) << name;
+  EXPECT_TRUE(fs::is_fifo(drive / "X"));
+}
+
+TEST(DosNames, CaseIsIgnoredForTheLettersOfCodePage437) {
+  TempDir drive;
+  WriteFile(drive / "\xC3\x84X", "umlaut");      // ÄX, as the host spells it
+  WriteFile(drive / "\xC3\x89T\xC3\x89", "ete");  // ÉTÉ
+  fs::create_directory(drive / "\xC3\x96L");      // ÖL
+  WriteFile(drive / "\xC3\x96L/F\xC3\x9C\xC3\x9F", "deep");  // ÖL/FÜß
+  struct Case {
+    const char* name;
+    const char* host;  // the file found
+  } cases[] = {
+      {"\xC3\xA4x", "\xC3\x84X"},                   // äx as UTF-8 (a host command line)
+      {"\x84x", "\xC3\x84X"},                       // äx in code page 437 bytes
+      {"\x82t\x90", "\xC3\x89T\xC3\x89"},           // étÉ
+      {"\x94l\\f\x81\xE1", "\xC3\x96L/F\xC3\x9C\xC3\x9F"},  // öl\füß
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rt::RunWith({"dos", false,
+                           [&] {
+                             EXPECT_EQ(dos::HostPath(c.name), fs::canonical(drive / c.host).string()) << c.name;
+                           }},
+                          Headless(drive.path())),
+              0);
+  }
+  // A created file keeps its name as written, in the host's UTF-8.
+  ASSERT_TRUE(Open(drive.path(), "\x94sen", true).ok);
+  EXPECT_EQ(ReadFile(drive / "\xC3\xB6sen"), "new");
+}
+
+// What a program writes: 768 bytes at once, then one byte at a time, as the
+// picture writer does.
+std::string Written() {
+  std::string bytes;
+  for (size_t i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7 % 251);
+  return bytes;
+}
+
+TEST(DosFiles, AfterAFailedWriteTheFileStaysAnExactPrefix) {
+  const std::string all = Written();
+  struct Case {
+    const char* what;
+    pc::io::Fault::Kind kind;
+    uint64_t at;
+    size_t kept;  // bytes on disk at the end
+  } cases[] = {
+      {"one write fails, later ones would succeed", pc::io::Fault::FailOnce, 100000, 65536},
+      {"the first write fails", pc::io::Fault::FailOnce, 0, 0},
+      {"the disk fills in the middle of a buffer", pc::io::Fault::FullAt, 200001, 200001},
+      {"the disk is full from the start", pc::io::Fault::FullAt, 0, 0},
+      {"the disk fills exactly at the end", pc::io::Fault::FullAt, 300000, 300000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir drive;
+    pc::io::SetFaults({{fs::weakly_canonical(drive / "X").string(), c.kind, c.at}});
+    int failures = 0;
+    ::testing::internal::CaptureStderr();
+    int code = rt::RunWith({"writer", false,
+                            [&] {
+                              dos::File f;
+                              dos::Assign(f, "c:\\X");
+                              dos::Rewrite(f, 1);
+                              ASSERT_EQ(dos::IOResult(), 0);
+                              dos::BlockWrite(f, all.data(), 768);
+                              failures += dos::IOResult() != 0;
+                              for (size_t i = 768; i < all.size(); ++i) {
+                                dos::BlockWrite(f, &all[i], 1);
+                                failures += dos::IOResult() != 0;
+                              }
+                              dos::Close(f);
+                              failures += dos::IOResult() != 0;
+                            }},
+                           Headless(drive.path()));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    pc::io::SetFaults({});
+    EXPECT_EQ(code, 0);
+    const std::string disk = ReadFile(drive / "X");
+    EXPECT_EQ(disk.size(), c.kept);
+    EXPECT_TRUE(disk == all.substr(0, disk.size())) << "not a prefix";
+    const bool failed = c.kept < all.size();
+    EXPECT_EQ(failures > 0, failed) << "the program learns of the failure";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), failed ? 1 : 0) << err;
+  }
+}
+
+}  // namespace
