@@ -33,7 +33,8 @@ Outputs RunFraktal(const std::vector<Fault>& faults = {}, const std::string& dir
   pc::io::SetFaults(faults);
   ::testing::internal::CaptureStderr();
   Outputs r;
-  r.code = rt::RunWith({"fraktal", true, &ProgramMain}, c);
+  auto host = pc::MakeHeadlessHost();
+  r.code = rt::RunWith({"fraktal", true, &ProgramMain}, c, *host).code;
   r.err = ::testing::internal::GetCapturedStderr();
   pc::io::SetFaults({});
   r.picture = ReadFile(dir + "/X");

@@ -24,17 +24,18 @@ struct Opened {
 // Opens name on drive C: (root) for reading or creating, writes "new" when created.
 Opened Open(const std::string& root, const std::string& name, bool create) {
   Opened o;
-  EXPECT_EQ(rt::RunWith({"dos", false,
-                         [&] {
-                           dos::File f;
-                           dos::Assign(f, name);
-                           if (create) dos::Rewrite(f, 1); else dos::Reset(f, 1);
-                           o.ioResult = dos::IOResult();
-                           o.ok = o.ioResult == 0;
-                           if (o.ok && create) dos::BlockWrite(f, "new", 3);
-                           dos::Close(f);
-                         }},
-                        Headless(root)),
+  EXPECT_EQ(RunOnPc(
+                [&] {
+                  dos::File f;
+                  dos::Assign(f, name);
+                  if (create) dos::Rewrite(f, 1); else dos::Reset(f, 1);
+                  o.ioResult = dos::IOResult();
+                  o.ok = o.ioResult == 0;
+                  if (o.ok && create) dos::BlockWrite(f, "new", 3);
+                  dos::Close(f);
+                },
+                {.driveC = root})
+                .code,
             0);
   return o;
 }
@@ -105,11 +106,9 @@ TEST(DosNames, CaseIsIgnoredForTheLettersOfCodePage437) {
       {"\x94l\\f\x81\xE1", "\xC3\x96L/F\xC3\x9C\xC3\x9F"},  // öl\füß
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rt::RunWith({"dos", false,
-                           [&] {
-                             EXPECT_EQ(dos::HostPath(c.name), fs::canonical(drive / c.host).string()) << c.name;
-                           }},
-                          Headless(drive.path())),
+    EXPECT_EQ(RunOnPc([&] { EXPECT_EQ(dos::HostPath(c.name), fs::canonical(drive / c.host).string()) << c.name; },
+                      {.driveC = drive.path()})
+                  .code,
               0);
   }
   // A created file keeps its name as written, in the host's UTF-8.
@@ -145,8 +144,8 @@ TEST(DosFiles, AfterAFailedWriteTheFileStaysAnExactPrefix) {
     pc::io::SetFaults({{fs::weakly_canonical(drive / "X").string(), c.kind, c.at}});
     int failures = 0;
     ::testing::internal::CaptureStderr();
-    int code = rt::RunWith({"writer", false,
-                            [&] {
+    int code = RunOnPc(
+                   [&] {
                               dos::File f;
                               dos::Assign(f, "c:\\X");
                               dos::Rewrite(f, 1);
@@ -159,8 +158,9 @@ TEST(DosFiles, AfterAFailedWriteTheFileStaysAnExactPrefix) {
                               }
                               dos::Close(f);
                               failures += dos::IOResult() != 0;
-                            }},
-                           Headless(drive.path()));
+                   },
+                   {.driveC = drive.path()})
+                   .code;
     const std::string err = ::testing::internal::GetCapturedStderr();
     pc::io::SetFaults({});
     EXPECT_EQ(code, 0);

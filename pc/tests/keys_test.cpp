@@ -10,40 +10,20 @@ using namespace pc::testing;
 
 namespace {
 
-// A live host on a virtual clock: keys typed at given moments, the window
-// closed at a given moment.
-class LiveHost final : public pc::Host {
- public:
-  uint64_t now = 0;
-  uint64_t closeAt = UINT64_MAX;
-  void Present(const pc::Screen&) override {}
-  uint64_t Ticks() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
-  bool NextKey(pc::Key&) override { return false; }
-  void Tone(uint32_t) override {}
-  void Title(const std::string&) override {}
-  bool Closed() override { return now >= closeAt; }
-  bool Live() const override { return true; }
-};
-
 TEST(Keys, APollThatFindsThePendingSecondCodeIsTraced) {
-  TempDir dir;
-  pc::Config c = Headless(dir.path(), "<f1><#0>x");
-  c.tracePath = dir / "trace";
   std::string codes;
-  ASSERT_EQ(rt::RunWith({"keys", false,
-                         [&] {
-                           for (int i = 0; i < 5; ++i) {
-                             codes += std::to_string(crt::ReadKey());
-                             codes += crt::KeyPressed() ? "+ " : " ";
-                           }
-                         }},
-                        c),
-            0);
+  RunResult r = RunOnPc(
+      [&] {
+        for (int i = 0; i < 5; ++i) {
+          codes += std::to_string(crt::ReadKey());
+          codes += crt::KeyPressed() ? "+ " : " ";
+        }
+      },
+      {.keys = "<f1><#0>x"});
+  ASSERT_EQ(r.code, 0);
   EXPECT_EQ(codes, "0+ 59 0+ 0 120 ");
-  const std::string trace = ReadFile(dir / "trace");
-  EXPECT_NE(trace.find("key 0\npoll 1 -> key\nkey 59\n"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("key 0\npoll 3 -> key\nkey 0\n"), std::string::npos) << trace;
+  EXPECT_TRUE(r.trace.HasRun({"key 0", "poll 1 -> key", "key 59"}));
+  EXPECT_TRUE(r.trace.HasRun({"key 0", "poll 3 -> key", "key 0"}));
 }
 
 // A long upload pace in a window is a wait that a closed window or a
@@ -54,13 +34,12 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
     SCOPED_TRACE(close ? "window closed" : "Ctrl-Break");
     pc::Config c = Headless(dir.path());
     c.uploadMs = 1000;
-    auto host = std::make_unique<LiveHost>();
-    LiveHost* h = host.get();
-    h->now = 5000;
-    if (close) h->closeAt = 5050;
-    pc::Machine m(c, std::move(host), "pace", {});
+    FakeHost host;
+    host.now = 5000;
+    if (close) host.closeAt = 5050;
+    pc::Machine m(c, host, "pace", {});
     const uint8_t rgb[3] = {1, 2, 3};
-    const uint64_t start = h->now;
+    const uint64_t start = host.now;
     if (!close) pc::Machine::interrupted = true;
     if (close) {
       EXPECT_THROW(m.SetDac(0, 1, rgb), pc::ProgramEnd);
@@ -68,7 +47,7 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
       m.SetDac(0, 1, rgb);
       EXPECT_TRUE(m.TakeBreak());
     }
-    EXPECT_LE(h->now - start, 60u);
+    EXPECT_LE(host.now - start, 60u);
     pc::Machine::interrupted = false;
   }
 }
