@@ -79,10 +79,10 @@ ViewRect PictureRect(Scale scale, int srcW, int srcH, int viewW, int viewH) {
   if (scale != Scale::Pixel || srcW <= 0 || srcH <= 0) return {0, 0, viewW, viewH};
   const int across = viewW / srcW, down = viewH / srcH;
   if (across == 0 || down == 0) return {0, 0, viewW, viewH};  // smaller than the screen
-  // Of the pairs of whole multiples, the largest whose shape is within 1.4
-  // of 4:3 (so that text's 9 x 16 cells are not squeezed into a 2:1 step);
+  // Of the pairs of whole multiples, the largest whose shape is within 1.5
+  // of 4:3 (text at 1 x 2 is 0.9:1 and at 1 x 1 1.8:1: the larger is taken);
   // failing that, the one nearest to 4:3.
-  const double tolerance = std::log(1.4);
+  const double tolerance = std::log(1.5);
   int bestA = 1, bestB = 1;
   double bestErr = 1e9;
   long long bestArea = -1;

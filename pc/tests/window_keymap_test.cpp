@@ -53,6 +53,7 @@ TEST(WindowKeymap, KeyDownTable) {
       {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, HostKey::Char, 0},
       {"Ctrl+Alt+F5", SDLK_F5, KMOD_LCTRL | KMOD_LALT, A::ToggleRecording, HostKey::Char, 0},
       {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, HostKey::Char, 0},
+      {"Ctrl+Shift+F5", SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleRecording, HostKey::Char, 0},
       {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, HostKey::Char, 0},
       // Printable keys come as text input, not here; nor do bare modifiers.
       {"letter", SDLK_a, kNone, A::None, HostKey::Char, 0},

@@ -12,6 +12,8 @@ std::string CaptureName(const std::string& dir, const std::string& program, cons
   std::string name;
   for (char c : program)
     name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  std::error_code made;
+  if (!dir.empty()) std::filesystem::create_directories(dir, made);  // made when missing
   const std::string prefix = dir.empty() ? std::string() : dir + (dir.back() == '/' ? "" : "/");
   for (int n = 1;; ++n) {
     std::string file = prefix + "quarvel-" + name + "-" + std::to_string(n) + "." + ext;

@@ -7,8 +7,8 @@
 
 namespace pc {
 
-// dir/quarvel-<program>-<n>.<ext> (dir empty: the current folder), the first
-// n whose file does not exist yet.
+// dir/quarvel-<program>-<n>.<ext> (dir empty: the current folder, else made
+// when missing), the first n whose file does not exist yet.
 std::string CaptureName(const std::string& dir, const std::string& program, const std::string& ext);
 
 // Saves what the monitor shows as a PNG: the raw screen, or the 4:3 picture.

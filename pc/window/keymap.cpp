@@ -56,9 +56,12 @@ bool CtrlOnly(uint16_t mod) {
 
 WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
   const bool alt = (mod & KMOD_ALT) != 0;
-  if (sym == SDLK_F5 && CtrlOnly(mod)) return {WindowKeyAction::Screenshot, {}};
-  if (sym == SDLK_F5 && (mod & KMOD_CTRL) && (mod & KMOD_ALT) && !(mod & (KMOD_SHIFT | KMOD_GUI)))
-    return {WindowKeyAction::ToggleRecording, {}};
+  if (sym == SDLK_F5 && (mod & KMOD_CTRL) != 0) {
+    // Ctrl+F5 a screenshot; Ctrl+Alt+F5 a recording, and Ctrl+Shift+F5 as
+    // well, for desktops where Ctrl+Alt+F5 switches to a text console.
+    if ((mod & (KMOD_ALT | KMOD_SHIFT)) != 0 && (mod & KMOD_GUI) == 0) return {WindowKeyAction::ToggleRecording, {}};
+    if (CtrlOnly(mod)) return {WindowKeyAction::Screenshot, {}};
+  }
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
   if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {HostKey::Break, 0}};

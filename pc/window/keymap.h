@@ -13,7 +13,7 @@ enum class WindowKeyAction : uint8_t {
   None,              // nothing for the PC (a printable key comes as text input)
   Key,               // the key is typed into the PC
   Screenshot,        // Ctrl+F5: save the screen as a PNG
-  ToggleRecording,   // Ctrl+Alt+F5: start or stop a video
+  ToggleRecording,   // Ctrl+Alt+F5 (or Ctrl+Shift+F5): start or stop a video
   ToggleFullscreen,  // Alt+Enter
 };
 

@@ -14,7 +14,7 @@ if [ "${1:-}" != "--inner" ]; then
     say "usage: $0 BUILD-DIR (with bin/diashow built)"
     exit 2
   fi
-  for tool in xvfb-run xdotool xwd convert compare perl cc; do
+  for tool in xvfb-run xdotool xwd convert compare perl cc ffprobe; do
     command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed"; exit 1; }
   done
   bin=$(cd "$1" && pwd)/bin/diashow
@@ -49,7 +49,8 @@ bin=$2
 work=$3
 cd "$work" || exit 1
 export PC_DISPLAY=window
-unset PC_KEYS PC_KEYS_FILE PC_TRACE PC_WAV PC_DRIVE_C PC_GRAPHICS PC_FPU PC_UPLOAD_MS
+unset PC_KEYS PC_KEYS_FILE PC_TRACE PC_WAV PC_DRIVE_C PC_GRAPHICS PC_FPU PC_UPLOAD_MS \
+  PC_SCALE PC_FULLSCREEN PC_CAPTURE_DIR PC_CAPTURE_ASPECT PC_VIDEO
 pid=
 wid=
 
@@ -194,6 +195,54 @@ start break
 wait_file shots/0001.png
 xdotool key ctrl+Pause
 finish break 255
+
+# --- run 4: whole multiples, the capture folder, a 4:3 screenshot, a recording ---
+export PC_SCALE=pixel PC_CAPTURE_DIR=$work/caps PC_CAPTURE_ASPECT=4:3
+start pixel
+wait_file shots/0001.png
+xdotool windowmove --sync "$wid" 0 0
+xdotool windowsize --sync "$wid" 1280 1024
+# 1280 x 960 of 4:3 below a bar of 32; text mode 1 x 2 in it: 720 x 800 at
+# (280, 112). Every pixel is the ink, the background or the black around,
+# and the picture is the shot with each row twice (the blinking cursor aside).
+convert shots/0001.png -filter point -resize '720x800!' png24:text2.png
+for try in 1 2 3 4 5; do
+  capture window.png
+  colours=$(convert window.png -unique-colors txt:- | grep -v '^#' | sed 's/.*#\([0-9A-F]\{6\}\).*/\1/' | sort | tr '\n' ' ')
+  convert window.png -crop 720x800+280+112 +repage png24:window-part.png
+  n=$(differing window-part.png text2.png)
+  [ "$colours" = "000000 0000AA FFFF55 " ] && [ "$n" -le 36 ] && break
+  [ "$try" = 5 ] && fail "PC_SCALE=pixel: colours $colours, $n pixels differ from the shot twice as high"
+done
+
+xdotool key ctrl+F5
+wait_file caps/quarvel-diashow-1.png 5
+[ "$(size_of caps/quarvel-diashow-1.png)" = "720x540" ] || fail "the 4:3 screenshot is $(size_of caps/quarvel-diashow-1.png)"
+
+# Ctrl+Alt+F5 records until pressed again, the title saying so meanwhile.
+# The X server takes Ctrl+Alt+F5 for itself (a switch to console 5), so the
+# other key for it is typed: Ctrl+Shift+F5.
+xdotool key ctrl+shift+F5
+sleep 0.5
+case "$(xdotool getwindowname "$wid")" in
+  *"recording $work/caps/quarvel-diashow-1.webm"*) ;;
+  *) fail "the title does not tell of the recording: $(xdotool getwindowname "$wid")" ;;
+esac
+xdotool key space
+wait_file shots/0002.png
+sleep 0.5
+xdotool key ctrl+shift+F5
+for ((i = 0; i < 50; i++)); do
+  case "$(xdotool getwindowname "$wid")" in *saved*) break ;; esac
+  sleep 0.1
+done
+frames=$(ffprobe -v error -select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0 \
+  caps/quarvel-diashow-1.webm)
+# About a second of 60 frames a second, on a busy machine perhaps fewer.
+[ "${frames:-0}" -ge 20 ] && [ "$frames" -le 200 ] || fail "the recording has ${frames:-no} frames"
+xdotool key Escape
+finish pixel 0
+unset PC_SCALE PC_CAPTURE_DIR PC_CAPTURE_ASPECT
 
 say "ok"
 exit 0
