@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -173,6 +176,45 @@ TEST(Render, NoArgumentsGiveFraktalsOwnFile) {
   const std::string theirs = ReadFile(a / "X"), ours = ReadFile(b / "X");
   ASSERT_EQ(ours.size(), kPictureFileBytes);
   EXPECT_TRUE(ours == theirs);
+}
+
+// Runs quarvel in dir with its standard error on a terminal; returns what the terminal showed.
+std::string OnTerminal(const TempDir& dir, const std::vector<std::string>& args, int& code) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    std::vector<std::string> all{QUARVEL_BIN_DIR "/quarvel"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  std::string shown;
+  char buf[4096];
+  for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) shown.append(buf, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return shown;
+}
+
+TEST(Render, ProgressBarOnATerminalOnly) {
+  TempDir dir;
+  int code = -1;
+  const std::string shown = OnTerminal(dir, {"render", "--view", "27", "-o", "P"}, code);
+  EXPECT_EQ(code, 0) << shown;
+  EXPECT_NE(shown.find("\rview 27 ["), std::string::npos) << shown;
+  EXPECT_NE(shown.find("] 100%"), std::string::npos) << shown;
+  const Outcome o = Quarvel(dir, {"render", "--view", "27", "-o", "Q"});
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(ReadFile(dir / "P") == ReadFile(dir / "Q"));
 }
 
 TEST(Render, PictureAndPngOfAnyViewAndScheme) {
