@@ -20,7 +20,7 @@ bool IsaRuns(VectorIsa isa) {
 bool CertifiedApplies(long double bailOut, int maxIter) {
   const double b = static_cast<double>(bailOut);
   // The idle lanes' orbit of 0 must pass the test, and the roots stay in range.
-  return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p100;
+  return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p32;
 }
 
 double RootBound(VectorIsa isa, double sm) {
@@ -33,12 +33,12 @@ int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n,
   std::vector<int> rows;
   rows.reserve(static_cast<size_t>(n));
   int left = 0;
-  constexpr long double kHuge = 0x1p500L;  // beyond it the rounding to double could overflow
+  constexpr long double kHuge = 0x1p32L;  // keeps the test values in the roots' range
   const bool xFits = std::fabs(cx) <= kHuge;
   const double dx = xFits ? static_cast<double>(cx) : 0;
   const long double tailX = std::fabs(cx - dx);  // exact
   for (int k = 0; k < n; ++k) {
-    if (!xFits || !(std::fabs(cy[k]) <= kHuge)) {
+    if (!xFits || !(std::fabs(cx) + std::fabs(cy[k]) <= kHuge)) {
       undecided[left++] = k;
       continue;
     }

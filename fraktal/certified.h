@@ -14,7 +14,7 @@ struct CertifiedColumn {
   const double* cy;   // the rows' imaginary parts, rounded to double
   const double* e0;   // bound on |extended point - double point|, and more (see e0 in the proof)
   const double* cc;   // the part of each step's bound that depends only on the point
-  double bailOut;     // a finite positive double, the extended bail-out itself
+  double bailOut;     // the extended bail-out itself, in [2^-100, 2^32]
   int maxIter;        // at least 1
   int16_t* counts;    // by row: the decided counts
 };
@@ -29,7 +29,7 @@ int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n,
 // Whether this processor can run the kernel (and it is built).
 bool IsaRuns(VectorIsa isa);
 // Whether the certified kernel can take a view with this bail-out and bound:
-// the bail-out must be a finite positive double, the bound at least 1.
+// the bail-out must be a double in [2^-100, 2^32], the bound at least 1.
 bool CertifiedApplies(long double bailOut, int maxIter);
 
 // The kernels of each instruction set (certified_*.cpp), over the rows listed.

@@ -25,13 +25,15 @@
 //      |T~ - sm| <= er(1 + 0.001u) + 2.002u·sm + 3·2^-1075 =: D.
 //    If sm - D > B the extended orbit escapes at this step (T~ > B); if
 //    sm + D < B it does not (T~ < B); otherwise the point is undecided. The
-//    kernel tests fl(sm - B) > ds and fl(B - sm) > ds with
-//    ds = fl((K·e)·t + fl(3u·sm)), t = fl(2R·r' + e), K = 1 + 2^-32, where
-//    R·r' >= r is the instruction set's root bound. fl(v) > ds gives
-//    v > ds/(1+u), and ds/(1+u) >= D: ds is made of positive terms with at
-//    most six roundings, which take a few u of K's margin 2^-32; 3u covers
-//    2.002u; and e·t >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60) leaves
-//    K's margin far above the subnormal terms.
+//    kernel tests fl(q+) < B and fl(q-) > B, where
+//      q+ = (K·e)·t + fl((1 + 4u)·sm),  q- = fl((1 - 4u)·sm) - (K·e)·t,
+//    t = fl(2R·r' + e) and K = 1 + 2^-32, R·r' >= r being the instruction
+//    set's root bound. Rounding is monotone and B is a double, so fl(q+) < B
+//    gives q+ < B, and fl(q-) > B gives q- > B. And q+ >= sm + D >= q-: the
+//    factors of (K·e)·t are positive with at most three roundings, which take
+//    a few u of K's margin 2^-32; the factors 1 ± 4u cover 2.002u·sm with
+//    their own rounding; and e·t >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60)
+//    leaves K's margin far above the subnormal terms.
 // 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
 //    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
 //    a - b + c^x; y^' = fl(fl((x^·2)·y^) + c^y) within u·s + u|y^'| of
@@ -46,9 +48,13 @@
 //    constant cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-900 (CertifiedCounts);
 //    its roundings and the subnormal terms vanish in the margins of K, 4.5u
 //    and 2^-900 as in 3.
-// 5. Overflow. Every comparison with NaN is false, and infinities give
-//    inf - inf or inf > inf in both tests: a lane that overflows anywhere
-//    is undecided, never decided.
+// 5. Range. A test that can decide has sm < 2^67, where the roots are
+//    good: at step 0 sm is about |c|² with |c|1 <= 2^32 (CertifiedCounts
+//    leaves larger points undecided), and later the step before went on, so
+//    |z^| < 2^16 there and |z^| < 2^33 now (B <= 2^32, CertifiedApplies).
+//    Every comparison with NaN is false, and infinities give inf - inf or
+//    inf compared with inf in both tests: a lane that overflows anywhere is
+//    undecided, never decided.
 // 6. The count. At step i < maxIter each lane is decided escaping (count i),
 //    decided going on (to step i + 1) or undecided. A lane that goes on
 //    through step maxIter - 1 has count maxIter, whatever step maxIter gives,
@@ -104,7 +110,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
 
   const V cx = Isa::Splat(c.cx), bail = Isa::Splat(c.bailOut);
   const V k = Isa::Splat(kK), twoR = Isa::Splat(2 * Isa::kRootFactor);
-  const V u3 = Isa::Splat(3 * kU), u45 = Isa::Splat(4.5 * kU);
+  const V up = Isa::Splat(1 + 4 * kU), down = Isa::Splat(1 - 4 * kU), u45 = Isa::Splat(4.5 * kU);
   while (active > 0) {
     int limit = kIdleBase;
     for (int l = 0; l < N; ++l) limit = base[l] + c.maxIter < limit ? base[l] + c.maxIter : limit;
@@ -119,19 +125,18 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
     }
     unsigned stopped = 0, escaped = 0;
     while (step < limit) {
-      V sm[G], ds[G];
+      V sm[G], ke[G], t[G];
       unsigned goesOn = 0;
 #pragma GCC unroll 8
-    for (int g = 0; g < G; ++g) {
+      for (int g = 0; g < G; ++g) {
         const V x2 = x[g] * x[g];
         const V y2 = y[g] * y[g];
         sm[g] = x2 + y2;
-        // K·er as (K·e)·(2r + e): e reaches the next e through two steps.
-        const V t = Isa::MulAdd(twoR, Isa::RootBound(sm[g]), e[g]);
-        const V ke = k * e[g];
-        ds[g] = Isa::MulAdd(ke, t, u3 * sm[g]);
-        goesOn |= Isa::Lanes(bail - sm[g] > ds[g]) << (g * W);
-        e[g] = Isa::MulAdd(ke, t, Isa::MulAdd(u45, sm[g], cc[g]));
+        // K·er as (K·e)·(2r + e): e reaches the next e through two operations.
+        t[g] = Isa::MulAdd(twoR, Isa::RootBound(sm[g]), e[g]);
+        ke[g] = k * e[g];
+        goesOn |= Isa::Lanes(Isa::MulAdd(ke[g], t[g], up * sm[g]) < bail) << (g * W);
+        e[g] = Isa::MulAdd(ke[g], t[g], Isa::MulAdd(u45, sm[g], cc[g]));
         y[g] = (x[g] * 2) * y[g] + cy[g];
         x[g] = (x2 - y2) + cx;
       }
@@ -139,7 +144,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       if (goesOn != (1u << N) - 1) {
         stopped = ~goesOn & ((1u << N) - 1);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(sm[g] - bail > ds[g]) << (g * W);
+        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(Isa::MulAdd(-ke[g], t[g], down * sm[g]) > bail) << (g * W);
         break;
       }
     }
@@ -160,12 +165,13 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       --active;
       fill(l);
     }
-    for (int l = 0; l < N; ++l)
-      if (row[l] >= 0 && step - base[l] == c.maxIter) {
-        c.counts[row[l]] = static_cast<int16_t>(c.maxIter);
-        --active;
-        fill(l);
-      }
+    if (step == limit)  // before it no lane is through its bound
+      for (int l = 0; l < N; ++l)
+        if (row[l] >= 0 && step - base[l] == c.maxIter) {
+          c.counts[row[l]] = static_cast<int16_t>(c.maxIter);
+          --active;
+          fill(l);
+        }
   }
   return left;
 }

@@ -12,5 +12,7 @@ bash tests/xvfb/window_e2e.sh build
 tools/build.sh build-notest -DBUILD_TESTING=OFF
 bash tests/install/install_test.sh build-notest
 tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
+# The full-resolution sameness of every view (label sameness) ran above; the
+# kernels' own tests run here under the sanitizers.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
+  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE sameness

@@ -39,9 +39,9 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
       {3, 0, 4, 512, kDecided},                 // |c|² > bail-out: count 0
       {1.5L, 1.5L, 4, 512, kDecided},
       {-1.5L, -1.5L, 5, 512, kDecided},
-      {1e30L, 1e30L, 4, 512, kDecided},
-      {1e200L, 0, 4, 512, kEither},             // |c|² overflows in double
-      {0x1p600L, 0, 4, 512, kUndecided},        // beyond double's range
+      {1e9L, 1e9L, 4, 512, kDecided},
+      {1e30L, 1e30L, 4, 512, kUndecided},       // beyond the kernel's range
+      {0x1p600L, 0, 4, 512, kUndecided},
       {0, 0, 4, 512, kDecided},                 // never escapes: runs to the bound
       {-1, 0, 4, 17152, kDecided},              // the period-2 cycle
       {0.25L, 0, 4, 1536, kEither},             // the cusp
@@ -93,7 +93,7 @@ TEST(Certified, ColumnThroughTheSetsEdge) {
 
 // The root bound behind the error bound: at least the root of the exact
 // sum of squares (up to 1 + 3u above sm) over every float mantissa of two
-// binades, and far up and down the exponents.
+// binades, and at every exponent the tests reach and far beyond.
 TEST(Certified, RootBoundIsAnUpperBound) {
   for (VectorIsa isa : RunnableIsas()) {
     auto check = [isa](double sm) {
@@ -107,7 +107,7 @@ TEST(Certified, RootBoundIsAnUpperBound) {
       check(f);
       check(2 * f + 0x1p-24);  // between two floats
     }
-    for (int ex = -1074; ex <= 1023; ++ex)
+    for (int ex = -1074; ex <= 119; ++ex)
       for (double f : {1.0, 1.3, 1.999999}) check(std::ldexp(f, ex));
     check(0);
   }
@@ -120,7 +120,8 @@ TEST(Certified, AppliesToExactPositiveBailOutsAndBoundsFromOne) {
   EXPECT_FALSE(CertifiedApplies(4.1L, 512));  // no double
   EXPECT_FALSE(CertifiedApplies(0, 512));
   EXPECT_FALSE(CertifiedApplies(-4, 512));
-  EXPECT_FALSE(CertifiedApplies(0x1p200L, 512));
+  EXPECT_TRUE(CertifiedApplies(0x1p32L, 512));
+  EXPECT_FALSE(CertifiedApplies(0x1p33L, 512));
 }
 
 TEST(Certified, KernelNamesAsTheTestHookTakesThem) {
