@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg)
+  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
-# a build without tests installed into an empty prefix, and the same tests
-# again under AddressSanitizer and UBSan.
+# a build without tests installed into an empty prefix, the same tests
+# again under AddressSanitizer and UBSan, and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh --tests
@@ -16,3 +16,4 @@ tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
 # kernels' own tests run here under the sanitizers.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" -LE sameness
+tools/fuzz.sh 20

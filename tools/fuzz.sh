@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and
+# runs each for a bounded time from its committed corpus; fails on any
+# finding (a crash, a broken property, a leak, a timeout).
+# Usage: tools/fuzz.sh [seconds per target, default 20] [target...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+shift || true
+dir=build-fuzz
+cc=$(command -v clang-14 || command -v clang)
+cxx=$(command -v clang++-14 || command -v clang++)
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DQUARVEL_FUZZ=ON \
+  -DQUARVEL_DIRS="pc;shared;palshow;diashow" >/dev/null
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  targets=(keyscript settings dosname number picture slide palette)
+fi
+cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
+
+# The picture readers take whole picture files.
+declare -A max_len=([picture]=800000 [slide]=800000 [palette]=31000)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$work/$t"
+  cp -r "fuzz/corpus/$t/." "$work/$t/"  # new inputs go to the copy, not the committed corpus
+  log="$work/$t.log"
+  if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      "$OLDPWD/$dir/bin/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+      -max_len="${max_len[$t]:-4096}" -print_final_stats=1 "$work/$t" >"$log" 2>&1); then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, no finding"
+  else
+    echo "fuzz $t: FINDING"
+    tail -n 40 "$log"
+    status=1
+  fi
+done
+exit $status
