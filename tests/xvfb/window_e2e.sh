@@ -232,10 +232,14 @@ xdotool key space
 wait_file shots/0002.png
 sleep 0.5
 xdotool key ctrl+shift+F5
-for ((i = 0; i < 50; i++)); do
-  case "$(xdotool getwindowname "$wid")" in *saved*) break ;; esac
+# The encoder may lag behind on a small, busy machine: the file is whole once
+# the title says it is saved.
+saved=""
+for ((i = 0; i < 600; i++)); do
+  case "$(xdotool getwindowname "$wid")" in *"saved $work/caps/quarvel-diashow-1.webm"*) saved=yes; break ;; esac
   sleep 0.1
 done
+[ -n "$saved" ] || fail "the recording was not saved within a minute: $(xdotool getwindowname "$wid")"
 frames=$(ffprobe -v error -select_streams v -count_frames -show_entries stream=nb_read_frames -of csv=p=0 \
   caps/quarvel-diashow-1.webm)
 # About a second of 60 frames a second, on a busy machine perhaps fewer.
