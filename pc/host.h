@@ -42,6 +42,9 @@ class Host {
   virtual void ScriptKeyAtWait() {}
   // The run has ended, after its last Present: finish what the host records.
   virtual void End() {}
+  // The program starts to wait for a key with none pending (the moment a
+  // shot is taken); screen is what it shows then. A web page shows it at once.
+  virtual void WaitsForKey(const Screen&) {}
 };
 
 std::unique_ptr<Host> MakeHeadlessHost();

@@ -251,6 +251,7 @@ Key Machine::Read() {
     char name[16];
     std::snprintf(name, sizeof name, "%04d", ++shotCount_);
     Shot(name);
+    host_.WaitsForKey(screen_);
     for (;;) {
       if (liveKeyboard_) TakeHostKeys();
       if (!buffer_.empty() || BreakWaiting()) break;

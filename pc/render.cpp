@@ -1,8 +1,10 @@
 // The screen as an indexed image, PNG shots of it, and text dumps.
 #include "pc/render.h"
 
+#ifndef __EMSCRIPTEN__
 #include <png.h>
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +63,7 @@ void RenderGraphics(const Screen& screen, Image& image) {
   }
 }
 
+#ifndef __EMSCRIPTEN__
 // The libpng part, kept apart so that nothing but libpng's own state lives
 // across its error jump.
 bool WritePng(std::FILE* file, const Image& image, const png_color* palette, int colors, png_bytep* rows) {
@@ -90,6 +93,7 @@ bool WritePng(std::FILE* file, const Image& image, const png_color* palette, int
   png_destroy_write_struct(&png, &info);
   return true;
 }
+#endif
 
 }  // namespace
 
@@ -102,6 +106,10 @@ Image RenderScreen(const Screen& screen, bool drawCursor) {
   return image;
 }
 
+#ifdef __EMSCRIPTEN__
+// A web page saves its screenshots itself, from the screen the host sends it.
+bool SavePng(const Image&, const std::string&) { return false; }
+#else
 bool SavePng(const Image& image, const std::string& path) {
   if (image.width <= 0 || image.height <= 0 || image.palette.empty() || image.palette.size() > 256 ||
       image.index.size() != static_cast<size_t>(image.width) * image.height)
@@ -121,6 +129,7 @@ bool SavePng(const Image& image, const std::string& path) {
   if (std::fclose(file) != 0) ok = false;
   return ok;  // a file that failed stays as far as it got: an output is never deleted
 }
+#endif
 
 std::string TextDump(const Screen& screen) {
   std::string out;

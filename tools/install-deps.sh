@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if missing.
-# Usage: tools/install-deps.sh [--tests]
+# Usage: tools/install-deps.sh [--tests] [--web]
+#   --tests  what the end-to-end, window and install tests use
+#   --web    emscripten for the WebAssembly build, chromium, and the browser
+#            tests' npm packages (tests/web/node_modules)
 set -euo pipefail
+cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev)
-fi
+web=no
+for arg in "$@"; do
+  case "$arg" in
+    --tests) packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
+    --web) packages+=(emscripten chromium); web=yes ;;
+    *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --web)" >&2; exit 2 ;;
+  esac
+done
+# The browser tests run on node and npm; any working ones will do.
+if [[ $web == yes ]] && ! { command -v node && command -v npm; } >/dev/null; then packages+=(nodejs npm); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
 if ((${#missing[@]})); then
-  sudo=""
-  [[ $(id -u) -ne 0 ]] && sudo="sudo"
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [[ $web == yes && ! -d tests/web/node_modules/puppeteer-core ]]; then
+  # puppeteer-core drives the system's chromium; it downloads no browser.
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 fi

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
-# a build without tests installed into an empty prefix, the same tests
+# the web page in headless chromium, a build without tests installed into an empty prefix, the same tests
 # again under AddressSanitizer and UBSan, and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh --tests
+tools/install-deps.sh --tests --web
 tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tests/xvfb/window_e2e.sh build
+bash tools/test-web.sh build
 # A build without tests (needs no GoogleTest), installed and run from another folder.
 tools/build.sh build-notest -DBUILD_TESTING=OFF
 bash tests/install/install_test.sh build-notest

@@ -1,0 +1,222 @@
+// The web host: a page is the monitor, the page's keyboard the keyboard, Web
+// Audio the speaker, and time is real. The program runs in a Web Worker (the
+// page's runner): on a thread of its own when the build has threads, else on
+// the worker's own thread, whose waits then give way to the worker's events.
+//
+// The program's thread hands frames over as the window's does (at most one a
+// display frame, only when the picture changed); the worker's main thread
+// scales them to the canvas, as the window draws them, and posts them to the
+// page. Everything that leaves the program goes through host_library.js;
+// what comes back from the page (keys, stop, the canvas size, a screenshot)
+// the runner hands to the quarvel_web_* functions below, on the worker's
+// main thread.
+#include <emscripten.h>
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <emscripten/threading.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "pc/host.h"
+#include "pc/monitor.h"
+#include "pc/render.h"
+#include "pc/web/keymap.h"
+#include "pc/window/frame_handoff.h"
+#include "pc/window/window_stats.h"
+
+extern "C" {
+// host_library.js
+void quarvel_web_frame_ready();
+void quarvel_web_tone(uint32_t hz);
+void quarvel_web_title(const char* title);
+void quarvel_web_wait(uint32_t count);
+}
+
+namespace pc {
+
+namespace {
+
+constexpr uint32_t kKeyRing = 256;
+constexpr uint64_t kBlinkMs = 228;  // VGA text cursor: 16 of 70 frames on, 16 off
+
+// Keys from the worker's main thread to the program: put at tail, taken at head.
+struct KeyRing {
+  std::atomic<uint32_t> head{0};
+  std::atomic<uint32_t> tail{0};
+  uint32_t keys[kKeyRing] = {};  // kind << 8 | code
+};
+
+KeyRing ring;
+std::atomic<bool> closed{false};  // the page stopped the program
+FrameHandoff handoff;
+std::atomic<int> scaleMode{static_cast<int>(Scale::Sharp)};
+
+// The worker's main thread: what the page shows, and the frame made of it.
+struct Shown {
+  Screen screen;
+  bool any = false;
+  bool cursor = false;
+  int canvasW = 0, canvasH = 0;
+  std::vector<uint32_t> rgba;
+  int32_t frame[5] = {};  // address of rgba, width, height, x, y: read by the runner
+} shown;
+std::atomic<uint64_t> framesShown{0};
+
+// The program's thread, at a key wait: the screen as it stands (the worker's
+// main thread reads it while the program waits for it).
+Screen waitScreen;
+
+uint32_t ToRgba(uint32_t xrgb) {  // 0x00RRGGBB to the bytes R, G, B, 255
+  return 0xFF000000u | (xrgb & 0xFF) << 16 | (xrgb & 0xFF00) | (xrgb >> 16 & 0xFF);
+}
+
+double NowMs() { return emscripten_get_now(); }
+
+// Draws shown.screen as the monitor shows it in the canvas's 4:3 rectangle.
+int32_t* Draw(bool cursor) {
+  if (!shown.any || shown.canvasW <= 0 || shown.canvasH <= 0) return nullptr;
+  const ViewRect view = Fit4By3(shown.canvasW, shown.canvasH);
+  if (view.w <= 0 || view.h <= 0) return nullptr;
+  shown.rgba.resize(static_cast<size_t>(view.w) * view.h);
+  DrawScaled(RenderScreen(shown.screen, cursor), static_cast<Scale>(scaleMode.load()), view.w, view.h,
+             shown.rgba.data(), static_cast<size_t>(view.w));
+  for (uint32_t& p : shown.rgba) p = ToRgba(p);
+  shown.cursor = cursor;
+  framesShown.fetch_add(1, std::memory_order_relaxed);
+  shown.frame[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(shown.rgba.data()));
+  shown.frame[1] = view.w;
+  shown.frame[2] = view.h;
+  shown.frame[3] = view.x;
+  shown.frame[4] = view.y;
+  return shown.frame;
+}
+
+bool CursorPhase() { return static_cast<uint64_t>(NowMs()) / kBlinkMs % 2 == 0; }
+
+class WebHost final : public Host {
+ public:
+  explicit WebHost(const Config& config) : start_(NowMs()) {
+    scaleMode.store(static_cast<int>(config.scale));
+  }
+
+  void Present(const Screen& screen) override {
+    if (handoff.Offer(screen, FrameHandoff::Clock::now())) quarvel_web_frame_ready();
+  }
+
+  uint64_t Ticks() override { return static_cast<uint64_t>(NowMs() - start_); }
+
+  void Sleep(uint32_t ms) override {
+#ifdef __EMSCRIPTEN_PTHREADS__
+    emscripten_thread_sleep(ms);
+#else
+    emscripten_sleep(ms);  // the runner takes its messages (keys, stop) meanwhile
+    lastYield_ = NowMs();
+#endif
+  }
+
+  bool NextKey(HostKey& key) override {
+#ifndef __EMSCRIPTEN_PTHREADS__
+    // A program that polls without waiting still lets the runner take keys.
+    if (NowMs() - lastYield_ >= 16) Sleep(0);
+#endif
+    const uint32_t head = ring.head.load(std::memory_order_relaxed);
+    if (head == ring.tail.load(std::memory_order_acquire)) return false;
+    const uint32_t k = ring.keys[head % kKeyRing];
+    ring.head.store(head + 1, std::memory_order_release);
+    key.kind = static_cast<HostKey::Kind>(k >> 8);
+    key.code = static_cast<uint8_t>(k & 0xFF);
+    return true;
+  }
+
+  void Tone(uint32_t hz) override { quarvel_web_tone(hz); }
+  void Title(const std::string& title) override { quarvel_web_title(title.c_str()); }
+  bool Closed() override { return closed.load(std::memory_order_acquire); }
+  bool HasLiveKeyboard() const override { return true; }
+
+  void WaitsForKey(const Screen& screen) override {
+    waitScreen = screen;
+    quarvel_web_wait(++waits_);  // returns once the page has the frame
+  }
+
+ private:
+  const double start_;
+#ifndef __EMSCRIPTEN_PTHREADS__
+  double lastYield_ = 0;
+#endif
+  uint32_t waits_ = 0;
+};
+
+}  // namespace
+
+extern "C" {
+
+// The worker's main thread, told that a frame was handed over (or that the
+// cursor's blink is due): the frame to post, null when there is none.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_frame() {
+  const bool cursor = CursorPhase();
+  if (handoff.Take(shown.screen)) {
+    shown.any = true;
+    return Draw(shown.screen.IsText() && cursor);
+  }
+  if (shown.any && shown.screen.IsText() && cursor != shown.cursor) return Draw(cursor);
+  return nullptr;
+}
+
+// The screen as it stood when the program started to wait for a key.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_wait() {
+  Screen stale;
+  handoff.Take(stale);  // anything handed over before is older
+  shown.screen = waitScreen;
+  shown.any = true;
+  return Draw(shown.screen.IsText() && CursorPhase());
+}
+
+// The canvas's size in device pixels; the frame drawn again to fit it.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_size(int width, int height) {
+  shown.canvasW = width;
+  shown.canvasH = height;
+  return Draw(shown.cursor);
+}
+
+// The screen the page shows, unscaled, for a screenshot (as shots are).
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_shot() {
+  if (!shown.any) return nullptr;
+  static std::vector<uint32_t> raw;
+  static int32_t frame[5];
+  const Image image = RenderScreen(shown.screen);
+  raw.resize(image.index.size());
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = ToRgba(Xrgb(image.palette[image.index[i]]));
+  frame[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(raw.data()));
+  frame[1] = image.width;
+  frame[2] = image.height;
+  return frame;
+}
+
+// A key pressed on the page (see MapWebKey); true when it is one of the PC's.
+EMSCRIPTEN_KEEPALIVE int quarvel_web_key(const char* name, uint32_t ch, uint32_t mods) {
+  const auto key = MapWebKey(name, static_cast<char32_t>(ch), mods);
+  if (!key) return 0;
+  const uint32_t tail = ring.tail.load(std::memory_order_relaxed);
+  if (tail - ring.head.load(std::memory_order_acquire) >= kKeyRing) return 1;  // the machine drains it at every poll
+  ring.keys[tail % kKeyRing] = static_cast<uint32_t>(key->kind) << 8 | key->code;
+  ring.tail.store(tail + 1, std::memory_order_release);
+  return 1;
+}
+
+// The page stopped the program, as closing the window does.
+EMSCRIPTEN_KEEPALIVE void quarvel_web_close() { closed.store(true, std::memory_order_release); }
+
+}  // extern "C"
+
+std::unique_ptr<Host> MakeWindowHost(const std::string&, const Config& config, std::string&) {
+  return std::make_unique<WebHost>(config);
+}
+
+bool WindowAvailable() { return true; }
+
+uint64_t WindowFramesShown() { return framesShown.load(std::memory_order_relaxed); }
+
+}  // namespace pc

@@ -1,0 +1,263 @@
+// The page in a real browser: each program runs in the page with keys typed
+// on its monitor, and the monitor must show, pixel for pixel, what the
+// headless machine's shot shows at the same key wait. fraktal's picture file
+// must come out of the page's drive C: to the byte.
+//
+// QUARVEL_NATIVE_BIN: the headless programs (default build/bin);
+// QUARVEL_WEB_DIR: the page (default build-web); QUARVEL_WEB_VARIANTS: the
+// builds to run, threads and/or single (default: those that were built).
+import assert from 'node:assert/strict';
+import {spawnSync} from 'node:child_process';
+import {createHash} from 'node:crypto';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {after, before, describe, test} from 'node:test';
+
+import {launch, repo, serve} from './browser.mjs';
+import {readPng} from './png.mjs';
+
+const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
+const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
+  .filter((v) => v && existsSync(join(site, v)));
+const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
+
+const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
+let server, browser;
+
+before(async () => {
+  assert.ok(variants.length > 0, `no build in ${site}: run tools/build-web.sh`);
+  server = await serve(site);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(work, {recursive: true, force: true});
+});
+
+function built(variant, program) {
+  return existsSync(join(site, variant, program + '.wasm'));
+}
+
+// The program headless, typing the script's keys one per wait, from a fresh
+// drive C: holding files; returns the folders of the drive and the shots.
+function headless(program, keys, {args = [], files = {}} = {}) {
+  const dir = mkdtempSync(join(work, program + '-'));
+  const drive = join(dir, 'c');
+  const shots = join(dir, 'shots');
+  mkdirSync(drive);
+  for (const [name, data] of Object.entries(files)) writeFileSync(join(drive, name), data);
+  const r = spawnSync(join(nativeBin, program), args, {
+    cwd: drive,
+    env: {...process.env, PC_DISPLAY: 'headless', PC_KEYS: keys, PC_SHOTS: shots, PC_DRIVE_C: drive},
+    encoding: 'latin1',
+  });
+  assert.notEqual(r.status, null, `${program} did not run: ${r.error || r.signal}`);
+  return {drive, shots, code: r.status};
+}
+
+async function openPage(variant, monitor) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}`);
+  await page.evaluate(() => quarvel.drive.replace([]));
+  page.errors = errors;
+  return page;
+}
+
+// Uploads files through the page's upload button.
+async function upload(page, paths) {
+  const input = await page.$('#upload');
+  await input.uploadFile(...paths);
+  const names = paths.map((p) => p.split('/').pop());
+  await page.waitForFunction((n) => quarvel.drive.all().then((fs) => n.every((x) => fs.some((f) => f.name === x))),
+    {timeout: 10000}, names);
+}
+
+async function run(page, program, commandLine) {
+  if (commandLine !== undefined) {
+    await page.$eval(`#args-${program}`, (el, v) => { el.value = v; }, commandLine);
+  }
+  await page.click(`button.run[data-program=${program}]`);
+  await page.focus('#monitor');
+}
+
+async function waitFor(page, count, timeout = 120000) {
+  await page.waitForFunction((n) => quarvel.run.waits >= n || quarvel.run.state === 'ended', {timeout}, count);
+  const {waits, state, code, out} = await page.evaluate(() => quarvel.run);
+  assert.ok(waits >= count, `the program ended (code ${code}) before key wait ${count}: ${out.join(' | ')}`);
+  assert.notEqual(state, 'ended');
+}
+
+async function ended(page, timeout = 60000) {
+  await page.waitForFunction(() => quarvel.run.state === 'ended', {timeout});
+  return page.evaluate(() => quarvel.run.code);
+}
+
+async function canvas(page) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById('monitor');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return [c.width, c.height, btoa(s)];
+  });
+  return {width: b64[0], height: b64[1], rgba: Buffer.from(b64[2], 'base64')};
+}
+
+// The monitor against a shot, both at one canvas pixel per screen pixel.
+async function sameAsShot(page, shotPath, what) {
+  const want = readPng(shotPath);
+  const got = await canvas(page);
+  assert.deepEqual([got.width, got.height], [want.width, want.height], `${what}: monitor size`);
+  if (got.rgba.equals(want.rgba)) return;
+  let diff = 0, first = -1;
+  for (let i = 0; i < want.rgba.length; i += 4) {
+    if (got.rgba.readUInt32LE(i) !== want.rgba.readUInt32LE(i)) {
+      diff++;
+      if (first < 0) first = i / 4;
+    }
+  }
+  assert.fail(`${what}: ${diff} pixels differ from ${shotPath}, the first at ` +
+    `(${first % want.width}, ${Math.floor(first / want.width)})`);
+}
+
+// A key as puppeteer presses it: a key name, or [modifier, key].
+async function press(page, key) {
+  if (Array.isArray(key)) {
+    await page.keyboard.down(key[0]);
+    await page.keyboard.press(key[1]);
+    await page.keyboard.up(key[0]);
+  } else {
+    await page.keyboard.press(key);
+  }
+}
+
+// Types keys one per key wait; at each wait whose shot is a graphics screen
+// of the monitor's size, the monitor must show the shot.
+async function playAgainstShots(page, keys, shots, what) {
+  let compared = 0;
+  for (let i = 0; i <= keys.length; i++) {
+    await waitFor(page, i + 1);
+    const shot = join(shots, String(i + 1).padStart(4, '0') + '.png');
+    const size = await page.evaluate(() => [document.getElementById('monitor').width, document.getElementById('monitor').height]);
+    const png = readPng(shot);
+    if (png.width === size[0] && png.height === size[1]) {
+      await sameAsShot(page, shot, `${what}, key wait ${i + 1}`);
+      compared++;
+    }
+    if (i < keys.length) await press(page, keys[i]);
+  }
+  return compared;
+}
+
+const fraktalX = () => {
+  const dir = join(work, 'fraktal-native');
+  if (!existsSync(join(dir, 'c', 'X'))) {
+    mkdirSync(join(dir, 'c'), {recursive: true});
+    const r = spawnSync(join(nativeBin, 'fraktal'), [], {cwd: join(dir, 'c'),
+      env: {...process.env, PC_DISPLAY: 'headless', PC_KEYS: 'x', PC_DRIVE_C: join(dir, 'c')}});
+    assert.equal(r.status, 0, 'the headless fraktal');
+  }
+  return join(dir, 'c', 'X');
+};
+
+for (const variant of variants) {
+  describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
+    test('fraktal writes the picture file to drive C: to the byte, downloadable', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+      const page = await openPage(variant, '1024x768');
+      const downloads = mkdtempSync(join(work, 'downloads-'));
+      const cdp = await page.createCDPSession();
+      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      const t0 = Date.now();
+      await run(page, 'fraktal');
+      await waitFor(page, 1, 600000);
+      const seconds = (Date.now() - t0) / 1000;
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.click('button[data-file="X"]');
+      const file = join(downloads, 'X');
+      for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+      const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
+      assert.equal(sha, kFraktalSha);
+      console.log(`# fraktal in the page (${variant}): ${seconds.toFixed(2)} s to its key wait`);
+      await page.close();
+    });
+
+    test('palshow on a picture file: each key wait looks as the headless shot', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+      const x = fraktalX();
+      // Help screen, picture, a rotation, a component rotation, brighter, a
+      // component swap, one entry typed in, Ctrl with a letter (rotating until
+      // a key; a key goes on, Esc stops), 256 rotations.
+      const script = 'xnri0#5<ret>63<ret>0<ret>0<ret><^r>x<esc>N<esc>';
+      const keys = ['x', 'n', 'r', 'i', '0', '#', '5', 'Enter', '6', '3', 'Enter', '0', 'Enter', '0', 'Enter',
+        ['Control', 'r'], 'x', 'Escape', 'N', 'Escape'];
+      const native = headless('palshow', script, {files: {X: readFileSync(x)}});
+      assert.equal(native.code, 0);
+      const page = await openPage(variant, '1024x768');
+      await upload(page, [x]);
+      await run(page, 'palshow');
+      const compared = await playAgainstShots(page, keys.slice(0, -1), native.shots, 'palshow');
+      assert.ok(compared >= 15, `only ${compared} graphics key waits compared`);
+      await press(page, 'Escape');
+      assert.equal(await ended(page), 0);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+
+    test("palshow's command line names the picture file", {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+      const x = fraktalX();
+      const pic = join(work, 'BILD.PIC');
+      writeFileSync(pic, readFileSync(x));
+      const native = headless('palshow', 'x<esc>', {args: ['c:\\bild.pic'], files: {'BILD.PIC': readFileSync(x)}});
+      const page = await openPage(variant, '1024x768');
+      await upload(page, [pic]);
+      await run(page, 'palshow', '  c:\\bild.pic  ignored');
+      await playAgainstShots(page, ['x'], native.shots, 'palshow c:\\bild.pic');
+      await press(page, 'Escape');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    });
+
+    test("unkraut's first two periods look as the headless shots; Ctrl+Pause breaks", {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
+      const native = headless('unkraut', 'xs<ret>sssss<ret>');
+      assert.equal(native.code, 3);  // the script is used up at the first step of period 2
+      const page = await openPage(variant, '640x480');
+      await run(page, 'unkraut');
+      const keys = ['x', 's', 'Enter', 's', 's', 's', 's', 's', 'Enter'];
+      const compared = await playAgainstShots(page, keys, native.shots, 'unkraut');
+      assert.ok(compared >= 9, `only ${compared} graphics key waits compared`);
+      await press(page, ['Control', 'Pause']);
+      assert.equal(await ended(page), 255);
+      await page.close();
+    });
+
+    test('ringe looks as the headless shot and ends on a key', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+      const native = headless('ringe', 'x');
+      assert.equal(native.code, 0);
+      const page = await openPage(variant, '640x480');
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, ['x'], native.shots, 'ringe'), 1);
+      assert.equal(await ended(page), 0);
+      await page.close();
+    });
+  });
+}
+
+test('the page lists the five programs with their keys and a glossary', async () => {
+  const page = await openPage(variants[0], '1024x768');
+  const programs = await page.$$eval('button.run', (bs) => bs.map((b) => b.dataset.program));
+  assert.deepEqual(programs, ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe']);
+  const keys = await page.$$eval('#keys dt', (d) => d.map((x) => x.textContent));
+  assert.deepEqual(keys, programs);
+  const glossary = await page.$eval('#glossary', (g) => g.textContent);
+  assert.match(glossary, /Wachstumsende in diesem Jahr/);
+  assert.match(glossary, /Abbruch, Ende Programmlauf/);
+  await page.close();
+});
+

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the five programs to WebAssembly (extended reals in integers) and lays out the page in build-web/:
+# threads/ (WebAssembly threads, for a cross-origin isolated page) and
+# single/ (one thread), beside the page itself.
+# Usage: tools/build-web.sh [threads|single]   (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # where Debian's emcc finds its modules
+out=build-web
+variants=("${@:-threads single}")
+read -r -a variants <<<"${variants[*]}"
+# fraktal, unkraut and ringe join once they compute in pc/extended.h's type.
+programs=(palshow diashow)
+mkdir -p "$out"
+for v in "${variants[@]}"; do
+  case "$v" in
+    threads) threads=ON ;;
+    single) threads=OFF ;;
+    *) echo "build-web.sh: unknown variant \"$v\" (threads or single)" >&2; exit 2 ;;
+  esac
+  emcmake cmake -S . -B "$out/cmake-$v" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft >/dev/null
+  cmake --build "$out/cmake-$v" -j "$(nproc)" --target "${programs[@]}"
+  rm -rf "${out:?}/$v"
+  mkdir -p "$out/$v"
+  for p in "${programs[@]}"; do
+    for f in "$out/cmake-$v/bin/$p".{js,wasm,worker.js}; do
+      [[ -f "$f" ]] && cp "$f" "$out/$v/"
+    done
+  done
+done
+cp web/* "$out/"
+echo "build-web.sh: the page is $out/index.html (serve it with tools/serve-web.sh)"

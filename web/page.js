@@ -1,0 +1,359 @@
+// The page: runs one program at a time in a Web Worker (runner.js), shows its
+// screen on the monitor canvas, types the page's keys into it, plays its
+// speaker, and keeps drive C: in the browser (IndexedDB).
+'use strict';
+
+const params = new URLSearchParams(location.search);
+
+// --- drive C: in IndexedDB, one record a file: {name, data} ---
+
+const drive = {
+  db: null,
+  open() {
+    if (this.db) return Promise.resolve(this.db);
+    return new Promise((resolve, reject) => {
+      const req = indexedDB.open('quarvel-drive-c', 1);
+      req.onupgradeneeded = () => req.result.createObjectStore('files', {keyPath: 'name'});
+      req.onsuccess = () => resolve((this.db = req.result));
+      req.onerror = () => reject(req.error);
+    });
+  },
+  async tx(mode, work) {
+    const db = await this.open();
+    return new Promise((resolve, reject) => {
+      const t = db.transaction('files', mode);
+      const result = work(t.objectStore('files'));
+      t.oncomplete = () => resolve(result && 'result' in result ? result.result : undefined);
+      t.onerror = () => reject(t.error);
+      t.onabort = () => reject(t.error || new Error('the drive could not be written'));
+    });
+  },
+  all() { return this.tx('readonly', (s) => s.getAll()); },
+  put(name, data) { return this.tx('readwrite', (s) => s.put({name, data})); },
+  remove(name) { return this.tx('readwrite', (s) => s.delete(name)); },
+  // The drive as a run left it: every file it had, as it had it.
+  replace(files) {
+    return this.tx('readwrite', (s) => {
+      s.clear();
+      for (const f of files) s.put({name: f.name, data: f.data});
+    });
+  },
+};
+
+// DOS names are matched without regard to case: an upload replaces the file of
+// the same name in any case.
+async function upload(fileList) {
+  const have = await drive.all();
+  for (const file of fileList) {
+    const data = new Uint8Array(await file.arrayBuffer());
+    const same = have.find((f) => f.name.toLowerCase() === file.name.toLowerCase());
+    if (same && same.name !== file.name) await drive.remove(same.name);
+    await drive.put(file.name, data);
+  }
+  await showDrive();
+}
+
+function download(name, data, type) {
+  const url = URL.createObjectURL(new Blob([data], {type: type || 'application/octet-stream'}));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+async function showDrive() {
+  const files = (await drive.all()).sort((a, b) => a.name.localeCompare(b.name));
+  const body = document.getElementById('drive-files');
+  body.textContent = '';
+  for (const f of files) {
+    const tr = document.createElement('tr');
+    const name = document.createElement('td');
+    name.textContent = 'C:\\' + f.name.replaceAll('/', '\\');
+    const size = document.createElement('td');
+    size.className = 'size';
+    size.textContent = f.data.length.toLocaleString('en') + ' bytes';
+    const actions = document.createElement('td');
+    const get = document.createElement('button');
+    get.textContent = 'Download';
+    get.dataset.file = f.name;
+    get.onclick = () => download(f.name.split('/').pop(), f.data);
+    const del = document.createElement('button');
+    del.textContent = 'Delete';
+    del.onclick = async () => {
+      if (!confirm('Delete C:\\' + f.name + ' from this browser?')) return;
+      await drive.remove(f.name);
+      await showDrive();
+    };
+    actions.append(get, ' ', del);
+    tr.append(name, size, actions);
+    body.appendChild(tr);
+  }
+  document.getElementById('drive-empty').hidden = files.length > 0;
+}
+
+// --- the speaker: a square wave through Web Audio, started by the first key ---
+
+const speaker = {
+  ctx: null, osc: null, gain: null, hz: 0,
+  start() {
+    if (this.ctx) {
+      if (this.ctx.state === 'suspended') this.ctx.resume();
+      return;
+    }
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC) return;
+    this.ctx = new AC();
+    this.osc = this.ctx.createOscillator();
+    this.osc.type = 'square';
+    this.gain = this.ctx.createGain();
+    this.gain.gain.value = 0;
+    this.osc.connect(this.gain).connect(this.ctx.destination);
+    this.osc.start();
+    this.tone(this.hz);
+  },
+  tone(hz) {
+    this.hz = hz;
+    if (!this.ctx) return;
+    const t = this.ctx.currentTime;
+    if (hz > 0 && hz < this.ctx.sampleRate / 2) {
+      this.osc.frequency.setValueAtTime(hz, t);
+      this.gain.gain.setValueAtTime(0.08, t);
+    } else {
+      this.gain.gain.setValueAtTime(0, t);
+    }
+  },
+};
+
+// --- the monitor ---
+
+const canvas = document.getElementById('monitor');
+const ctx2d = canvas.getContext('2d', {alpha: false});
+const scratch = document.createElement('canvas');  // the frame at its own size
+const fixedSize = /^(\d+)x(\d+)$/.exec(params.get('monitor') || '');
+
+// The canvas keeps one canvas pixel per device pixel of the 4:3 box it fills.
+function fitCanvas() {
+  let w, h;
+  if (fixedSize) {
+    w = +fixedSize[1];
+    h = +fixedSize[2];
+    canvas.style.width = w / devicePixelRatio + 'px';
+    canvas.style.height = h / devicePixelRatio + 'px';
+  } else {
+    const r = canvas.getBoundingClientRect();
+    w = Math.max(1, Math.round(r.width * devicePixelRatio));
+    h = Math.max(1, Math.round(r.height * devicePixelRatio));
+  }
+  if (canvas.width !== w || canvas.height !== h) {
+    canvas.width = w;
+    canvas.height = h;
+    if (lastFrame) draw(lastFrame);
+    else blank();
+  }
+  run.worker?.postMessage({type: 'size', width: w, height: h});
+}
+
+function blank() {
+  ctx2d.fillStyle = '#000';
+  ctx2d.fillRect(0, 0, canvas.width, canvas.height);
+}
+
+let lastFrame = null;
+let framesDrawn = 0;
+
+// A frame as the web host drew it for the canvas: the 4:3 picture at (x, y),
+// black around. One drawn for another canvas size (the canvas was resized
+// meanwhile) is stretched until the host sends one that fits.
+function draw(frame) {
+  lastFrame = frame;
+  const img = new ImageData(new Uint8ClampedArray(frame.rgba.buffer), frame.width, frame.height);
+  blank();
+  if (frame.x + frame.width <= canvas.width && frame.y + frame.height <= canvas.height) {
+    ctx2d.putImageData(img, frame.x, frame.y);
+  } else {
+    scratch.width = frame.width;
+    scratch.height = frame.height;
+    scratch.getContext('2d').putImageData(img, 0, 0);
+    ctx2d.drawImage(scratch, 0, 0, canvas.width, canvas.height);
+  }
+  framesDrawn++;
+}
+
+// The screen as it stands, one PNG pixel per screen pixel.
+function saveShot(frame) {
+  const c = document.createElement('canvas');
+  c.width = frame.width;
+  c.height = frame.height;
+  c.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(frame.rgba.buffer), frame.width, frame.height), 0, 0);
+  c.toBlob((blob) => {
+    run.shots++;
+    download(`quarvel-${run.program}-${run.shots}.png`, blob, 'image/png');
+    status(`saved quarvel-${run.program}-${run.shots}.png`);
+  }, 'image/png');
+}
+
+// --- a run ---
+
+const run = {
+  worker: null, program: '', state: 'idle', code: null, waits: 0, shots: 0, title: '',
+  out: [],
+};
+
+function status(extra) {
+  const s = document.getElementById('status');
+  let text;
+  if (run.state === 'running') text = `${run.title || run.program}: running`;
+  else if (run.state === 'waiting') text = `${run.title || run.program}: waiting for a key`;
+  else if (run.state === 'ended') text = `${run.program} ended with exit code ${run.code}`;
+  else text = 'Choose a program and press Run.';
+  s.textContent = extra ? `${text} — ${extra}` : text;
+  document.getElementById('stop').disabled = !run.worker;
+  document.getElementById('shot').disabled = !run.worker;
+  for (const b of document.querySelectorAll('button.run')) b.disabled = !!run.worker;
+}
+
+function console_(stream, text) {
+  run.out.push(text);
+  const log = document.getElementById('log');
+  log.textContent += (stream === 'err' ? '! ' : '') + text + '\n';
+  log.scrollTop = log.scrollHeight;
+}
+
+function settings() {
+  const env = {};
+  const upload = document.getElementById('upload-ms').value.trim();
+  if (upload !== '') env.PC_UPLOAD_MS = upload;
+  env.PC_SCALE = document.getElementById('scale').value;
+  const keys = params.get('keys');
+  if (keys) env.PC_KEYS = keys;
+  return env;
+}
+
+async function start(program, args) {
+  if (run.worker || run.saving) return;
+  const files = await drive.all();
+  const variant = params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
+  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: []});
+  document.getElementById('log').textContent = '';
+  document.getElementById('variant').textContent = variant === 'threads'
+    ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
+  const worker = new Worker('runner.js');
+  run.worker = worker;
+  run.started = performance.now();
+  worker.onmessage = (e) => onMessage(worker, e.data);
+  worker.onerror = (e) => {
+    if (run.worker !== worker) return;
+    e.preventDefault();
+    if (run.state !== 'ended') console_('err', 'the program failed: ' + (e.message || 'worker error'));
+  };
+  worker.postMessage({
+    type: 'start', program, variant, args, env: settings(),
+    files: files.map((f) => ({name: f.name, data: f.data})),
+  });
+  fitCanvas();
+  canvas.focus();
+  status();
+}
+
+async function onMessage(worker, m) {
+  if (run.worker !== worker) return;
+  switch (m.type) {
+    case 'frame':
+      draw(m);
+      if (run.state === 'waiting') run.state = 'running';
+      break;
+    case 'shot': saveShot(m); break;
+    case 'tone': speaker.tone(m.hz); break;
+    case 'title':
+      run.title = m.title;
+      document.title = `${m.title} — Quarvel '94`;
+      status();
+      break;
+    case 'wait':
+      run.waits = m.count;
+      run.state = 'waiting';
+      status();
+      break;
+    case 'out': console_(m.stream, m.text); break;
+    case 'exit':
+      run.seconds = (performance.now() - run.started) / 1000;
+      speaker.tone(0);
+      worker.terminate();
+      run.worker = null;
+      run.code = m.code;
+      run.saving = true;  // no run starts before the drive is saved
+      try {
+        await drive.replace(m.files);
+      } finally {
+        run.saving = false;
+      }
+      run.state = 'ended';
+      document.title = "Quarvel '94";
+      await showDrive();
+      status();
+      break;
+  }
+}
+
+function stop() {
+  const worker = run.worker;
+  if (!worker) return;
+  worker.postMessage({type: 'stop'});
+  // A program that does not come back to its keyboard is ended the hard way.
+  setTimeout(() => {
+    if (run.worker !== worker) return;
+    worker.terminate();
+    run.worker = null;
+    run.code = 255;
+    run.state = 'ended';
+    speaker.tone(0);
+    status('stopped without saving drive C:');
+  }, 3000);
+}
+
+// --- the keyboard ---
+
+canvas.addEventListener('keydown', (e) => {
+  if (e.metaKey) return;
+  speaker.start();
+  if (e.key === 'F5' && e.ctrlKey && !e.altKey) {
+    e.preventDefault();
+    if (run.worker) run.worker.postMessage({type: 'shot'});
+    return;
+  }
+  e.preventDefault();
+  if (!run.worker) return;
+  const chars = [...e.key];
+  const one = chars.length === 1;
+  const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.getModifierState('AltGraph') ? 4 : 0);
+  run.worker.postMessage({type: 'key', name: one ? '' : e.key, ch: one ? chars[0].codePointAt(0) : 0, mods});
+});
+canvas.addEventListener('pointerdown', () => speaker.start());
+
+// --- the page ---
+
+document.getElementById('stop').onclick = stop;
+document.getElementById('shot').onclick = () => run.worker?.postMessage({type: 'shot'});
+document.getElementById('fullscreen').onclick = () => canvas.requestFullscreen?.();
+document.getElementById('upload').onchange = async (e) => {
+  await upload(e.target.files);
+  e.target.value = '';
+};
+for (const b of document.querySelectorAll('button.run')) {
+  b.onclick = () => {
+    const program = b.dataset.program;
+    const line = document.getElementById(`args-${program}`);
+    const args = line ? line.value.split(/[\x00-\x20]+/).filter((w) => w) : [];
+    start(program, args);
+  };
+}
+new ResizeObserver(fitCanvas).observe(canvas);
+fitCanvas();
+showDrive();
+status();
+
+// For scripts driving the page (the browser tests).
+window.quarvel = {run, start, stop, drive, frames: () => framesDrawn};

@@ -1,0 +1,153 @@
+// Runs one program of the tool set in this Web Worker, started by the page
+// with a 'start' message. The program's output to the page (frames, tones,
+// title, key waits, console lines, its end with drive C:) goes out as
+// messages; the page's keys and its stop come in as messages.
+'use strict';
+
+// The program's module, as the program's script expects it. Everything else
+// here is kept out of the global scope, which the program's script fills.
+var Module = null;
+
+(() => {
+let ready = false;   // the program's exports can be called
+let early = [];      // messages that came before that
+let ended = false;
+
+function post(message, transfer) {
+  self.postMessage(message, transfer || []);
+}
+
+// Every file of drive C:, by its path inside the drive.
+function driveFiles(FS, dir, prefix, out) {
+  for (const name of FS.readdir(dir)) {
+    if (name === '.' || name === '..') continue;
+    const path = dir + '/' + name;
+    const st = FS.stat(path);
+    if (FS.isDir(st.mode)) driveFiles(FS, path, prefix + name + '/', out);
+    else if (FS.isFile(st.mode)) out.push({name: prefix + name, data: FS.readFile(path)});
+  }
+  return out;
+}
+
+function end(code) {
+  if (ended) return;
+  ended = true;
+  let files = [];
+  try {
+    files = driveFiles(Module.FS, '/c', '', []);
+  } catch (e) {
+    post({type: 'out', stream: 'err', text: 'drive C: could not be read back: ' + e});
+  }
+  post({type: 'exit', code: code, files: files}, files.map((f) => f.data.buffer));
+}
+
+// A frame the web host drew (address, width, height, x, y at p), posted as
+// kind ('frame' or 'shot').
+function postFrame(p, kind) {
+  if (!p) return;
+  const f = Module.HEAP32.subarray(p >> 2, (p >> 2) + 5);
+  const rgba = Module.HEAPU8.slice(f[0], f[0] + f[1] * f[2] * 4);
+  post({type: kind, width: f[1], height: f[2], x: f[3], y: f[4], rgba: rgba}, [rgba.buffer]);
+}
+
+function handle(m) {
+  switch (m.type) {
+    case 'key': {
+      // Not through ccall: in the one-thread build a ccall made while the
+      // program sleeps would take over the promise of main's own call.
+      const name = Module.allocateUTF8(m.name);
+      Module._quarvel_web_key(name, m.ch, m.mods);
+      Module._free(name);
+      break;
+    }
+    case 'stop':
+      Module._quarvel_web_close();
+      break;
+    case 'shot':
+      postFrame(Module._quarvel_web_take_shot(), 'shot');
+      break;
+    case 'size':
+      postFrame(Module._quarvel_web_size(m.width, m.height), 'frame');
+      break;
+  }
+}
+
+// The one-thread build: main as an asynchronous call, whose end is the
+// program's end (its waits unwind it to this worker's event loop and back).
+function startMain(program, args) {
+  const words = [program, ...args].map((a) => Module.allocateUTF8(a));
+  const argv = Module._malloc(4 * (words.length + 1));
+  words.forEach((w, i) => Module.setValue(argv + 4 * i, w, 'i32'));
+  Module.setValue(argv + 4 * words.length, 0, 'i32');
+  Module.ccall('main', 'number', ['number', 'number'], [words.length, argv], {async: true})
+    .then((code) => end(code), (e) => {
+      // exit() inside the program unwinds with its status.
+      if (e && e.name === 'ExitStatus') end(e.status);
+      else {
+        post({type: 'out', stream: 'err', text: 'the program failed: ' + e});
+        end(255);
+      }
+    });
+}
+
+function start(m) {
+  const base = m.variant + '/';
+  Module = {
+    arguments: m.args,
+    mainScriptUrlOrBlob: new URL(base + m.program + '.js', self.location.href).href,
+    locateFile: (path) => base + path,
+    print: (text) => post({type: 'out', stream: 'out', text: text}),
+    printErr: (text) => post({type: 'out', stream: 'err', text: text}),
+    onRuntimeInitialized: () => {
+      ready = true;
+      for (const e of early) handle(e);
+      early = [];
+      // The text cursor blinks on the canvas.
+      setInterval(() => postFrame(Module._quarvel_web_take_frame(), 'frame'), 57);
+      if (m.variant === 'single') startMain(m.program, m.args);
+    },
+    onExit: (code) => end(code),
+    onAbort: (what) => {
+      post({type: 'out', stream: 'err', text: 'the program failed: ' + what});
+      end(255);
+    },
+    quarvel: {
+      // Drive C: as the page keeps it, the settings, and the folder the program starts in.
+      prepare: (FS, ENV) => {
+        FS.mkdir('/c');
+        for (const f of m.files) {
+          const parts = f.name.split('/');
+          let dir = '/c';
+          for (const p of parts.slice(0, -1)) {
+            dir += '/' + p;
+            if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+          }
+          FS.writeFile(dir + '/' + parts[parts.length - 1], f.data);
+        }
+        FS.chdir('/c');
+        for (const [k, v] of Object.entries(m.env)) ENV[k] = v;
+        ENV.PC_DRIVE_C = '/c';
+      },
+      frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
+      wait: (count) => {
+        postFrame(Module._quarvel_web_take_wait(), 'frame');
+        post({type: 'wait', count: count});
+      },
+      post: post,
+    },
+  };
+  self.Module = Module;
+  importScripts(base + m.program + '.js');
+}
+
+self.onmessage = (e) => {
+  const m = e.data;
+  if (m.type === 'start') {
+    start(m);
+  } else if (!ready) {
+    early.push(m);
+  } else {
+    handle(m);
+  }
+};
+})();
