@@ -1,0 +1,69 @@
+// Outputs that fail during a run: one line on standard error, the output is
+// given up, the program runs on to its own end, and nothing is deleted.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "pc/sound.h"
+#include "pc/testing.h"
+
+using namespace pc::testing;
+
+namespace {
+
+#ifdef QUARVEL_BIN_DIR
+TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
+  struct Case {
+    const char* what;
+    const char* setting;
+    std::string value;  // under the run's folder unless it starts with '/'
+    const char* says;
+  } cases[] = {
+      {"a WAV on a full device", "PC_WAV", "/dev/full", "PC_WAV"},
+      {"a trace on a full device", "PC_TRACE", "/dev/full", "PC_TRACE"},
+      {"a shot whose name is taken by a folder", "PC_SHOTS", "shots", "PC_SHOTS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::filesystem::create_directories(dir / "shots/0001.png");
+    const std::string value = c.value[0] == '/' ? c.value : dir / c.value;
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(),
+                           {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<esc>"}, {c.setting, value}});
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_TRUE(std::filesystem::exists(value)) << "an output is never deleted";
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+#endif
+
+// A sound longer than a WAV file can hold: its start, whole samples, with a
+// header that counts them.
+TEST(Outputs, ASoundLongerThanAWavHoldsIsCutWithAValidHeader) {
+  TempDir dir;
+  pc::Sound sound;
+  sound.Tone(0, 440);
+  int fd = ::open((dir / "long.wav").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  const pc::Sound::Written w = sound.WriteTo(fd, 1000, 1001);  // room for 500 samples of 44,100
+  ::close(fd);
+  EXPECT_TRUE(w.cut);
+  EXPECT_EQ(w.samples, 500u);
+  const std::string wav = ReadFile(dir / "long.wav");
+  ASSERT_EQ(wav.size(), 44u + 1000);
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8 |
+                                 static_cast<uint8_t>(wav[at + 2]) << 16 | static_cast<uint8_t>(wav[at + 3]) << 24);
+  };
+  EXPECT_EQ(u32(4), wav.size() - 8);
+  EXPECT_EQ(u32(40), 1000u);
+  // The format's own limit: the RIFF size (data + 36) must fit in 32 bits.
+  EXPECT_LE(pc::kMaxWavDataBytes + 36, 0xFFFFFFFFull);
+  EXPECT_GT(pc::kMaxWavDataBytes + 38, 0xFFFFFFFFull);
+}
+
+}  // namespace
