@@ -327,7 +327,9 @@ void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
   TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
-  bool ok = SavePng(RenderScreen(screen_), base + ".png");
+  // A shot replaces a file of its name, never a pipe or device (opening one could wait).
+  bool ok = IsRegularOrMissing(base + ".png") && (!screen_.IsText() || IsRegularOrMissing(base + ".txt")) &&
+            SavePng(RenderScreen(screen_), base + ".png");
   if (ok && screen_.IsText()) {
     const std::string dump = TextDump(screen_);
     int fd = io::Open(base + ".txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -2,6 +2,7 @@
 // given up, the program runs on to its own end, and nothing is deleted.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -24,11 +25,14 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
       {"a WAV on a full device", "PC_WAV", "/dev/full", "PC_WAV"},
       {"a trace on a full device", "PC_TRACE", "/dev/full", "PC_TRACE"},
       {"a shot whose name is taken by a folder", "PC_SHOTS", "shots", "PC_SHOTS"},
+      {"a shot whose name is taken by a FIFO (opening it would wait)", "PC_SHOTS", "fifo", "PC_SHOTS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     std::filesystem::create_directories(dir / "shots/0001.png");
+    std::filesystem::create_directories(dir / "fifo");
+    ASSERT_EQ(::mkfifo((dir / "fifo/0001.txt").c_str(), 0666), 0);
     const std::string value = c.value[0] == '/' ? c.value : dir / c.value;
     Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(),
                            {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<esc>"}, {c.setting, value}});
