@@ -10,7 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <random>
-#include <regex>
+#include <cstring>
 #include <thread>
 
 #include "pc/testing.h"
@@ -45,12 +45,18 @@ uint32_t U32(const std::string& b, size_t at) {
   return v;
 }
 
-// Bytes the trace says were written to the picture file.
+// Bytes the trace says were written to the picture file (its records are
+// of one byte): lines "write c:\X N" and "write c:\X N (xR)".
 size_t TracedPictureBytes(const std::string& trace) {
-  static const std::regex line(R"(write c:\\X (\d+)(?: \(x(\d+)\))?\n)");
+  static const std::string kWrite = "write c:\\X ";
   size_t total = 0;
-  for (auto it = std::sregex_iterator(trace.begin(), trace.end(), line); it != std::sregex_iterator(); ++it)
-    total += std::stoul((*it)[1]) * ((*it)[2].matched ? std::stoul((*it)[2]) : 1);
+  for (size_t at = trace.find(kWrite); at != std::string::npos; at = trace.find(kWrite, at + 1)) {
+    if (at != 0 && trace[at - 1] != '\n') continue;
+    char* end = nullptr;
+    const size_t n = std::strtoul(trace.c_str() + at + kWrite.size(), &end, 10);
+    const size_t times = std::strncmp(end, " (x", 3) == 0 ? std::strtoul(end + 3, nullptr, 10) : 1;
+    total += n * times;
+  }
   return total;
 }
 
@@ -67,8 +73,14 @@ TEST(FraktalSignals, TheHostEndsTheRunAsCtrlBreakDoes) {
   std::uniform_int_distribution<size_t> grown(0, kPictureFileBytes * 9 / 10);
   std::uniform_int_distribution<int> later(0, 2);
   const int signals[] = {SIGTERM, SIGHUP, SIGINT};
+  // 50 moments; 20 under the sanitizers, where each run takes three times as long.
+#if defined(__SANITIZE_ADDRESS__)
+  const int moments = 20;
+#else
+  const int moments = 50;
+#endif
   int ended = 0;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < moments; ++i) {
     const int sig = signals[i % 3];
     const size_t size = grown(random);
     const int ms = later(random);
@@ -94,7 +106,7 @@ TEST(FraktalSignals, TheHostEndsTheRunAsCtrlBreakDoes) {
     EXPECT_EQ(U32(wav, 4), wav.size() - 8);
     EXPECT_EQ(U32(wav, 40), wav.size() - 44);
   }
-  EXPECT_GE(ended, 40) << "most signals came while the picture was computed";
+  EXPECT_GE(ended, moments * 4 / 5) << "most signals came while the picture was computed";
 }
 
 TEST(FraktalSignals, ATracePipeWhoseReaderLeavesDoesNotEndTheRun) {
