@@ -24,16 +24,18 @@
 //    and |z~|² <= (|z^| + e)² <= s + er, so
 //      |T~ - sm| <= er(1 + 0.001u) + 2.002u·sm + 3·2^-1075 =: D.
 //    If sm - D > B the extended orbit escapes at this step (T~ > B); if
-//    sm + D < B it does not (T~ < B); otherwise the point is undecided. The
-//    kernel tests fl(q+) < B and fl(q-) > B, where
-//      q+ = (K·e)·t + fl((1 + 4u)·sm),  q- = fl((1 - 4u)·sm) - (K·e)·t,
-//    t = fl(2R·r' + e) and K = 1 + 2^-32, R·r' >= r being the instruction
-//    set's root bound. Rounding is monotone and B is a double, so fl(q+) < B
-//    gives q+ < B, and fl(q-) > B gives q- > B. And q+ >= sm + D >= q-: the
-//    factors of (K·e)·t are positive with at most three roundings, which take
-//    a few u of K's margin 2^-32; the factors 1 ± 4u cover 2.002u·sm with
-//    their own rounding; and e·t >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60)
-//    leaves K's margin far above the subnormal terms.
+//    sm + D < B it does not (T~ < B); otherwise the point is undecided. With
+//    t = fl(2RK·r' + 2e), K = 1 + 2^-32 and R·r' >= r the instruction set's
+//    root bound, the kernel tests
+//      fl(e·t + sm) < B(1 - 5u)  and  fl(fl((1 - 4u)·sm) - e·t) > B.
+//    Rounding is monotone and both right sides are doubles, so the first
+//    gives (e·t + sm)(1 + 4u) < B and the second fl((1 - 4u)·sm) - e·t > B.
+//    Now e·t >= (1 - u)²(2RK·r'·e + 2e²) >= (1 + 2^-33)·er (t and a product
+//    without fused operations take at most two roundings), and K's margin
+//    covers 0.001u·er; 4u covers 2.002u·sm with its own rounding; and
+//    er >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60) puts that margin far
+//    above the subnormal terms. So the first test gives sm + D < B and the
+//    second sm - D > B.
 // 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
 //    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
 //    a - b + c^x; y^' = fl(fl((x^·2)·y^) + c^y) within u·s + u|y^'| of
@@ -44,9 +46,9 @@
 //      |p~| <= 0.0022u(sm + er) + 0.0005u|c^|1 + 6·2^-16446.
 //    With |z~² - z^²| = |z~ - z^|·|z~ + z^| <= e(2|z^| + e):
 //      |z~' - z^'| <= er(1 + 0.0022u) + 4.417u·sm + e0 + 1.0006u|c^|1 + 6·2^-1075.
-//    The kernel takes e' = fl((K·e)·t + fl(4.5u·sm + cc)), the point's
-//    constant cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-900 (CertifiedCounts);
-//    its roundings and the subnormal terms vanish in the margins of K, 4.5u
+//    The kernel takes e' = fl(e·t + fl(4.5u·sm + cc)), the point's constant
+//    cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-900 (CertifiedCounts); its
+//    roundings and the subnormal terms vanish in the margins of e·t, 4.5u
 //    and 2^-900 as in 3.
 // 5. Range. A test that can decide has sm < 2^67, where the roots are
 //    good: at step 0 sm is about |c|² with |c|1 <= 2^32 (CertifiedCounts
@@ -69,7 +71,8 @@
 // An instruction set supplies: Isa::V, a vector of Isa::kWidth doubles
 // (GCC vector type), kGroups such vectors side by side; Splat, Load, Store;
 // MulAdd(a, b, c) = a·b + c with one or two roundings; RootBound(sm), at
-// least √s / kRootFactor for every sm (see 2), and at least 2^-60;
+// least √s / kRootFactor (see 2) for every sm below 2^120 (see 5), and at
+// least 2^-60;
 // Lanes(mask), the bits of a comparison's lanes.
 
 namespace {
@@ -109,8 +112,9 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
   for (int l = 0; l < N; ++l) fill(l);
 
   const V cx = Isa::Splat(c.cx), bail = Isa::Splat(c.bailOut);
-  const V k = Isa::Splat(kK), twoR = Isa::Splat(2 * Isa::kRootFactor);
-  const V up = Isa::Splat(1 + 4 * kU), down = Isa::Splat(1 - 4 * kU), u45 = Isa::Splat(4.5 * kU);
+  const V bailDown = Isa::Splat(c.bailOut * (1 - 5 * kU));  // times 1 + 4u at most B
+  const V twoRK = Isa::Splat(2 * Isa::kRootFactor * kK);
+  const V down = Isa::Splat(1 - 4 * kU), u45 = Isa::Splat(4.5 * kU);
   while (active > 0) {
     int limit = kIdleBase;
     for (int l = 0; l < N; ++l) limit = base[l] + c.maxIter < limit ? base[l] + c.maxIter : limit;
@@ -125,18 +129,18 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
     }
     unsigned stopped = 0, escaped = 0;
     while (step < limit) {
-      V sm[G], ke[G], t[G];
+      V sm[G], eo[G], t[G];
       unsigned goesOn = 0;
 #pragma GCC unroll 8
       for (int g = 0; g < G; ++g) {
         const V x2 = x[g] * x[g];
         const V y2 = y[g] * y[g];
         sm[g] = x2 + y2;
-        // K·er as (K·e)·(2r + e): e reaches the next e through two operations.
-        t[g] = Isa::MulAdd(twoR, Isa::RootBound(sm[g]), e[g]);
-        ke[g] = k * e[g];
-        goesOn |= Isa::Lanes(Isa::MulAdd(ke[g], t[g], up * sm[g]) < bail) << (g * W);
-        e[g] = Isa::MulAdd(ke[g], t[g], Isa::MulAdd(u45, sm[g], cc[g]));
+        // e·t = e·(2RK·r + 2e) >= K·e(2r + e): e reaches the next e through two operations.
+        eo[g] = e[g];
+        t[g] = Isa::MulAdd(twoRK, Isa::RootBound(sm[g]), e[g] + e[g]);
+        goesOn |= Isa::Lanes(Isa::MulAdd(e[g], t[g], sm[g]) < bailDown) << (g * W);
+        e[g] = Isa::MulAdd(e[g], t[g], Isa::MulAdd(u45, sm[g], cc[g]));
         y[g] = (x[g] * 2) * y[g] + cy[g];
         x[g] = (x2 - y2) + cx;
       }
@@ -144,7 +148,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       if (goesOn != (1u << N) - 1) {
         stopped = ~goesOn & ((1u << N) - 1);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(Isa::MulAdd(-ke[g], t[g], down * sm[g]) > bail) << (g * W);
+        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(Isa::MulAdd(-eo[g], t[g], down * sm[g]) > bail) << (g * W);
         break;
       }
     }
