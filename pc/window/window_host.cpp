@@ -27,6 +27,7 @@
 #include "pc/window/capture.h"
 #include "pc/window/frame_handoff.h"
 #include "pc/window/keymap.h"
+#include "pc/window/recording.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_module.h"
 #include "pc/window/window_stats.h"
@@ -94,11 +95,7 @@ class WindowHost final : public Host {
 
   // Records the whole run into path; false with one line in error.
   bool RecordRun(const std::string& path, std::string& error) {
-    recording_ = Recorder::Open(path, options_.scale, error);
-    if (!recording_) return false;
-    recordingStart_ = start_;
-    recordingName_ = path;
-    return true;
+    return recording_.Start(path, options_.scale, error);
   }
 
   // Starts the window's thread and waits until the window is open or failed.
@@ -116,7 +113,10 @@ class WindowHost final : public Host {
     if (handoff_.Offer(screen, Clock::now())) Wake();
   }
 
-  uint64_t Ticks() override { return MsSince(start_); }
+  uint64_t Ticks() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+  }
 
   // The window's thread keeps the window responsive meanwhile.
   void Sleep(uint32_t ms) override {
@@ -135,9 +135,7 @@ class WindowHost final : public Host {
 
   void Tone(uint32_t hz) override {
     speaker_.Tone(hz);
-    std::lock_guard lock(recordingMutex_);
-    toneHz_ = hz;
-    if (recording_) recording_->Tone(MsSince(recordingStart_), hz);
+    recording_.Tone(hz);
   }
 
   void Title(const std::string& title) override {
@@ -153,10 +151,6 @@ class WindowHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
 
  private:
-  static uint64_t MsSince(Clock::time_point t) {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count());
-  }
-
   // --- the window's thread ---
 
   void Run(std::promise<std::string>& started) {
@@ -234,7 +228,7 @@ class WindowHost final : public Host {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*messageUntil_ - now);
         timeout = std::clamp(static_cast<int>(left.count()) + 1, 1, timeout);
       }
-      if (recording_) timeout = std::min(timeout, 1000 / Recorder::kFps);
+      if (recording_.active()) timeout = std::min(timeout, 1000 / Recorder::kFps);
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, timeout)) {
         dirty |= Handle(e);
@@ -248,7 +242,7 @@ class WindowHost final : public Host {
         nextBlink = after + std::chrono::milliseconds(kBlinkMs);
         if (shown_.IsText()) dirty = true;
       }
-      RecordFrames(shown_.IsText() && blinkOn);
+      recording_.Frames(shown_, shown_.IsText() && blinkOn);
       UpdateTitle(after);
       if (dirty) {
         Draw(shown_.IsText() && blinkOn);
@@ -321,50 +315,17 @@ class WindowHost final : public Host {
   }
 
   void ToggleRecording() {
-    if (recording_) {
-      const std::string file = recordingName_;
-      std::string error;
-      const bool ok = StopRecording(error);
-      ShowMessage(ok ? "saved " + file : "video not saved: " + error);
-      return;
-    }
-    const std::string file = CaptureName(options_.captureDir, Program(), "webm");
     std::string error;
-    auto video = Recorder::Open(file, options_.scale, error);
-    if (!video) {
-      ShowMessage("cannot record: " + error);
-      return;
-    }
-    {
-      std::lock_guard lock(recordingMutex_);
-      recording_ = std::move(video);
-      recordingStart_ = Clock::now();
-      recordingName_ = file;
-      if (toneHz_ != 0) recording_->Tone(0, toneHz_);
-    }
-    RecordFrames(false);
-    std::lock_guard lock(titleMutex_);
-    titleChanged_ = true;
-  }
-
-  bool StopRecording(std::string& error) {
-    std::unique_ptr<Recorder> video;
-    uint64_t end;
-    {
-      std::lock_guard lock(recordingMutex_);
-      video = std::move(recording_);
-      end = MsSince(recordingStart_);
-    }
-    {
+    if (recording_.active()) {
+      const std::string file = recording_.file();
+      ShowMessage(recording_.Stop(shown_, error) ? "saved " + file : "video not saved: " + error);
+    } else if (recording_.Start(CaptureName(options_.captureDir, Program(), "webm"), options_.scale, error)) {
+      recording_.Frames(shown_, false);
       std::lock_guard lock(titleMutex_);
-      titleChanged_ = true;
+      titleChanged_ = true;  // says so while it records
+    } else {
+      ShowMessage("cannot record: " + error);
     }
-    return video->Close(end, shown_, error);
-  }
-
-  void RecordFrames(bool cursor) {
-    std::lock_guard lock(recordingMutex_);
-    if (recording_) recording_->Advance(MsSince(recordingStart_), shown_, cursor);
   }
 
   void ShowMessage(const std::string& message) {
@@ -379,7 +340,7 @@ class WindowHost final : public Host {
     if (messageUntil_ && now >= *messageUntil_) messageUntil_.reset();
     titleChanged_ = false;
     std::string title = baseTitle_;
-    if (recording_) title += " - recording " + recordingName_;
+    if (recording_.active()) title += " - recording " + recording_.file();
     if (messageUntil_) title += " - " + message_;
     return title;
   }
@@ -427,12 +388,12 @@ class WindowHost final : public Host {
   }
 
   void Shutdown() {
-    if (recording_) {
+    if (recording_.active()) {
       // The end of the run ends its recording, with the last picture handed over.
       handoff_.Take(shown_);
-      const std::string file = recordingName_;
+      const std::string file = recording_.file();
       std::string error;
-      if (!StopRecording(error)) std::cerr << options_.title << ": PC_VIDEO: " << file << ": " << error << "\n";
+      if (!recording_.Stop(shown_, error)) std::cerr << options_.title << ": PC_VIDEO: " << file << ": " << error << "\n";
     }
     wakeEvent_ = 0;
     speaker_.Close();
@@ -469,10 +430,7 @@ class WindowHost final : public Host {
   std::string baseTitle_;
   bool titleChanged_ = false;  // under titleMutex_
   const Clock::time_point start_;
-  std::mutex recordingMutex_;  // the recording, its start and the tone playing
-  std::unique_ptr<Recorder> recording_;
-  Clock::time_point recordingStart_{};
-  uint32_t toneHz_ = 0;
+  WindowRecording recording_;
 
   // Window thread.
   std::thread thread_;
@@ -484,7 +442,6 @@ class WindowHost final : public Host {
   bool videoUp_ = false;
   std::string message_;
   std::optional<Clock::time_point> messageUntil_;
-  std::string recordingName_;
 };
 
 void CopyLine(const std::string& s, char* out, size_t size) {

@@ -48,9 +48,12 @@ window_check() {
   [[ $out != *"cannot be loaded"* ]] || fail "the window module was not found: $out"
 }
 window_check "$prefix"
-# In a real window, where a virtual X server is at hand.
+# In a real window, where a virtual X server is at hand. Under the address
+# sanitizer, leaks are not looked for here: SDL's D-Bus connection is never
+# freed, which is libdbus's and not this program's.
 if command -v xvfb-run >/dev/null; then
   timeout 120 xvfb-run -a -s "-screen 0 1280x1024x24" env PC_DISPLAY=window PC_KEYS=x PC_UPLOAD_MS=0 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     "$prefix/bin/ringe" </dev/null >/dev/null 2>&1 || fail "ringe in a window ended with $?"
 fi
 mv "$prefix" "$tmp/moved"
