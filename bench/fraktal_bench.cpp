@@ -81,12 +81,12 @@ void BM_Decided(benchmark::State& state) {
     std::atomic<long> left{0}, steps{0}, stepsLeft{0};
     std::atomic<int> next{0};
     auto work = [&] {
-      std::vector<long double> cy(768);
+      std::vector<Extended> cy(768);
       std::vector<int16_t> counts(768);
       std::vector<int> undecided(768);
       for (int q = 0; q < 768; ++q) cy[q] = PointY(v, q);
       for (int p; (p = next.fetch_add(1)) < 1024;) {
-        const long double cx = PointX(v, p);
+        const Extended cx = PointX(v, p);
         const int n = CertifiedApplies(v.BailOut, v.MaxIter)
                           ? CertifiedCounts(isa, cx, cy.data(), 768, v.BailOut, v.MaxIter, counts.data(),
                                             undecided.data())
@@ -121,7 +121,7 @@ void ViewMain() {
 // A view far outside the set: every count is 0, so a run is the program's
 // own work (poll, pixel, file byte per pixel) and its start and end.
 void OutsideMain() {
-  SetView(10, 10, 1, 0.75L, 4, 512);
+  SetView(10, 10, 1, 0.75f, 4, 512);
   PrepareScreen(7);
   RenderPicture();
   crt::ReadKey();

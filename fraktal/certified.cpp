@@ -17,7 +17,12 @@ bool IsaRuns(VectorIsa isa) {
   return false;
 }
 
-bool CertifiedApplies(long double bailOut, int maxIter) {
+// The bounds are computed in the host's long double, which holds every
+// extended value exactly (the x87's own, or binary128).
+static_assert(__LDBL_MANT_DIG__ >= 64);
+
+bool CertifiedApplies(Extended bailOutE, int maxIter) {
+  const long double bailOut = static_cast<long double>(bailOutE);
   const double b = static_cast<double>(bailOut);
   // The idle lanes' orbit of 0 must pass the test, and the roots stay in range.
   return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p32;
@@ -27,8 +32,9 @@ double RootBound(VectorIsa isa, double sm) {
   return isa == VectorIsa::kAvx2 ? RootBoundAvx2(sm) : RootBoundPortable(sm);
 }
 
-int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n, long double bailOut,
+int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Extended bailOutE,
                     int16_t maxIter, int16_t* counts, int* undecided) {
+  const long double cx = static_cast<long double>(cxE), bailOut = static_cast<long double>(bailOutE);
   std::vector<double> cyd(static_cast<size_t>(n)), e0(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
   std::vector<int> rows;
   rows.reserve(static_cast<size_t>(n));
@@ -38,12 +44,13 @@ int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n,
   const double dx = xFits ? static_cast<double>(cx) : 0;
   const long double tailX = std::fabs(cx - dx);  // exact
   for (int k = 0; k < n; ++k) {
-    if (!xFits || !(std::fabs(cx) + std::fabs(cy[k]) <= kHuge)) {
+    const long double cyk = static_cast<long double>(cyE[k]);
+    if (!xFits || !(std::fabs(cx) + std::fabs(cyk) <= kHuge)) {
       undecided[left++] = k;
       continue;
     }
-    const double dy = static_cast<double>(cy[k]);
-    const long double e = tailX + std::fabs(cy[k] - dy);  // |c~x - c^x| + |c~y - c^y|
+    const double dy = static_cast<double>(cyk);
+    const long double e = tailX + std::fabs(cyk - dy);  // |c~x - c^x| + |c~y - c^y|
     const long double grow = 1 + 0x1p-40L;                // covers the roundings here
     cyd[k] = dy;
     e0[k] = static_cast<double>(e * grow + 0x1p-900L);

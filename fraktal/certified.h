@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/extended.h"
+
 // The instruction sets the certified kernel is built for, fastest first.
 enum class VectorIsa { kAvx512, kAvx2, kPortable };
 
@@ -23,14 +25,14 @@ struct CertifiedColumn {
 // this instruction set decides go to counts; the rows it cannot decide go
 // to undecided (in any order), and their number is returned. Requires
 // CertifiedApplies and a kernel this processor runs (IsaRuns).
-int CertifiedCounts(VectorIsa isa, long double cx, const long double* cy, int n, long double bailOut,
+int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut,
                     int16_t maxIter, int16_t* counts, int* undecided);
 
 // Whether this processor can run the kernel (and it is built).
 bool IsaRuns(VectorIsa isa);
 // Whether the certified kernel can take a view with this bail-out and bound:
 // the bail-out must be a double in [2^-100, 2^32], the bound at least 1.
-bool CertifiedApplies(long double bailOut, int maxIter);
+bool CertifiedApplies(Extended bailOut, int maxIter);
 
 // The kernels of each instruction set (certified_*.cpp), over the rows listed.
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);

@@ -75,6 +75,7 @@ bool SelectKernel(const char* name, std::string& error) {
   return false;
 }
 
+#ifdef QUARVEL_EXTENDED_X87
 bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop) {
   // The rows where the test may wait for the end of a block go to the block
   // kernel; the others start from their points in the pair kernel.
@@ -92,11 +93,12 @@ bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::at
   return BlockColumn(c, deferred.data(), static_cast<int>(deferred.size()), stop) &&
          PairRun(c, tested.data(), static_cast<int>(tested.size()), stop);
 }
+#endif
 
-bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
-                  int16_t* counts, const std::atomic<bool>& stop) {
+bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter, int16_t* counts,
+                  const std::atomic<bool>& stop) {
   const double b = static_cast<double>(bailOut);
-  if (static_cast<long double>(b) != bailOut || maxIter < 0) {
+  if (Extended(b) != bailOut || maxIter < 0) {
     for (int k = 0; k < n; ++k) {
       if (stop.load(std::memory_order_relaxed)) return false;
       counts[k] = EscapeIterationsCycle(cx, cy[k], bailOut, maxIter);

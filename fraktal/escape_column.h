@@ -7,13 +7,16 @@
 #include <atomic>
 #include <cstdint>
 
+#include "pc/extended.h"
+
 struct ColumnPoints;
 
 // Counts of the points cx + i·cy[k], k = 0 .. n-1, into counts. Gives up
 // (false) soon after stop is set, leaving the counts incomplete.
-bool EscapeColumn(long double cx, const long double* cy, int n, long double bailOut, int16_t maxIter,
+bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter,
                   int16_t* counts, const std::atomic<bool>& stop);
 
-// The x87 kernels alone, for the rows listed (the place of every count the
-// certified kernel leaves undecided).
+// The extended kernels alone, for the rows listed (the place of every count
+// the certified kernel leaves undecided): the x87's, or in the software
+// type point by point.
 bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop);

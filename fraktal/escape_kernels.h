@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "pc/extended.h"
+
 struct ColumnPoints {
-  long double cx;
-  const long double* cy;  // by row
-  long double bailOut;    // exact as a double
+  Extended cx;
+  const Extended* cy;  // by row
+  Extended bailOut;    // exact as a double
   int16_t maxIter;        // at least 0
   int16_t* counts;        // by row
 };
@@ -18,29 +20,29 @@ bool BlockColumn(const ColumnPoints& c, const int* rows, int n, const std::atomi
 // The largest |cx| + |cy| at which, under this bail-out, an orbit that has
 // failed the escape test fails it at every later step (see BlockColumn);
 // negative where there is none.
-long double DeferredTestLimit(long double bailOut);
-bool DeferredTestHolds(long double cx, long double cy, long double bailOut);
+Extended DeferredTestLimit(Extended bailOut);
+bool DeferredTestHolds(Extended cx, Extended cy, Extended bailOut);
 
 // The iteration with the cycle test (EscapeIterationsCycle) from the state
 // (x, y) reached after i steps.
-int16_t EscapeFrom(long double x, long double y, int16_t i, long double cx, long double cy, long double bailOut,
+int16_t EscapeFrom(Extended x, Extended y, int16_t i, Extended cx, Extended cy, Extended bailOut,
                    int16_t maxIter);
 
 // The cycle test of an orbit in flight, made at the check points of a kernel
 // (Brent): the state saved at one check point is compared with those of the
 // following ones until the window is used up, then the window doubles.
 struct CycleTest {
-  long double sx = 0, sy = 0;
+  Extended sx = 0, sy = 0;
   int window = 1, left = 1;
 
-  void Reset(long double x, long double y, int firstWindow = 1) {
+  void Reset(Extended x, Extended y, int firstWindow = 1) {
     sx = x;
     sy = y;
     window = left = firstWindow;
   }
   // Whether the orbit came back exactly to the saved state: it then repeats
   // states that all passed the escape test, and never escapes.
-  bool Returned(long double x, long double y) {
+  bool Returned(Extended x, Extended y) {
     if (x == sx && y == sy) return true;
     if (--left == 0) {
       sx = x;
@@ -56,7 +58,7 @@ struct CycleTest {
 struct OrbitStart {
   int row;
   int16_t i;
-  long double x, y;
+  Extended x, y;
 };
 
 // Two orbits at a time from the given states, the escape test at every step.

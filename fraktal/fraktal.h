@@ -2,32 +2,31 @@
 // written to the picture file "c:\X" while they are computed.
 #pragma once
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "pc/dos.h"
+#include "pc/extended.h"
 #include "shared/video_bios.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64, "fraktal computes in x87 extended precision");
 
 // ---- views ----
 
 // The rectangle of the plane on the screen, the escape test and its bound.
 struct View {
-  long double XLeft = 0;   // real part of the left edge (column 0)
-  long double YTop = 0;    // imaginary part of the top edge (row 0): bottom + height
-  long double Width = 0;
-  long double Height = 0;
-  long double DeltaX = 0;  // Width / 1024, derived by PrepareScreen
-  long double DeltaY = 0;  // Height / 768, derived by PrepareScreen
-  long double BailOut = 0;
+  Extended XLeft = 0;   // real part of the left edge (column 0)
+  Extended YTop = 0;    // imaginary part of the top edge (row 0): bottom + height
+  Extended Width = 0;
+  Extended Height = 0;
+  Extended DeltaX = 0;  // Width / 1024, derived by PrepareScreen
+  Extended DeltaY = 0;  // Height / 768, derived by PrepareScreen
+  Extended BailOut = 0;
   int16_t MaxIter = 0;     // 0..32767
 };
 
 extern View CurrentView;
 
-void SetView(long double xLeft, long double yBottom, long double width, long double height,
-             long double bailOut, int16_t maxIter);
+void SetView(Extended xLeft, Extended yBottom, Extended width, Extended height,
+             Extended bailOut, int16_t maxIter);
 // The one rule from pixels to points, used by every scan, test and benchmark:
 // DeltaX := Width / 1024 and DeltaY := Height / 768, and the point of pixel
 // (column p, row q) is (p·DeltaX + XLeft, YTop − q·DeltaY), all in extended.
@@ -36,8 +35,8 @@ inline void DerivePixelSizes(View& v) {
   v.DeltaY = v.Height / 768;
 }
 inline void DerivePixelSizes() { DerivePixelSizes(CurrentView); }
-inline long double PointX(const View& v, int p) { return static_cast<long double>(p) * v.DeltaX + v.XLeft; }
-inline long double PointY(const View& v, int q) { return v.YTop - static_cast<long double>(q) * v.DeltaY; }
+inline Extended PointX(const View& v, int p) { return Extended(p) * v.DeltaX + v.XLeft; }
+inline Extended PointY(const View& v, int q) { return v.YTop - Extended(q) * v.DeltaY; }
 // Rows 1..31 of the table; every other number takes the default overview.
 void SelectView(uint8_t number);
 
@@ -53,12 +52,11 @@ void BuildPalette(uint8_t scheme);
 
 // (MaxIter + kEpsilon) / 256 keeps the colour of count MaxIter at 255.
 // kEpsilon is the extended value nearest 1e-10: exponent word 3FDDh, mantissa DBE6FECEBDEDD5BFh.
-constexpr long double kEpsilon = 0xDBE6FECEBDEDD5BFp-97L;
-static_assert(kEpsilon == 1e-10L);
+constexpr Extended kEpsilon = ExtendedFromBits(0x3FDD, 0xDBE6FECEBDEDD5BFu);
 
 extern uint8_t ColumnStep;  // scan increments; both 1: full scan with the file
 extern uint8_t RowStep;
-extern long double ColorDivisor;
+extern Extended ColorDivisor;
 extern dos::File PictureFile;
 
 // Threads that compute the counts, the program's own included: 0 takes one per core.
@@ -81,19 +79,19 @@ bool SelectKernel(const char* name, std::string& error);
 
 // Escape count of c = cx + i·cy under the current view, with one keyboard
 // poll: ESC ends the program (exit code 0), other keys are thrown away.
-int16_t EscapeCount(long double cx, long double cy);
+int16_t EscapeCount(Extended cx, Extended cy);
 // The same count, computed without touching the keyboard.
-int16_t EscapeIterations(long double cx, long double cy, long double bailOut, int16_t maxIter);
+int16_t EscapeIterations(Extended cx, Extended cy, Extended bailOut, int16_t maxIter);
 // The same count again, cutting short an orbit that returns exactly to an
 // earlier state (it can never escape, so its count is maxIter).
-int16_t EscapeIterationsCycle(long double cx, long double cy, long double bailOut, int16_t maxIter);
+int16_t EscapeIterationsCycle(Extended cx, Extended cy, Extended bailOut, int16_t maxIter);
 
-long double ComputeColorDivisor(int16_t maxIter);
+Extended ComputeColorDivisor(int16_t maxIter);
 uint8_t ColorIndex(int16_t count);  // through ColorDivisor
 
 // The point of pixel (column p, row q) of the current view.
-inline long double PixelX(int p) { return PointX(CurrentView, p); }
-inline long double PixelY(int q) { return PointY(CurrentView, q); }
+inline Extended PixelX(int p) { return PointX(CurrentView, p); }
+inline Extended PixelY(int q) { return PointY(CurrentView, q); }
 
 // Computes, draws and writes the picture, then sounds the two tones.
 void RenderPicture();

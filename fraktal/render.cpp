@@ -58,7 +58,7 @@ void Tones() {
 
 }  // namespace
 
-int16_t EscapeCount(long double cx, long double cy) {
+int16_t EscapeCount(Extended cx, Extended cy) {
   const int16_t count = EscapeIterations(cx, cy, CurrentView.BailOut, CurrentView.MaxIter);
   PollKeyboard();
   return count;

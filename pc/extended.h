@@ -12,6 +12,7 @@
 // rounding half to even to 32-bit integers, constants by bit pattern, sine
 // and cosine (correctly rounded, the same in both builds).
 #pragma once
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -124,7 +125,7 @@ constexpr Bits SpecialResult(const Parts& a, const Parts& b) {
   return PickNaN(a, b);
 }
 
-constexpr Bits Add(Parts a, Parts b) {
+[[gnu::noinline]] constexpr Bits Add(Parts a, Parts b) {
   if (Special(a, b)) return SpecialResult(a, b);
   if (a.kind == Kind::Inf || b.kind == Kind::Inf) {
     if (a.kind == Kind::Inf && b.kind == Kind::Inf && a.sign != b.sign) return Indefinite();
@@ -157,13 +158,13 @@ constexpr Bits Add(Parts a, Parts b) {
 }
 
 // A NaN operand comes through with its own sign.
-constexpr Bits Sub(const Parts& a, Parts b) {
+[[gnu::noinline]] constexpr Bits Sub(const Parts& a, Parts b) {
   if (Special(a, b)) return SpecialResult(a, b);
   b.sign = !b.sign;
   return Add(a, b);
 }
 
-constexpr Bits Mul(const Parts& a, const Parts& b) {
+[[gnu::noinline]] constexpr Bits Mul(const Parts& a, const Parts& b) {
   if (Special(a, b)) return SpecialResult(a, b);
   const bool sign = a.sign != b.sign;
   if (a.kind == Kind::Inf || b.kind == Kind::Inf) {
@@ -191,8 +192,91 @@ constexpr Bits Div(const Parts& a, const Parts& b) {
   return RoundPack(sign, a.exp - b.exp + kBias, (q << 63) | (q2 >> 1) | U128(more));
 }
 
+// The common case first: both operands normal (exponent 1..7FFEh, integer
+// bit set) and a normal result. These give up (false) on anything else,
+// which then takes the general path above.
+#define QUARVEL_HOT [[gnu::always_inline]] inline
+
+QUARVEL_HOT constexpr bool Normal(uint16_t se, uint64_t m) {
+  return static_cast<uint16_t>((se & kMaxExp) - 1) < kMaxExp - 1 && (m & kTop) != 0;
+}
+
+QUARVEL_HOT constexpr bool RoundNormal(uint16_t sign, int32_t e, uint64_t m, uint64_t rest, Bits& out) {
+  if (rest > kTop || (rest == kTop && (m & 1) != 0)) {
+    if (++m == 0) {
+      m = kTop;
+      ++e;
+    }
+  }
+  if (e < 1 || e >= kMaxExp) return false;
+  out = {static_cast<uint16_t>(sign | e), m};
+  return true;
+}
+
+QUARVEL_HOT constexpr bool FastMul(Bits a, Bits b, Bits& out) {
+  if (!Normal(a.se, a.m) || !Normal(b.se, b.m)) return false;
+  const U128 p = U128(a.m) * b.m;
+  int32_t e = (a.se & kMaxExp) + (b.se & kMaxExp) - kBias + 1;
+  uint64_t hi = static_cast<uint64_t>(p >> 64), lo = static_cast<uint64_t>(p);
+  if ((hi & kTop) == 0) {
+    hi = (hi << 1) | (lo >> 63);
+    lo <<= 1;
+    --e;
+  }
+  return RoundNormal(static_cast<uint16_t>((a.se ^ b.se) & 0x8000), e, hi, lo, out);
+}
+
+QUARVEL_HOT constexpr bool FastAdd(Bits a, Bits b, Bits& out) {
+  if (!Normal(a.se, a.m) || !Normal(b.se, b.m)) return false;
+  int32_t ea = a.se & kMaxExp, eb = b.se & kMaxExp;
+  if (ea < eb || (ea == eb && a.m < b.m)) {
+    const Bits t = a;
+    a = b;
+    b = t;
+    const int32_t te = ea;
+    ea = eb;
+    eb = te;
+  }
+  const int32_t d = ea - eb;
+  if (d >= 66) {  // b lies below a quarter of a's last unit
+    out = a;
+    return true;
+  }
+  // b aligned to a: (yh:yl) with a's mantissa as the high word; at d = 65
+  // the one bit that falls off is kept as a sticky bit.
+  uint64_t yh = 0, yl = 0;
+  if (d == 0) {
+    yh = b.m;
+  } else if (d < 64) {
+    yh = b.m >> d;
+    yl = b.m << (64 - d);
+  } else if (d == 64) {
+    yl = b.m;
+  } else {
+    yl = (b.m >> 1) | (b.m & 1);
+  }
+  const uint16_t sign = a.se & 0x8000;
+  if ((a.se ^ b.se) & 0x8000) {
+    const uint64_t lo = 0 - yl;
+    uint64_t hi = a.m - yh - (yl != 0 ? 1 : 0);
+    if ((hi & kTop) != 0) return RoundNormal(sign, ea, hi, lo, out);
+    if (hi == 0) {
+      if (lo != 0) return false;  // deep cancellation: the general path
+      out = Zero(false);
+      return true;
+    }
+    const int lz = std::countl_zero(hi);
+    hi = (hi << lz) | (lo >> (64 - lz));
+    return RoundNormal(sign, ea - lz, hi, lo << lz, out);
+  }
+  const uint64_t hi = a.m + yh;
+  if (hi < a.m)  // carry out: one more bit
+    return RoundNormal(sign, ea + 1, kTop | (hi >> 1), (hi << 63) | (yl >> 1) | (yl & 1), out);
+  return RoundNormal(sign, ea, hi, yl, out);
+}
+
 // -1, 0, 1 for less, equal, greater; 2 when unordered (a NaN).
-constexpr int Compare(const Parts& a, const Parts& b) {
+[[gnu::noinline]] constexpr int Compare(const Parts& a, const Parts& b) {
   if (a.kind == Kind::NaN || b.kind == Kind::NaN || a.kind == Kind::Unsupported || b.kind == Kind::Unsupported)
     return 2;
   if (a.kind == Kind::Zero && b.kind == Kind::Zero) return 0;
@@ -230,6 +314,37 @@ constexpr Bits FromSingle(uint32_t f) {
     return RoundPack(sign, kBias - 86, U128(frac) << 64);
   }
   return RoundPack(sign, kBias + e - 87, U128(frac | 0x800000u) << 64);
+}
+
+constexpr Bits FromDouble(uint64_t d) {
+  const bool sign = (d >> 63) != 0;
+  const int32_t e = static_cast<int32_t>((d >> 52) & 0x7FF);
+  const uint64_t frac = d & 0xFFFFFFFFFFFFFu;
+  if (e == 0x7FF) {
+    if (frac == 0) return Infinity(sign);
+    return {static_cast<uint16_t>((sign ? 0x8000 : 0) | kMaxExp), kTop | kQuiet | (frac << 11)};
+  }
+  if (e == 0) {
+    if (frac == 0) return Zero(sign);
+    return RoundPack(sign, kBias - 1011, U128(frac) << 64);
+  }
+  return RoundPack(sign, kBias + e - 1012, U128(frac | (uint64_t(1) << 52)) << 64);
+}
+
+// The double nearest to a finite value (ties to even, gradual underflow).
+inline double ToDouble(const Parts& p) {
+  const int32_t e = p.exp - kBias;  // of the leading bit
+  const int32_t shift = e >= -1022 ? 11 : 11 + (-1022 - e);
+  uint64_t q = 0;
+  if (shift < 64) {
+    q = p.m >> shift;
+    const uint64_t rest = p.m & ((uint64_t(1) << shift) - 1), half = uint64_t(1) << (shift - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  } else if (shift == 64) {
+    q = p.m > kTop ? 1 : 0;
+  }
+  const double v = __builtin_ldexp(static_cast<double>(q), e - 63 + shift);
+  return p.sign ? -v : v;
 }
 
 // The x87's fistp to a 32-bit integer: out of range, infinite or NaN gives
@@ -274,23 +389,31 @@ class SoftExtended {
   constexpr SoftExtended(int32_t v) : SoftExtended(extended_detail::FromInt(v)) {}  // NOLINT: exact
   constexpr SoftExtended(float v)  // NOLINT: exact
       : SoftExtended(extended_detail::FromSingle(std::bit_cast<uint32_t>(v))) {}
-  // Doubles and long doubles are not taken: constants are given by bit pattern.
-  SoftExtended(double) = delete;
+  // A double only when asked for (exact, as the x87's fld); long doubles not
+  // at all: the programs' constants are given by their bits.
+  explicit constexpr SoftExtended(double v) : SoftExtended(extended_detail::FromDouble(std::bit_cast<uint64_t>(v))) {}
   SoftExtended(long double) = delete;
 
   static constexpr SoftExtended FromBits(uint16_t signExponent, uint64_t mantissa) {
     return SoftExtended(extended_detail::Bits{signExponent, mantissa});
   }
+  // The nearest double (as the x87's fst), and the value as the host's long
+  // double (exact where that has 64 bits or more) for what the host shows.
+  explicit operator double() const;
+  explicit operator long double() const;
   constexpr uint16_t SignExponent() const { return se_; }
   constexpr uint64_t Mantissa() const { return m_; }
 
-  friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  QUARVEL_HOT friend constexpr SoftExtended operator+(SoftExtended a, SoftExtended b) {
+    if (extended_detail::Bits r; extended_detail::FastAdd(a.bits(), b.bits(), r)) return SoftExtended(r);
     return SoftExtended(extended_detail::Add(a.parts(), b.parts()));
   }
-  friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+  QUARVEL_HOT friend constexpr SoftExtended operator-(SoftExtended a, SoftExtended b) {
+    if (extended_detail::Bits r; extended_detail::FastAdd(a.bits(), (-b).bits(), r)) return SoftExtended(r);
     return SoftExtended(extended_detail::Sub(a.parts(), b.parts()));
   }
-  friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  QUARVEL_HOT friend constexpr SoftExtended operator*(SoftExtended a, SoftExtended b) {
+    if (extended_detail::Bits r; extended_detail::FastMul(a.bits(), b.bits(), r)) return SoftExtended(r);
     return SoftExtended(extended_detail::Mul(a.parts(), b.parts()));
   }
   friend constexpr SoftExtended operator/(SoftExtended a, SoftExtended b) {
@@ -322,11 +445,44 @@ class SoftExtended {
  private:
   explicit constexpr SoftExtended(extended_detail::Bits b) : m_(b.m), se_(b.se) {}
   constexpr extended_detail::Parts parts() const { return extended_detail::Unpack(se_, m_); }
-  static constexpr int Cmp(SoftExtended a, SoftExtended b) { return extended_detail::Compare(a.parts(), b.parts()); }
+  constexpr extended_detail::Bits bits() const { return {se_, m_}; }
+  QUARVEL_HOT static constexpr int Cmp(SoftExtended a, SoftExtended b) {
+    using extended_detail::Normal;
+    if (Normal(a.se_, a.m_) && Normal(b.se_, b.m_)) {
+      if (a.se_ == b.se_ && a.m_ == b.m_) return 0;
+      const bool less = (a.se_ & 0x7FFF) != (b.se_ & 0x7FFF) ? (a.se_ & 0x7FFF) < (b.se_ & 0x7FFF) : a.m_ < b.m_;
+      if ((a.se_ ^ b.se_) & 0x8000) return (a.se_ & 0x8000) ? -1 : 1;
+      return ((a.se_ & 0x8000) != 0) == less ? 1 : -1;
+    }
+    return extended_detail::Compare(a.parts(), b.parts());
+  }
 
   uint64_t m_ = 0;
   uint16_t se_ = 0;
 };
+
+inline SoftExtended::operator double() const {
+  const extended_detail::Parts p = parts();
+  switch (p.kind) {
+    case extended_detail::Kind::Zero: return p.sign ? -0.0 : 0.0;
+    case extended_detail::Kind::Inf: return p.sign ? -__builtin_inf() : __builtin_inf();
+    case extended_detail::Kind::Finite: return extended_detail::ToDouble(p);
+    default: return __builtin_nan("");
+  }
+}
+
+inline SoftExtended::operator long double() const {
+  const extended_detail::Parts p = parts();
+  switch (p.kind) {
+    case extended_detail::Kind::Zero: return p.sign ? -0.0L : 0.0L;
+    case extended_detail::Kind::Inf: return p.sign ? -__builtin_infl() : __builtin_infl();
+    case extended_detail::Kind::Finite: {
+      const long double v = __builtin_ldexpl(static_cast<long double>(p.m), p.exp - extended_detail::kBias - 63);
+      return p.sign ? -v : v;
+    }
+    default: return __builtin_nanl("");
+  }
+}
 
 inline SoftExtended Sin(SoftExtended x) {
   const auto b = extended_detail::Sine(x.SignExponent(), x.Mantissa());
@@ -390,13 +546,40 @@ inline long double Cos(long double x) {
 }
 #endif
 
+// The host's long double rounded to nearest: exact on x86, for tests and
+// host code that write values as long double literals.
+inline SoftExtended SoftFromHost(long double x) {
+#if __LDBL_MANT_DIG__ == 64
+  const auto r = std::bit_cast<std::array<unsigned char, sizeof(long double)>>(x);
+  uint64_t m = 0;
+  for (int i = 7; i >= 0; --i) m = (m << 8) | r[i];
+  return SoftExtended::FromBits(static_cast<uint16_t>(r[8] | (r[9] << 8)), m);
+#elif __LDBL_MANT_DIG__ == 113
+  using namespace extended_detail;
+  const bool sign = __builtin_signbit(x) != 0;
+  if (__builtin_isnan(x)) return SoftExtended::FromBits(kIndefiniteSE, kIndefiniteM);
+  if (__builtin_isinf(x)) return SoftExtended::FromBits(Infinity(sign).se, kTop);
+  if (x == 0) return SoftExtended::FromBits(sign ? 0x8000 : 0, 0);
+  int e = 0;
+  const long double t = __builtin_ldexpl(__builtin_frexpl(sign ? -x : x, &e), 64);  // [2^63, 2^64)
+  const uint64_t hi = static_cast<uint64_t>(t);
+  const uint64_t lo = static_cast<uint64_t>(__builtin_ldexpl(t - static_cast<long double>(hi), 64));
+  const Bits b = RoundPack(sign, kBias + e - 1, (U128(hi) << 64) | lo);
+  return SoftExtended::FromBits(b.se, b.m);
+#else
+#error "no long double of 64 bits or more"
+#endif
+}
+
 #ifdef QUARVEL_EXTENDED_SOFT
 using Extended = SoftExtended;
+inline Extended ExtendedFromHost(long double x) { return SoftFromHost(x); }
 constexpr Extended ExtendedFromBits(uint16_t signExponent, uint64_t mantissa) {
   return SoftExtended::FromBits(signExponent, mantissa);
 }
 #else
 using Extended = long double;
+inline Extended ExtendedFromHost(long double x) { return x; }
 constexpr Extended ExtendedFromBits(uint16_t signExponent, uint64_t mantissa) {
   return X87FromBits(signExponent, mantissa);
 }

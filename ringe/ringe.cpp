@@ -4,15 +4,11 @@
 // colour, so that each lower ring passes under one neighbour and over the other.
 #include "ringe/ringe.h"
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "pc/crt.h"
 #include "pc/graph.h"
 #include "shared/graphics_startup.h"
-
-static_assert(std::numeric_limits<long double>::digits == 64, "needs the x87 extended type");
 
 namespace {
 
@@ -33,7 +29,7 @@ constexpr int TitleGap = 5;  // rows between the emblem and the title
 // restored lower-left crossing stay on the rings in every mode; at square
 // pixels both are the plain offsets.
 int16_t VerticalOffset(int16_t units) {
-  return static_cast<int16_t>(std::trunc(static_cast<long double>(static_cast<float>(units)) / AspectFactor));
+  return static_cast<int16_t>(TruncToInt32(Extended(static_cast<float>(units)) / AspectFactor));
 }
 
 void FillBox(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t fill, int16_t border) {
@@ -105,7 +101,7 @@ void DrawTitle() {
   // the rings reach further down. A screen too short for that (640 x 200)
   // gets the title above the emblem instead.
   int height = graph::TextHeight(title);
-  int row = static_cast<int>(std::trunc(static_cast<long double>(MaxY) * static_cast<float>(0.625)));
+  int row = TruncToInt32(Extended(MaxY) * 0.625f);
   int emblemBottom = LowerY() + OuterRows();
   if (row < emblemBottom + TitleGap) row = emblemBottom + TitleGap;
   if (row + height > MaxY + 1) {

@@ -1,18 +1,14 @@
 // Opening and closing the graphics screen for the vector-graphics programs.
 #include "shared/graphics_startup.h"
 
-#include <limits>
-
 #include "pc/crt.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
 
-static_assert(std::numeric_limits<long double>::digits == 64, "needs the x87 extended type");
-
 int16_t TitleFont = 0;
 int16_t MaxX = 0;
 int16_t MaxY = 0;
-long double AspectFactor = 1.0L;
+Extended AspectFactor = 1;
 void (*SavedExit)() = nullptr;
 
 const unsigned char* BOLDfont = graph::BoldFontImage;
@@ -21,9 +17,9 @@ const unsigned char* GRAPHmist = graph::EgaVgaDriverImage;
 namespace {
 
 // Yasp / Xasp, both widened as unsigned values before the division.
-long double AspectOf(uint16_t xasp, uint16_t yasp) {
-  return static_cast<long double>(static_cast<uint32_t>(yasp)) /
-         static_cast<long double>(static_cast<uint32_t>(xasp));
+Extended AspectOf(uint16_t xasp, uint16_t yasp) {
+  return Extended(static_cast<int32_t>(static_cast<uint32_t>(yasp))) /
+         Extended(static_cast<int32_t>(static_cast<uint32_t>(xasp)));
 }
 
 // A registration failed: clear the console, beep, name the step, exit code 1.
@@ -78,7 +74,7 @@ void OpenGraphics() {
   MaxY = static_cast<int16_t>(graph::GetMaxY());
 }
 
-void OpenGraphics(long double x1, long double y1, long double x2, long double y2,
+void OpenGraphics(Extended x1, Extended y1, Extended x2, Extended y2,
                   WorldWindowHook setWorldWindow) {
   InstallExit();
   RegisterDriver();
@@ -87,6 +83,6 @@ void OpenGraphics(long double x1, long double y1, long double x2, long double y2
   int16_t maxY = static_cast<int16_t>(graph::GetMaxY());
   uint16_t xasp, yasp;
   graph::GetAspectRatio(xasp, yasp);
-  long double aspectFactor = AspectOf(xasp, yasp);
+  Extended aspectFactor = AspectOf(xasp, yasp);
   if (setWorldWindow) setWorldWindow(x1, y1, x2, y2, maxX, maxY, aspectFactor);
 }

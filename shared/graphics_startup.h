@@ -6,11 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/extended.h"
+
 // Screen values left by the variant without arguments (the ring emblem).
 extern int16_t TitleFont;         // font number of the stroked font "BOLD"
 extern int16_t MaxX;              // largest pixel column
 extern int16_t MaxY;              // largest pixel row
-extern long double AspectFactor;  // Yasp / Xasp
+extern Extended AspectFactor;     // Yasp / Xasp
 
 // The exit handler that was at the head of the chain before OpenGraphics.
 extern void (*SavedExit)();
@@ -21,9 +23,9 @@ void OpenGraphics();
 // World-window variant: no font step; after the common steps hands the world
 // rectangle and the (local) screen values to setWorldWindow, which keeps what
 // it needs.
-using WorldWindowHook = void (*)(long double x1, long double y1, long double x2, long double y2,
-                                 int16_t maxX, int16_t maxY, long double aspectFactor);
-void OpenGraphics(long double x1, long double y1, long double x2, long double y2,
+using WorldWindowHook = void (*)(Extended x1, Extended y1, Extended x2, Extended y2, int16_t maxX, int16_t maxY,
+                                 Extended aspectFactor);
+void OpenGraphics(Extended x1, Extended y1, Extended x2, Extended y2,
                   WorldWindowHook setWorldWindow);
 
 // Exit handler: closes graphics, then gives the chain back to SavedExit.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
-# the web page in headless chromium, a build without tests installed into an empty prefix, the same tests
+# the web page in headless chromium, a build without tests installed into an
+# empty prefix, the tests with the software extended reals, the same tests
 # again under AddressSanitizer and UBSan, and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,11 @@ bash tools/test-web.sh build
 # A build without tests (needs no GoogleTest), installed and run from another folder.
 tools/build.sh build-notest -DBUILD_TESTING=OFF
 bash tests/install/install_test.sh build-notest
+# The extended reals in integers instead of the x87: the suite again (the
+# full-resolution sameness runs, plain loop against every kernel, only with
+# the x87, where the plain loop is fast enough).
+tools/build.sh build-soft -DQUARVEL_EXTENDED=soft
+ctest --test-dir build-soft --output-on-failure -j "$(nproc)" -LE sameness
 tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
 # The full-resolution sameness of every view (label sameness) ran above; the
 # kernels' own tests run here under the sanitizers.

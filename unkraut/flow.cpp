@@ -17,7 +17,7 @@ void ShowTitle() {
   crt::ClrScr();
   crt::GotoXY(1, 5);
   crt::WriteLn("Das Wachstum rekursiven Unkrauts ", 55);
-  BranchAngle = 0.9L;
+  BranchAngle = kNineTenths;
   crt::Window(10, 7, 70, 24);
   crt::TextAttr = 49;
   crt::ClrScr();

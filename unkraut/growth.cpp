@@ -1,47 +1,45 @@
 // The weed's growth: a stem of straight steps, a branch to the left, more
 // stem, a branch to the right and a continuation, each half the size.
-#include <cmath>
-
 #include "pc/crt.h"
 #include "pc/runtime.h"
 #include "unkraut/unkraut.h"
 
-long double BranchAngle = 0;
+Extended BranchAngle = 0;
 // The extended values nearest to pi/6 and pi/2 (0.523598775598298873 and
 // 1.57079632679489662 to 18 digits): with them the main stem's quotient is
 // exactly 3 and a left turn followed by a right turn is exactly straight up.
-long double SectorAngle = 0.523598775598298873077107230546583814L;  // 30 degrees
-long double StartAngle = 1.570796326794896619231321691639751442L;   // straight up
+Extended SectorAngle = ExtendedFromBits(0x3FFE, 0x860A91C16B9B2C23u);  // 30 degrees
+Extended StartAngle = ExtendedFromBits(0x3FFF, 0xC90FDAA22168C235u);   // straight up
 WorldPoint Root = {0, 0};
 
-void (*StepLine)(long double, long double, long double, long double) = &WorldLine;
+void (*StepLine)(Extended, Extended, Extended, Extended) = &WorldLine;
 void (*StepKnot)(Knot) = &DrawKnot;
 void (*StepWait)() = &WaitStep;
 
-uint8_t SectorOf(long double Angle) {
+uint8_t SectorOf(Extended Angle) {
   // Truncation toward zero and the truncating remainder: a negative angle
   // lands one sector above its geometric direction.
-  const int32_t q = static_cast<int32_t>(Angle / SectorAngle);
+  const int32_t q = TruncToInt32(Angle / SectorAngle);
   return static_cast<uint8_t>((q + 12) % 12);
 }
 
 namespace {
 
 // A copy of the step's line with both ends shifted by (dx, dy).
-void ShiftedLine(const Branch& B, long double dx, long double dy) {
+void ShiftedLine(const Branch& B, Extended dx, Extended dy) {
   StepLine(B.Tip.X + dx, B.Tip.Y + dy, B.Tip.X + B.StepX + dx, B.Tip.Y + B.StepY + dy);
 }
 
 }  // namespace
 
 void DrawStep(Branch& B) {
-  B.StepX = std::cos(B.Angle) * static_cast<long double>(StepLength);
-  B.StepY = std::sin(B.Angle) * static_cast<long double>(StepLength);
+  B.StepX = Cos(B.Angle) * Extended(StepLength);
+  B.StepY = Sin(B.Angle) * Extended(StepLength);
   const uint8_t sector = SectorOf(B.Angle);
   StepLine(B.Tip.X, B.Tip.Y, B.Tip.X + B.StepX, B.Tip.Y + B.StepY);
   // One or two copies one pixel beside the main line make the stem look thick.
-  const long double px = PixelWidth;
-  const long double py = PixelHeight;
+  const Extended px = PixelWidth;
+  const Extended py = PixelHeight;
   switch (sector) {
     case 0: case 5: case 6: case 11:
       ShiftedLine(B, 0, py);
@@ -88,12 +86,12 @@ void GrowStraight(Branch& B, uint8_t Count) {
 void GrowTip(Branch& B) {
   DrawStep(B);
   // The blossom, 7 world units beyond the step's end.
-  StepKnot(Knot{B.Tip.X + B.StepX + 7 * std::cos(B.Angle),
-                B.Tip.Y + B.StepY + 7 * std::sin(B.Angle), 7, 14, 12});
+  StepKnot(Knot{B.Tip.X + B.StepX + 7 * Cos(B.Angle),
+                B.Tip.Y + B.StepY + 7 * Sin(B.Angle), 7, 14, 12});
   StepWait();
 }
 
-void Grow(WorldPoint Tip, uint8_t N, long double Angle) {
+void Grow(WorldPoint Tip, uint8_t N, Extended Angle) {
   Branch B{Tip, N, Angle, 0, 0};
   if (B.N == 0) {
     GrowTip(B);

@@ -1,33 +1,31 @@
 // World window: world coordinates (x right, y up) onto the graphics screen.
-#include <cmath>
-
 #include "pc/graph.h"
 #include "unkraut/unkraut.h"
 
-long double XScale = 0;
-long double YScale = 0;
-long double XOffset = 0;
-long double YOffset = 0;
-long double PixelWidth = 0;
-long double PixelHeight = 0;
+Extended XScale = 0;
+Extended YScale = 0;
+Extended XOffset = 0;
+Extended YOffset = 0;
+Extended PixelWidth = 0;
+Extended PixelHeight = 0;
 
-void SetWorldWindow(long double x1, long double y1, long double x2, long double y2,
-                    int16_t maxX, int16_t maxY, long double aspectFactor) {
+void SetWorldWindow(Extended x1, Extended y1, Extended x2, Extended y2,
+                    int16_t maxX, int16_t maxY, Extended aspectFactor) {
   // One world unit covers r times as many pixel columns as pixel rows.
-  const long double r = aspectFactor;
-  const long double w = x2 - x1;
-  const long double h = y2 - y1;
-  XScale = static_cast<long double>(maxX) / w;
-  YScale = static_cast<long double>(maxY) * r / h;  // x scale at which the height fills
+  const Extended r = aspectFactor;
+  const Extended w = x2 - x1;
+  const Extended h = y2 - y1;
+  XScale = Extended(maxX) / w;
+  YScale = Extended(maxY) * r / h;  // x scale at which the height fills
   if (YScale > XScale) {
     // The width is the limit: x1 on column 0, centred vertically.
     YScale = -XScale / r;
-    YOffset = -y2 * YScale + (static_cast<long double>(maxY) + h * YScale) / 2.0f;
+    YOffset = -y2 * YScale + (Extended(maxY) + h * YScale) / 2.0f;
     XOffset = -x1 * XScale;
   } else {
     // The height is the limit: y2 on row 0, centred horizontally.
     XScale = YScale;
-    XOffset = -x1 * XScale + (static_cast<long double>(maxX) - w * XScale) / 2.0f;
+    XOffset = -x1 * XScale + (Extended(maxX) - w * XScale) / 2.0f;
     YScale = -YScale / r;
     YOffset = -y2 * YScale;
   }
@@ -35,17 +33,17 @@ void SetWorldWindow(long double x1, long double y1, long double x2, long double 
   PixelWidth = 1.0f / XScale;
 }
 
-int16_t ScreenX(long double x) {
-  const long double p = x * XScale + XOffset;
-  return static_cast<int16_t>(static_cast<int32_t>(p + 0.5L));
+int16_t ScreenX(Extended x) {
+  const Extended p = x * XScale + XOffset;
+  return static_cast<int16_t>(TruncToInt32(p + 0.5f));
 }
 
-int16_t ScreenY(long double y) {
-  const long double q = y * YScale + YOffset;
-  return static_cast<int16_t>(static_cast<int32_t>(std::lrint(q)));
+int16_t ScreenY(Extended y) {
+  const Extended q = y * YScale + YOffset;
+  return static_cast<int16_t>(RoundToInt32(q));
 }
 
-void WorldLine(long double x1, long double y1, long double x2, long double y2) {
+void WorldLine(Extended x1, Extended y1, Extended x2, Extended y2) {
   const int sx1 = ScreenX(x1);
   const int sy1 = ScreenY(y1);
   const int sx2 = ScreenX(x2);

@@ -6,6 +6,7 @@
 
 #include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
+#include "pc/tests/extended/literal.h"
 
 namespace {
 
@@ -24,31 +25,31 @@ enum Verdict { kDecided, kUndecided, kEither };
 // and points far outside.
 TEST(Certified, PointsAtTheEdgesOfTheTest) {
   struct Case {
-    long double cx, cy, bailOut;
+    Extended cx, cy, bailOut;
     int16_t maxIter;
     Verdict verdict;
   };
   const Case cases[] = {
       {-2, 0, 4, 3072, kUndecided},             // |z|² exactly 4 for ever: the strict test never fires
-      {-2 - 0x1p-62L, 0, 4, 512, kUndecided},    // the extended point escapes at once, its double is -2
-      {-2 + 0x1p-62L, 0, 4, 512, kUndecided},    // ... and this one not at step 0
+      {-2 - 0x1p-62_x, 0, 4, 512, kUndecided},    // the extended point escapes at once, its double is -2
+      {-2 + 0x1p-62_x, 0, 4, 512, kUndecided},    // ... and this one not at step 0
       {2, 0, 4, 512, kUndecided},               // |c|² = 4 exactly, then z1 = 6
       {0, 2, 4, 512, kUndecided},
-      {0, 2 + 0x1p-60L, 4, 512, kUndecided},     // just outside, by less than a double's step
-      {2.0000001L, 0, 4, 512, kDecided},        // clearly outside
+      {0, 2 + 0x1p-60_x, 4, 512, kUndecided},     // just outside, by less than a double's step
+      {2.0000001_x, 0, 4, 512, kDecided},        // clearly outside
       {3, 0, 4, 512, kDecided},                 // |c|² > bail-out: count 0
-      {1.5L, 1.5L, 4, 512, kDecided},
-      {-1.5L, -1.5L, 5, 512, kDecided},
-      {1e9L, 1e9L, 4, 512, kDecided},
-      {1e30L, 1e30L, 4, 512, kUndecided},       // beyond the kernel's range
-      {0x1p600L, 0, 4, 512, kUndecided},
+      {1.5_x, 1.5_x, 4, 512, kDecided},
+      {-1.5_x, -1.5_x, 5, 512, kDecided},
+      {1e9_x, 1e9_x, 4, 512, kDecided},
+      {1e30_x, 1e30_x, 4, 512, kUndecided},       // beyond the kernel's range
+      {0x1p600_x, 0, 4, 512, kUndecided},
       {0, 0, 4, 512, kDecided},                 // never escapes: runs to the bound
       {-1, 0, 4, 17152, kDecided},              // the period-2 cycle
-      {0.25L, 0, 4, 1536, kEither},             // the cusp
-      {0.26L, 0, 4, 1536, kDecided},
-      {-0.75L, 0.1L, 4, 1, kDecided},           // bound 1
-      {-0.75L, 3, 4, 1, kDecided},
-      {-1.37006L, 0.00727L, 4, 512, kEither},
+      {0.25_x, 0, 4, 1536, kEither},             // the cusp
+      {0.26_x, 0, 4, 1536, kDecided},
+      {-0.75_x, 0.1_x, 4, 1, kDecided},           // bound 1
+      {-0.75_x, 3, 4, 1, kDecided},
+      {-1.37006_x, 0.00727_x, 4, 512, kEither},
   };
   for (VectorIsa isa : RunnableIsas())
     for (const Case& c : cases) {
@@ -71,10 +72,10 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
 // A column over the edge of the set with every lane refilled many times;
 // decided counts equal the plain loop's, and nearly all are decided.
 TEST(Certified, ColumnThroughTheSetsEdge) {
-  std::vector<long double> cy(777);
-  for (size_t k = 0; k < cy.size(); ++k) cy[k] = -0.6L + 0.0016L * static_cast<long double>(k);
+  std::vector<Extended> cy(777);
+  for (size_t k = 0; k < cy.size(); ++k) cy[k] = -0.6_x + 0.0016_x * Extended(static_cast<int32_t>(k));
   for (VectorIsa isa : RunnableIsas())
-    for (long double cx : {-0.75L, 0.26L, -1.9L})
+    for (Extended cx : {-0.75_x, 0.26_x, -1.9_x})
       for (int16_t maxIter : {int16_t{1}, int16_t{2}, int16_t{17}, int16_t{600}}) {
         std::vector<int16_t> counts(cy.size(), -1);
         std::vector<int> undecided(cy.size(), -1);
@@ -117,11 +118,11 @@ TEST(Certified, AppliesToExactPositiveBailOutsAndBoundsFromOne) {
   EXPECT_TRUE(CertifiedApplies(4, 512));
   EXPECT_TRUE(CertifiedApplies(5, 1));
   EXPECT_FALSE(CertifiedApplies(4, 0));
-  EXPECT_FALSE(CertifiedApplies(4.1L, 512));  // no double
+  EXPECT_FALSE(CertifiedApplies(4.1_x, 512));  // no double
   EXPECT_FALSE(CertifiedApplies(0, 512));
   EXPECT_FALSE(CertifiedApplies(-4, 512));
-  EXPECT_TRUE(CertifiedApplies(0x1p32L, 512));
-  EXPECT_FALSE(CertifiedApplies(0x1p33L, 512));
+  EXPECT_TRUE(CertifiedApplies(0x1p32_x, 512));
+  EXPECT_FALSE(CertifiedApplies(0x1p33_x, 512));
 }
 
 TEST(Certified, KernelNamesAsTheTestHookTakesThem) {

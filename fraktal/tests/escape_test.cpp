@@ -7,6 +7,7 @@
 #include "fraktal/escape_column.h"
 #include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+#include "pc/tests/extended/literal.h"
 
 namespace {
 
@@ -19,25 +20,25 @@ std::vector<CountKernel> RunnableKernels() {
   return kernels;
 }
 
-using Kernel = int16_t (*)(long double, long double, long double, int16_t);
+using Kernel = int16_t (*)(Extended, Extended, Extended, int16_t);
 const Kernel kKernels[] = {EscapeIterations, EscapeIterationsCycle};
 
 TEST(EscapeIterations, ClassicPoints) {
   struct Case {
-    long double cx, cy, bailOut;
+    Extended cx, cy, bailOut;
     int16_t maxIter, count;
   };
   const Case cases[] = {
       {0, 0, 4, 512, 512},        // the centre never escapes
       {-2, 0, 4, 3072, 3072},     // |z|^2 stays exactly 4: the strict test never fires
-      {-2, 0, 3.999L, 100, 0},    // ... but it does at once when the bail-out is lower
+      {-2, 0, 3.999_x, 100, 0},    // ... but it does at once when the bail-out is lower
       {2, 0, 4, 512, 1},          // z1 = 6
-      {1.5L, 1.5L, 4, 512, 0},    // |c|^2 > bail-out
-      {0, 2.0000001L, 4, 512, 0},
+      {1.5_x, 1.5_x, 4, 512, 0},    // |c|^2 > bail-out
+      {0, 2.0000001_x, 4, 512, 0},
       {0, 0, 4, 0, 0},            // bound 0
       {-1, 0, 4, 17152, 17152},   // the period-2 cycle 0, -1
-      {0.25L, 0, 4, 1536, 1536},  // the cusp: slow convergence from below
-      {0.26L, 0, 4, 1536, 29},
+      {0.25_x, 0, 4, 1536, 1536},  // the cusp: slow convergence from below
+      {0.26_x, 0, 4, 1536, 29},
   };
   for (Kernel k : kKernels)
     for (const Case& c : cases)
@@ -68,8 +69,8 @@ TEST(ColorIndex, CountsToColoursForSeveralBounds) {
 TEST(PixelPoint, DefaultViewPixelOnTheAxisIsExactlyMinusTwo) {
   SelectView(0);
   DerivePixelSizes(CurrentView);
-  EXPECT_EQ(PixelX(0), -2.0L);
-  EXPECT_EQ(PixelY(384), 0.0L);
+  EXPECT_EQ(PixelX(0), -2.0_x);
+  EXPECT_EQ(PixelY(384), 0.0_x);
   EXPECT_EQ(PixelY(0), CurrentView.YTop);
   EXPECT_EQ(EscapeIterations(PixelX(0), PixelY(384), CurrentView.BailOut, CurrentView.MaxIter), 3072);
 }
@@ -131,11 +132,11 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
 // these points (1) and one that is no double (4.1, taken by the one-orbit
 // kernel).
 TEST(EscapeColumn, EdgesEqualThePlainIteration) {
-  const long double cy[] = {0, 1.9L, -0.3L, 0.7L, 2.5L, 0.1L, -0.05L, 0.65L};
+  const Extended cy[] = {0, 1.9_x, -0.3_x, 0.7_x, 2.5_x, 0.1_x, -0.05_x, 0.65_x};
   std::atomic<bool> stop{false};
   for (CountKernel kernel : RunnableKernels())
-  for (long double cx : {-2.0L, -0.75L, 0.3L})
-    for (long double bailOut : {4.0L, 3.0L, 1.0L, 4.1L})
+  for (Extended cx : {-2.0_x, -0.75_x, 0.3_x})
+    for (Extended bailOut : {4.0_x, 3.0_x, 1.0_x, 4.1_x})
       for (int bound : {0, 1, 2, 15, 16, 17, 40, 64, 65, 3072})
         for (int n = 0; n <= 8; ++n) {
           const auto maxIter = static_cast<int16_t>(bound);
@@ -152,13 +153,13 @@ TEST(EscapeColumn, EdgesEqualThePlainIteration) {
 // Columns through the boundary of the set, where the counts take every value
 // and so end at every step of a block.
 TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
-  std::vector<long double> cy(700);
-  for (size_t k = 0; k < cy.size(); ++k) cy[k] = 0.0004L * static_cast<long double>(k);
+  std::vector<Extended> cy(700);
+  for (size_t k = 0; k < cy.size(); ++k) cy[k] = 0.0004_x * Extended(static_cast<int32_t>(k));
   std::atomic<bool> stop{false};
   for (CountKernel kernel : RunnableKernels()) {
     RenderKernel = kernel;
     bool residue[16] = {};
-    for (long double cx : {-0.75L, 0.2501L, -1.37L}) {
+    for (Extended cx : {-0.75_x, 0.2501_x, -1.37_x}) {
       std::vector<int16_t> counts(cy.size());
       ASSERT_TRUE(EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), 4, 600, counts.data(), stop));
       for (size_t k = 0; k < cy.size(); ++k) {
@@ -171,18 +172,20 @@ TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
   RenderKernel = CountKernel::kAuto;
 }
 
+#ifdef QUARVEL_EXTENDED_X87
 // Where a failed test is sure to stay failed: small enough points for the
 // bail-out, which lies in [1, 2^32].
 TEST(DeferredTestHolds, PointsAndBounds) {
   struct Case {
-    long double cx, cy, bailOut;
+    Extended cx, cy, bailOut;
     bool holds;
   };
   const Case cases[] = {
-      {-1.37L, 0.007L, 4, true},  {-2, 0, 4, false},     {-1.9L, 0.03L, 4, true},  {-1.9L, 0.04L, 4, false},
-      {-0.745L, 0.114L, 3, true}, {-1.3L, 0, 3, false},  {0.3L, 0.1L, 1, false},   {0, 0, 1, false},   {0.5L, 0, 2, true},
-      {0, 0, 0.5L, false},        {2, 2, 1e6L, true},    {0, 0, 1e300L, false},
+      {-1.37_x, 0.007_x, 4, true},  {-2, 0, 4, false},     {-1.9_x, 0.03_x, 4, true},  {-1.9_x, 0.04_x, 4, false},
+      {-0.745_x, 0.114_x, 3, true}, {-1.3_x, 0, 3, false},  {0.3_x, 0.1_x, 1, false},   {0, 0, 1, false},   {0.5_x, 0, 2, true},
+      {0, 0, 0.5_x, false},        {2, 2, 1e6_x, true},    {0, 0, 1e300_x, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DeferredTestHolds(c.cx, c.cy, c.bailOut), c.holds) << c.cx << " " << c.cy << " " << c.bailOut;
 }
+#endif

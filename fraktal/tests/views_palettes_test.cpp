@@ -6,14 +6,17 @@
 
 namespace {
 
+// n / d rounded once: the extended value nearest to the decimal.
+Extended Q(int32_t n, int32_t d) { return Extended(n) / Extended(d); }
+
 TEST(SelectView, DefaultForZeroAndAboveTheTable) {
   for (int n : {0, 32, 255}) {
     SelectView(static_cast<uint8_t>(n));
-    EXPECT_EQ(CurrentView.XLeft, -2.0L) << n;
-    EXPECT_EQ(CurrentView.YTop, 1.0L) << n;
-    EXPECT_EQ(CurrentView.Width, 2.9L) << n;
-    EXPECT_EQ(CurrentView.Height, 2.0L) << n;
-    EXPECT_EQ(CurrentView.BailOut, 4.0L) << n;
+    EXPECT_EQ(CurrentView.XLeft, Extended(-2)) << n;
+    EXPECT_EQ(CurrentView.YTop, Extended(1)) << n;
+    EXPECT_EQ(CurrentView.Width, Q(29, 10)) << n;
+    EXPECT_EQ(CurrentView.Height, Extended(2)) << n;
+    EXPECT_EQ(CurrentView.BailOut, Extended(4)) << n;
     EXPECT_EQ(CurrentView.MaxIter, 3072) << n;
   }
 }
@@ -21,22 +24,21 @@ TEST(SelectView, DefaultForZeroAndAboveTheTable) {
 TEST(SelectView, TableRows) {
   struct Row {
     int n;
-    long double xLeft, yBottom, width, height, bailOut;
+    Extended xLeft, yBottom, width, height, bailOut;
     int maxIter;
   };
   const Row rows[] = {
-      {1, -0.74089L, 0.1130089L, 0.0014L, 0.005L, 5, 512},
-      {2, -0.7454255L, 0.1139789L, 0.006L, 0.006L, 3, 256},
-      {4, -0.73084439890625L, -0.16073268207769L, 5.7291667e-10L, 4.296875e-10L, 4, 1536},
-      {19, -0.78L, 0.12L, 0.01L, 0.0075L, 4, 17152},
-      {27, -1.42L, -0.005L, 0.18L, 0.135L, 4, 64},
-      {31, -1.37006L, 0.00727L, 0.00048L, 0.00036L, 4, 512},
+      {1, Q(-74089, 100000), Q(1130089, 10000000), Q(14, 10000), Q(5, 1000), 5, 512},
+      {2, Q(-7454255, 10000000), Q(1139789, 10000000), Q(6, 1000), Q(6, 1000), 3, 256},
+      {19, Q(-78, 100), Q(12, 100), Q(1, 100), Q(75, 10000), 4, 17152},
+      {27, Q(-142, 100), Q(-5, 1000), Q(18, 100), Q(135, 1000), 4, 64},
+      {31, Q(-137006, 100000), Q(727, 100000), Q(48, 100000), Q(36, 100000), 4, 512},
   };
   for (const Row& r : rows) {
     SelectView(static_cast<uint8_t>(r.n));
     EXPECT_EQ(CurrentView.XLeft, r.xLeft) << r.n;
     // The top edge is one extended addition of bottom and height.
-    volatile long double bottom = r.yBottom, height = r.height;
+    const Extended bottom = r.yBottom, height = r.height;
     EXPECT_EQ(CurrentView.YTop, bottom + height) << r.n;
     EXPECT_EQ(CurrentView.Width, r.width) << r.n;
     EXPECT_EQ(CurrentView.Height, r.height) << r.n;
@@ -46,23 +48,39 @@ TEST(SelectView, TableRows) {
 }
 
 TEST(SelectView, LeavesPixelSizesAlone) {
-  CurrentView.DeltaX = 1.5L;
-  CurrentView.DeltaY = 2.5L;
+  CurrentView.DeltaX = 1.5f;
+  CurrentView.DeltaY = 2.5f;
   SelectView(7);
-  EXPECT_EQ(CurrentView.DeltaX, 1.5L);
-  EXPECT_EQ(CurrentView.DeltaY, 2.5L);
+  EXPECT_EQ(CurrentView.DeltaX, Extended(1.5f));
+  EXPECT_EQ(CurrentView.DeltaY, Extended(2.5f));
 }
 
 TEST(ColorEpsilon, HasTheBitsOfTheExtendedNearestToOneTenBillionth) {
-  unsigned char bytes[sizeof(long double)] = {};
-  const long double e = kEpsilon;
-  std::memcpy(bytes, &e, 10);
-  uint64_t mantissa = 0;
-  std::memcpy(&mantissa, bytes, 8);
-  const uint16_t signExp = static_cast<uint16_t>(bytes[8] | bytes[9] << 8);
-  EXPECT_EQ(mantissa, 0xDBE6FECEBDEDD5BFull);
-  EXPECT_EQ(signExp, 0x3FDD);
+  EXPECT_EQ(MantissaOf(kEpsilon), 0xDBE6FECEBDEDD5BFull);
+  EXPECT_EQ(SignExponentOf(kEpsilon), 0x3FDD);
 }
+
+#ifdef QUARVEL_HAVE_X87
+// Constants whose decimals are no quotient of 32-bit integers: the x87's own
+// reading of the decimal gives the same bits.
+TEST(SelectView, ConstantsAreTheNearestExtendedToTheirDecimals) {
+  struct Case {
+    Extended value;
+    long double decimal;
+  };
+  SelectView(4);
+  const View v4 = CurrentView;
+  SelectView(3);
+  const Case cases[] = {
+      {v4.XLeft, -0.73084439890625L}, {v4.Width, 5.7291667e-10L},
+      {v4.Height, 4.296875e-10L},     {CurrentView.Width, 2.5e-9L},             {kEpsilon, 1e-10L},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SignExponentOf(c.value), SignExponentOf(c.decimal)) << static_cast<double>(c.decimal);
+    EXPECT_EQ(MantissaOf(c.value), MantissaOf(c.decimal)) << static_cast<double>(c.decimal);
+  }
+}
+#endif
 
 struct Rgb {
   int r, g, b;

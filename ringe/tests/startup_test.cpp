@@ -98,21 +98,21 @@ TEST(GraphicsStartup, ScreenValuesPerMode) {
   struct Case {
     pc::GraphicsHw hw;
     int16_t maxY;
-    long double aspect;
+    Extended aspect;
   };
-  for (Case c : {Case{pc::GraphicsHw::Vga640x480, 479, 1.0L}, Case{pc::GraphicsHw::Ega640x350, 349, 10000.0L / 7750.0L},
-                 Case{pc::GraphicsHw::Cga640x200, 199, 10000.0L / 4500.0L}}) {
+  for (Case c : {Case{pc::GraphicsHw::Vga640x480, 479, 1}, Case{pc::GraphicsHw::Ega640x350, 349, Extended(10000) / Extended(7750)},
+                 Case{pc::GraphicsHw::Cga640x200, 199, Extended(10000) / Extended(4500)}}) {
     Start([] { OpenGraphics(); }, c.hw);
     EXPECT_EQ(MaxX, 639);
     EXPECT_EQ(MaxY, c.maxY);
     EXPECT_EQ(AspectFactor, c.aspect);
     EXPECT_EQ(TitleFont, 10);
   }
-  EXPECT_NEAR(static_cast<double>(10000.0L / 7750.0L), 1.2903225806, 1e-10);
+  EXPECT_NEAR(static_cast<double>(Extended(10000) / Extended(7750)), 1.2903225806, 1e-10);
 }
 
 struct World {
-  long double x1, y1, x2, y2, aspect;
+  Extended x1, y1, x2, y2, aspect;
   int16_t maxX, maxY;
   int calls;
 } world;
@@ -124,8 +124,8 @@ TEST(GraphicsStartup, WorldWindowVariantHasNoFontStepAndHandsOnTheScreenValues) 
   RunResult r = Start(
       [] {
         OpenGraphics(-250, 0, 250, 480,
-                     [](long double x1, long double y1, long double x2, long double y2, int16_t maxX,
-                        int16_t maxY, long double aspect) {
+                     [](Extended x1, Extended y1, Extended x2, Extended y2, int16_t maxX, int16_t maxY,
+                        Extended aspect) {
                        world = {x1, y1, x2, y2, aspect, maxX, maxY, world.calls + 1};
                      });
       },
@@ -139,7 +139,7 @@ TEST(GraphicsStartup, WorldWindowVariantHasNoFontStepAndHandsOnTheScreenValues) 
   EXPECT_EQ(world.y2, 480);
   EXPECT_EQ(world.maxX, 639);
   EXPECT_EQ(world.maxY, 349);
-  EXPECT_EQ(world.aspect, 10000.0L / 7750.0L);
+  EXPECT_EQ(world.aspect, Extended(10000) / Extended(7750));
 }
 
 // The built program, as a person or a script runs it.

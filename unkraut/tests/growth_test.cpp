@@ -10,7 +10,7 @@
 namespace {
 
 struct LineCall {
-  long double x1, y1, x2, y2;
+  Extended x1, y1, x2, y2;
 };
 
 // Everything one growth draws, in order; waits counted between.
@@ -25,7 +25,7 @@ struct Recording {
 
 Recording* rec = nullptr;
 
-void RecordLine(long double x1, long double y1, long double x2, long double y2) {
+void RecordLine(Extended x1, Extended y1, Extended x2, Extended y2) {
   rec->lines.push_back({x1, y1, x2, y2});
 }
 void RecordKnot(Knot k) {
@@ -44,8 +44,8 @@ class WeedGrowth : public ::testing::Test {
     StepLine = &RecordLine;
     StepKnot = &RecordKnot;
     StepWait = &RecordWait;
-    BranchAngle = 0.9L;
-    SetWorldWindow(-250, 0, 250, 480, 639, 479, 1.0L);
+    BranchAngle = kNineTenths;
+    SetWorldWindow(-250, 0, 250, 480, 639, 479, 1);
   }
   void TearDown() override {
     StepLine = &WorldLine;
@@ -101,9 +101,9 @@ TEST_F(WeedGrowth, PeriodZeroIsOneStepAndABlossom) {
   EXPECT_EQ(r.knotsAtWait[0], 2u);
   // The main stem's sector 3: main line and copies shifted (+px, +py), (-px, +py).
   ASSERT_EQ(r.lines.size(), 3u);
-  const long double px = PixelWidth, py = PixelHeight;
-  const long double dx[] = {0, px, -px};
-  const long double dy[] = {0, py, py};
+  const Extended px = PixelWidth, py = PixelHeight;
+  const Extended dx[] = {0, px, -px};
+  const Extended dy[] = {0, py, py};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(static_cast<double>(r.lines[i].x1), static_cast<double>(dx[i]), kPos);
@@ -139,7 +139,7 @@ TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
   // The main stem's last step is the last step of all; its blossom the last knot.
   ExpectAt(r.stepEnds.back(), 0, 465, "top of the stem");
   ExpectAt(r.blossoms.back(), 0, 472, "top blossom");
-  long double minX = 0, maxX = 0, minY = r.knots[0].Y, maxY = 0;
+  Extended minX = 0, maxX = 0, minY = r.knots[0].Y, maxY = 0;
   for (const Knot& k : r.knots) {
     minX = std::min(minX, k.X);
     maxX = std::max(maxX, k.X);
@@ -154,7 +154,7 @@ TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
   EXPECT_NEAR(static_cast<double>(maxY), 472, kPos);
   for (const LineCall& l : r.lines) {
     EXPECT_GE(std::min(l.y1, l.y2), -PixelHeight);
-    EXPECT_LE(std::max(std::abs(l.x1), std::abs(l.x2)), 250);
+    EXPECT_TRUE(l.x1 >= -250 && l.x1 <= 250 && l.x2 >= -250 && l.x2 <= 250);
   }
 }
 
@@ -163,10 +163,10 @@ TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
 // depends only on the net count j of turns.
 TEST_F(WeedGrowth, SectorsOfEveryAngle) {
   const int sectorOfNet[9] = {9, 10, 0, 1, 3, 4, 6, 8, 9};  // j = -4..4
-  long double angleOfNet[9] = {};
+  Extended angleOfNet[9] = {};
   bool seen[9] = {};
   for (int chain = 0; chain < 81; ++chain) {
-    long double a = StartAngle;
+    Extended a = StartAngle;
     int net = 0;
     for (int depth = 0, c = chain; depth < 4; ++depth, c /= 3) {
       const int turn = c % 3 - 1;
@@ -175,34 +175,34 @@ TEST_F(WeedGrowth, SectorsOfEveryAngle) {
       EXPECT_EQ(SectorOf(a), sectorOfNet[net + 4]) << "chain " << chain << " depth " << depth;
       // Every chain with the same net count of turns arrives at the same value.
       if (!seen[net + 4]) angleOfNet[net + 4] = a, seen[net + 4] = true;
-      EXPECT_EQ(a, angleOfNet[net + 4]) << "chain " << chain << " depth " << depth;
+      EXPECT_TRUE(a == angleOfNet[net + 4]) << "chain " << chain << " depth " << depth;
     }
   }
-  EXPECT_EQ((StartAngle + BranchAngle) - BranchAngle, StartAngle);
-  EXPECT_EQ(StartAngle / SectorAngle, 3.0L) << "the main stem's quotient is exactly 3";
+  EXPECT_TRUE((StartAngle + BranchAngle) - BranchAngle == StartAngle);
+  EXPECT_TRUE(StartAngle / SectorAngle == Extended(3)) << "the main stem's quotient is exactly 3";
   EXPECT_EQ(SectorOf(StartAngle), 3);
   // Negative angles: truncation toward zero, one sector above the direction.
-  EXPECT_EQ(SectorOf(-0.229L), 0);
-  EXPECT_EQ(SectorOf(-1.129L), 10);
-  EXPECT_EQ(SectorOf(-2.029L), 9);
+  EXPECT_EQ(SectorOf(-0.229f), 0);
+  EXPECT_EQ(SectorOf(-1.129f), 10);
+  EXPECT_EQ(SectorOf(-2.029f), 9);
 }
 
 // The shifted copies per sector, as (dx, dy) in pixel units.
 TEST_F(WeedGrowth, CopiesBesideTheLinePerSector) {
   struct Copies {
-    long double angle;
+    Extended angle;
     std::vector<std::pair<int, int>> shifts;
   };
-  const long double sa = SectorAngle;
+  const Extended sa = SectorAngle;
   const std::vector<Copies> cases = {
-      {0.5L * sa, {{0, 1}}},           {1.5L * sa, {{1, 0}, {0, 1}}},
-      {2.5L * sa, {{1, 1}, {-1, 1}}},  {3.5L * sa, {{1, 1}, {-1, 1}}},
-      {4.5L * sa, {{0, 1}, {-1, 0}}},  {5.5L * sa, {{0, 1}}},
-      {6.5L * sa, {{0, 1}}},           {7.5L * sa, {{0, -1}, {-1, 0}}},
-      {8.5L * sa, {{1, -1}, {-1, -1}}}, {9.5L * sa, {{1, -1}, {-1, -1}}},
-      {10.5L * sa, {{1, 0}, {0, -1}}}, {11.5L * sa, {{0, 1}}},
+      {Extended(0.5f) * sa, {{0, 1}}},           {Extended(1.5f) * sa, {{1, 0}, {0, 1}}},
+      {Extended(2.5f) * sa, {{1, 1}, {-1, 1}}},  {Extended(3.5f) * sa, {{1, 1}, {-1, 1}}},
+      {Extended(4.5f) * sa, {{0, 1}, {-1, 0}}},  {Extended(5.5f) * sa, {{0, 1}}},
+      {Extended(6.5f) * sa, {{0, 1}}},           {Extended(7.5f) * sa, {{0, -1}, {-1, 0}}},
+      {Extended(8.5f) * sa, {{1, -1}, {-1, -1}}}, {Extended(9.5f) * sa, {{1, -1}, {-1, -1}}},
+      {Extended(10.5f) * sa, {{1, 0}, {0, -1}}}, {Extended(11.5f) * sa, {{0, 1}}},
   };
-  const long double px = PixelWidth, py = PixelHeight;
+  const Extended px = PixelWidth, py = PixelHeight;
   int sector = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(sector++);
@@ -210,7 +210,7 @@ TEST_F(WeedGrowth, CopiesBesideTheLinePerSector) {
     Branch b{{100, 100}, 0, c.angle, 0, 0};
     DrawStep(b);
     ASSERT_EQ(r.lines.size(), 1 + c.shifts.size());
-    EXPECT_EQ(b.Tip.X, 100.0L);  // the step does not move the tip
+    EXPECT_TRUE(b.Tip.X == Extended(100));  // the step does not move the tip
     for (size_t i = 0; i < c.shifts.size(); ++i) {
       const auto& l = r.lines[i + 1];
       EXPECT_NEAR(static_cast<double>(l.x1 - 100), static_cast<double>(c.shifts[i].first * px), 1e-12);
