@@ -203,6 +203,38 @@ TEST_F(Differential, FromIntegersAndSingles) {
   EXPECT_EQ(wrong, 0u) << "over " << n << " values of each kind";
 }
 
+// Doubles both ways: exact into the extended format, rounded to nearest out
+// of it (fld m64 and fstp m64), denormal doubles included.
+TEST_F(Differential, Doubles) {
+  const uint64_t n = CasesPerOperation() / 4;
+  OperandSource src(0xD0B1Eu);
+  Random rng(0xD0B1Fu);
+  uint64_t wrong = 0;
+  for (uint64_t i = 0; i < n; ++i) {
+    Operand a = src.Next();
+    // Exponents around double's range, its denormals and beyond.
+    if ((a.se & 0x7FFF) != 0x7FFF && (rng() & 1) != 0)
+      a.se = static_cast<uint16_t>((a.se & 0x8000) | (0x3FFF - 1022 - 70 + rng() % 2200));
+    const long double x = X87FromBits(a.se, a.m);
+    const SoftExtended u = SoftExtended::FromBits(a.se, a.m);
+    const volatile double hd = static_cast<double>(x);
+    const double sd = static_cast<double>(u);
+    if (std::bit_cast<uint64_t>(static_cast<double>(hd)) != std::bit_cast<uint64_t>(sd) &&
+        !(hd != hd && sd != sd) && ++wrong <= 10)
+      ADD_FAILURE() << Show(a.se, a.m) << " to double: x87 " << std::hexfloat << hd << ", soft " << sd;
+    uint64_t bits = rng();
+    if ((bits & 7) == 0) bits &= 0x800FFFFFFFFFFFFFu;  // denormals
+    if ((bits & 7) == 1) bits |= 0x7FF0000000000000u;  // infinities and NaNs
+    volatile double d = std::bit_cast<double>(bits);
+    const long double h = static_cast<long double>(d);
+    const SoftExtended s = SoftExtended(std::bit_cast<double>(bits));
+    if ((SignExponentOf(h) != s.SignExponent() || MantissaOf(h) != s.Mantissa()) && ++wrong <= 10)
+      ADD_FAILURE() << "double " << std::hex << bits << ": x87 " << Show(SignExponentOf(h), MantissaOf(h))
+                    << ", soft " << Show(s.SignExponent(), s.Mantissa());
+  }
+  EXPECT_EQ(wrong, 0u) << "over " << n << " values each way";
+}
+
 #endif  // QUARVEL_HAVE_X87
 
 }  // namespace
