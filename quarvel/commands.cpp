@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <cstring>
@@ -191,7 +192,14 @@ void FromPng(const Options& o) {
 void Slides(const Options& o) {
   const std::vector<PaletteStep> steps = ParseOps(o.ops);
   const Picture picture = ReadPictureFile(o.input);
-  WriteFilesAtomically({{o.name + ".SCR", picture.pixels}, {o.name + ".PAL", SlidePalettes(picture.palette, steps)}});
+  // A name given with either extension is taken as its base name.
+  std::string name = o.name;
+  if (name.size() > 4) {
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (ext == ".SCR" || ext == ".PAL") name.resize(name.size() - 4);
+  }
+  WriteFilesAtomically({{name + ".SCR", picture.pixels}, {name + ".PAL", SlidePalettes(picture.palette, steps)}});
 }
 
 CLI::App* Sub(CLI::App& app, const char* name, const char* what) {
@@ -222,7 +230,7 @@ int Main(int argc, char** argv) {
   render->add_option("--png", o.png, "Also write the picture as an indexed PNG");
   render->add_flag("--true-shape", o.trueShape,
                    "PNG in the view's own shape in the plane (views 1, 2, 5, 6 and the default are drawn stretched)");
-  render->add_option("--threads", o.threads, "Computing threads (default: one per core)");
+  render->add_option("--threads", o.threads, "Computing threads (default: one per core)")->check(CLI::Range(0u, 1024u));
   render->callback([&] { Render(o); });
 
   CLI::App* gallery = Sub(app, "gallery", "Every view as a PNG, with an index.html contact sheet");
@@ -230,7 +238,7 @@ int Main(int argc, char** argv) {
   gallery->add_option("--schemes", o.schemes, "Palette schemes: a list such as 1,7, or all")->capture_default_str();
   gallery->add_option("--views", o.views, "Views: a list such as 3,19,31, or all (1..31 and the default 0)")
       ->capture_default_str();
-  gallery->add_option("--threads", o.threads, "Computing threads (default: one per core)");
+  gallery->add_option("--threads", o.threads, "Computing threads (default: one per core)")->check(CLI::Range(0u, 1024u));
   gallery->callback([&] { Gallery(o); });
 
   CLI::App* topng = Sub(app, "topng", "A picture file, or a slide picture with its palette file, as an indexed PNG");

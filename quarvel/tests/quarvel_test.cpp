@@ -275,6 +275,7 @@ TEST(Quarvel, ErrorsOfEverySubcommand) {
       {{"gallery", "P"}, "P is not a folder"},
       {{"gallery", "g", "--views", "300"}, "--views"},
       {{"gallery", "g", "--schemes", "x"}, "--schemes"},
+      {{"render", "--threads", "5000"}, "--threads"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -401,8 +402,9 @@ TEST(Slides, DiashowShowsThePictureWithOnePalettePerKey) {
   ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", "big", "--ops", "C,I,R"}).code, 0);
   EXPECT_EQ(ReadFile(dir / "big.PAL").size(), (1 + 768 + 64 + 256) * kPaletteBytes);
   EXPECT_EQ(ReadFile(dir / "big.PAL").substr(768 * kPaletteBytes, kPaletteBytes), Entries(p));
-  ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", "plain"}).code, 0);
+  ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", "plain.scr"}).code, 0);  // the base name, either extension
   EXPECT_EQ(ReadFile(dir / "plain.PAL").size(), 257 * kPaletteBytes);
+  EXPECT_TRUE(ReadFile(dir / "plain.SCR") == p.substr(kPaletteBytes));
 }
 
 TEST(Gallery, PngsAndContactSheet) {
