@@ -205,7 +205,8 @@ void FormatKey(const Key& k, std::string& out) {
       return;
     }
   }
-  // A two-code key without a name cannot be written; it stands as its nearest, <#0>.
+  // Every two-code key of a script has a name; one without could only be
+  // written as the 0 it reads as first.
   out += "<#0>";
 }
 
