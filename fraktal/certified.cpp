@@ -10,7 +10,11 @@ bool IsaRuns(VectorIsa isa) {
     case VectorIsa::kAvx512:
       return false;  // not built yet: the dispatch has its place
     case VectorIsa::kAvx2:
+#if defined(__x86_64__) || defined(__i386__)
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+      return false;
+#endif
     case VectorIsa::kPortable:
       return true;
   }

@@ -1,9 +1,10 @@
 // The certified kernel on AVX2 with FMA: four doubles per vector, two vectors
 // side by side. This file alone is compiled for AVX2; it runs only where the
 // processor has it (IsaRuns).
-#include <immintrin.h>
-
 #include "fraktal/certified.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 
 #include "fraktal/certified_kernel.h"
 
@@ -41,3 +42,10 @@ int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* unde
 }
 
 double RootBoundAvx2(double sm) { return Avx2::kRootFactor * Avx2::RootBound(Avx2::Splat(sm))[0]; }
+
+#else  // no AVX2 on this processor family: IsaRuns says so, and nothing calls these
+
+int CertifiedRunAvx2(const CertifiedColumn&, const int*, int, int*) { return -1; }
+double RootBoundAvx2(double) { return 0; }
+
+#endif
