@@ -12,8 +12,10 @@ CountKernel RenderKernel = CountKernel::kAuto;
 
 namespace {
 
-constexpr CountKernel kKernels[] = {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable,
-                                    CountKernel::kX87};
+// The choice of kAuto, best first. The portable certified kernel (two lanes)
+// is no faster than the x87 kernels in view 31 and far slower where orbits
+// cycle (the default view), so where the x87 is there it is not chosen.
+constexpr CountKernel kKernels[] = {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kX87};
 
 VectorIsa IsaOf(CountKernel kernel) {
   return kernel == CountKernel::kAvx512 ? VectorIsa::kAvx512
