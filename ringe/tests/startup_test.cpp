@@ -149,22 +149,13 @@ Outcome Ringe(const TempDir& dir, std::map<std::string, std::string> env) {
   return RunProgram(QUARVEL_BIN_DIR, "ringe", dir.path(), env);
 }
 
-// Width and height from a PNG's header.
-std::pair<int, int> PngSize(const std::string& png) {
-  auto be = [&](size_t at) {
-    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
-           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
-  };
-  return png.size() > 24 ? std::pair{be(16), be(20)} : std::pair{0, 0};
-}
-
 TEST(RingeProgram, AnyKeyEndsItBackInTextMode) {
   for (std::string keys : {"x", "<esc>", "<f1>"}) {
     TempDir dir;
     Outcome o = Ringe(dir, {{"PC_KEYS", keys}});
     EXPECT_EQ(o.code, 0) << keys << o.err;
-    EXPECT_EQ(PngSize(ReadFile(dir / "0001.png")), (std::pair{640, 480}));
-    EXPECT_EQ(PngSize(ReadFile(dir / "end.png")), (std::pair{720, 400}));
+    EXPECT_EQ(PngSize(dir / "0001.png"), (std::pair{640, 480}));
+    EXPECT_EQ(PngSize(dir / "end.png"), (std::pair{720, 400}));
   }
 }
 
@@ -182,7 +173,7 @@ TEST(RingeProgram, FailuresBreakAndMissingCoprocessor) {
     Outcome o = Ringe(dir, c.env);
     EXPECT_EQ(o.code, c.code) << c.text;
     EXPECT_NE(ReadFile(dir / "end.txt").find(c.text), std::string::npos) << c.text;
-    EXPECT_EQ(PngSize(ReadFile(dir / "end.png")), (std::pair{720, 400})) << "text mode at the end";
+    EXPECT_EQ(PngSize(dir / "end.png"), (std::pair{720, 400})) << "text mode at the end";
   }
 }
 

@@ -16,6 +16,7 @@
 
 namespace {
 
+using pc::testing::PngSize;
 using pc::testing::RunOnPc;
 using pc::testing::TempDir;
 
@@ -71,17 +72,6 @@ Watched RunKeys(const std::string& keys, pc::GraphicsHw hw = pc::GraphicsHw::Vga
 
 uint8_t Pixel(const pc::Screen& s, int x, int y) {
   return s.pixels[static_cast<size_t>(y) * s.width + x];
-}
-
-// Width and height of a PNG from its header.
-std::pair<int, int> PngSize(const std::string& path) {
-  const std::string b = pc::testing::ReadFile(path);
-  if (b.size() < 24) return {0, 0};
-  auto be = [&](size_t at) {
-    return (static_cast<uint8_t>(b[at]) << 24) | (static_cast<uint8_t>(b[at + 1]) << 16) |
-           (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
-  };
-  return {be(16), be(20)};
 }
 
 TEST(WeedTitle, TextsFieldsAndAttributes) {
