@@ -122,7 +122,6 @@ class Machine {
     (AppendTracePart(line, parts), ...);
     TraceLine(line);
   }
-  void FlushPixelRun();
 
   // --- the libraries' state in this machine ---
   ConsoleState& console() { return console_; }
@@ -143,6 +142,7 @@ class Machine {
   static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
   static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
+  void FlushPixelRun();
   void TakeHostKeys();
   void TypeScriptItem();
   void OpenOutputs();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pc/crt.h"
+#include "pc/dos.h"
 #include "pc/graph.h"
 #include "pc/testing.h"
 #include "ringe/ringe.h"
@@ -175,6 +176,26 @@ TEST(RingeProgram, FailuresBreakAndMissingCoprocessor) {
     EXPECT_NE(ReadFile(dir / "end.txt").find(c.text), std::string::npos) << c.text;
     EXPECT_EQ(PngSize(dir / "end.png"), (std::pair{720, 400})) << "text mode at the end";
   }
+}
+
+// The emblem registers its driver and font; a program run after it in the
+// same process finds neither, as on a PC just switched on.
+TEST(RingeProgram, AProgramRunAfterItStartsOnAFreshPc) {
+  ASSERT_EQ(Start(RingeMain).code, 0);
+  int16_t driver = graph::Detect;
+  int fontResult = 0, ioResult = -1;
+  RunResult next = RunOnPc([&] {
+    ioResult = dos::IOResult();
+    graph::SetTextStyle(10, graph::HorizDir, 1);
+    fontResult = graph::GraphResult();
+    int16_t mode = 0;
+    graph::InitGraph(driver, mode, "");
+  });
+  EXPECT_EQ(next.code, 0);
+  EXPECT_EQ(ioResult, 0);
+  EXPECT_EQ(fontResult, graph::grFontNotFound);
+  EXPECT_EQ(driver, graph::grFileNotFound);
+  EXPECT_EQ(next.screen.mode, pc::kModeText);
 }
 
 }  // namespace
