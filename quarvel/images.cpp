@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "quarvel/quarvel.h"
@@ -69,8 +70,61 @@ void JpegFail(j_common_ptr cinfo) {
 
 void JpegQuiet(j_common_ptr, int) {}
 
+// The EXIF orientation (1..8) of an APP1 marker's data, 1 when there is none.
+int ExifOrientation(const uint8_t* data, size_t size) {
+  if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
+  const uint8_t* tiff = data + 6;
+  const size_t n = size - 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+  const auto u16 = [&](size_t at) -> unsigned {
+    return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+  };
+  const auto u32 = [&](size_t at) -> size_t { return little ? u16(at) | size_t{u16(at + 2)} << 16 : size_t{u16(at)} << 16 | u16(at + 2); };
+  const size_t ifd = u32(4);
+  if (ifd + 2 > n) return 1;
+  const unsigned entries = u16(ifd);
+  for (unsigned e = 0; e < entries; ++e) {
+    const size_t at = ifd + 2 + 12 * size_t{e};
+    if (at + 12 > n) break;
+    if (u16(at) == 0x0112) {
+      const unsigned v = u16(at + 8);
+      return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+    }
+  }
+  return 1;
+}
+
+// The image turned upright as its EXIF orientation says (2..8: mirrored
+// and/or rotated as stored by the camera).
+Rgba Orient(const Rgba& in, int orientation) {
+  if (orientation <= 1) return in;
+  const bool swap = orientation >= 5;
+  Rgba out;
+  out.width = swap ? in.height : in.width;
+  out.height = swap ? in.width : in.height;
+  out.pixels.resize(in.pixels.size());
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      int sx = x, sy = y;  // the source pixel shown at (x, y)
+      switch (orientation) {
+        case 2: sx = in.width - 1 - x; break;
+        case 3: sx = in.width - 1 - x; sy = in.height - 1 - y; break;
+        case 4: sy = in.height - 1 - y; break;
+        case 5: sx = y; sy = x; break;
+        case 6: sx = y; sy = in.height - 1 - x; break;
+        case 7: sx = in.width - 1 - y; sy = in.height - 1 - x; break;
+        case 8: sx = in.width - 1 - y; sy = x; break;
+        default: break;
+      }
+      std::memcpy(&out.pixels[(static_cast<size_t>(y) * static_cast<size_t>(out.width) + static_cast<size_t>(x)) * 4],
+                  &in.pixels[(static_cast<size_t>(sy) * static_cast<size_t>(in.width) + static_cast<size_t>(sx)) * 4], 4);
+    }
+  return out;
+}
+
 // Kept free of C++ objects with destructors between setjmp and longjmp.
-bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, char* message) {
+bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, int& orientation, char* message) {
   jpeg_decompress_struct cinfo{};
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -83,7 +137,10 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, char* message)
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && orientation == 1) orientation = ExifOrientation(m->data, m->data_length);
   cinfo.out_color_space = JCS_EXT_RGBA;
   if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(message, JMSG_LENGTH_MAX, "too large (%u x %u)", cinfo.image_width, cinfo.image_height);
@@ -221,8 +278,9 @@ Rgba DecodeImage(const std::vector<uint8_t>& bytes, const std::string& name) {
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
     Rgba out;
     char message[JMSG_LENGTH_MAX] = {};
-    if (!DecodeJpegInto(bytes, out, message)) throw Error(name + ": not a readable JPEG (" + message + ")");
-    return out;
+    int orientation = 1;
+    if (!DecodeJpegInto(bytes, out, orientation, message)) throw Error(name + ": not a readable JPEG (" + message + ")");
+    return Orient(out, orientation);
   }
   throw Error(name + ": neither a PNG nor a JPEG image");
 }

@@ -105,7 +105,8 @@ void WriteRgbPng(const std::string& path, int w, int h, const std::vector<uint8_
   ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr));
 }
 
-void WriteRgbJpeg(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+// orientation: the EXIF orientation to store (0: no EXIF marker).
+void WriteRgbJpeg(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb, int orientation = 0) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr err{};
   cinfo.err = jpeg_std_error(&err);
@@ -120,6 +121,12 @@ void WriteRgbJpeg(const std::string& path, int w, int h, const std::vector<uint8
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, 95, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  if (orientation) {
+    // Exif header, big-endian TIFF with one IFD entry: orientation (0x0112), SHORT, 1 value.
+    const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
+                            0, static_cast<uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
+    jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+  }
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<uint8_t*>(&rgb[static_cast<size_t>(cinfo.next_scanline) * static_cast<size_t>(w) * 3]);
     jpeg_write_scanlines(&cinfo, &row, 1);
@@ -328,9 +335,12 @@ TEST(Frompng, PngAndJpegBecomePictureFilesThatPalshowShows) {
   WriteRgbPng(dir / "q.png", 200, 150, Quadrants(200, 150));
   WriteRgbPng(dir / "wide.png", 200, 100, Quadrants(200, 100));
   WriteRgbJpeg(dir / "q.jpg", 64, 48, Quadrants(64, 48));
+  // Stored on its side, to be turned a quarter clockwise: red, green above blue, white.
+  WriteRgbJpeg(dir / "side.jpg", 64, 48, Quadrants(64, 48), 6);
   for (const auto& args : std::vector<std::vector<std::string>>{{"frompng", "q.png", "-o", "A"},
                                                                   {"frompng", "q.jpg", "-o", "J"},
                                                                   {"frompng", "wide.png", "-o", "W"},
+                                                                  {"frompng", "side.jpg", "-o", "T"},
                                                                   {"frompng", "wide.png", "-o", "S", "--fit", "stretch"},
                                                                   {"frompng", "wide.png", "-o", "C", "--fit", "crop"}}) {
     const Outcome o = Quarvel(dir, args);
@@ -353,6 +363,10 @@ TEST(Frompng, PngAndJpegBecomePictureFilesThatPalshowShows) {
       {"S", 256, 10, red}, {"S", 768, 760, white},
       // cropped: the middle 150 of 200 columns fill the width.
       {"C", 5, 5, red}, {"C", 1018, 762, white},
+      // turned upright: 48 x 64, padded to 576 columns in the middle; the
+      // stored left half (red above blue) is now the top (blue left of red).
+      {"T", 100, 384, black}, {"T", 900, 384, black}, {"T", 350, 150, blue}, {"T", 650, 150, red},
+      {"T", 350, 600, white}, {"T", 650, 600, green},
   };
   for (const Probe& pr : probes) {
     const C got = ColourAt(ReadFile(dir / pr.file), pr.p, pr.q);
