@@ -52,4 +52,21 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
   }
 }
 
+// The host's request to end (a signal) wakes a key wait in a window as a
+// Ctrl-Break does: the console writes ^C and the run ends with 255.
+TEST(Keys, TheHostsRequestToEndWakesAWaitInAWindow) {
+  FakeHost host;
+  host.closeAt = 60000;  // a window that stays open for a minute
+  RunResult r = RunOnPc(
+      [&] {
+        pc::Machine::interrupted = true;
+        crt::ReadKey();
+      },
+      {.host = &host});
+  pc::Machine::interrupted = false;
+  EXPECT_EQ(r.code, 255);
+  EXPECT_LT(host.now, 100u) << "not after the window closed";
+  EXPECT_TRUE(r.trace.HasRun({"break", "out \"^C\\x0D\\x0A\""}));
+}
+
 }  // namespace

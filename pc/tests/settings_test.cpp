@@ -4,6 +4,10 @@
 
 #include <map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "pc/config.h"
 #include "pc/testing.h"
 
@@ -104,6 +108,22 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->keys, pc::KeyScript("x"));
   EXPECT_EQ(c->uploadMs, 1000u);
+}
+
+// A script from a pipe (a shell's <(...)) is read to the pipe's end.
+TEST(Settings, AKeyScriptFileMayBeAPipe) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "keys").c_str(), 0666), 0);
+  // The script waits in the pipe, its writer gone: the pipe ends after it.
+  const int keep = ::open((dir / "keys").c_str(), O_RDONLY | O_NONBLOCK);
+  const int writer = ::open((dir / "keys").c_str(), O_WRONLY);
+  ASSERT_EQ(::write(writer, "x\n<esc>", 7), 7);
+  ::close(writer);
+  std::string error;
+  auto c = Read({{"PC_KEYS_FILE", dir / "keys"}}, error);
+  ::close(keep);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->keys, pc::KeyScript("x<esc>"));
 }
 
 #ifdef QUARVEL_BIN_DIR
