@@ -33,8 +33,8 @@
 //    Now e·t >= (1 - u)²(2RK·r'·e + 2e²) >= (1 + 2^-33)·er (t and a product
 //    without fused operations take at most two roundings), and K's margin
 //    covers 0.001u·er; 4u covers 2.002u·sm with its own rounding; and
-//    er >= 2·e·r >= 2^-959 (e >= 2^-900, r >= 2^-60) puts that margin far
-//    above the subnormal terms. So the first test gives sm + D < B and the
+//    e·t >= 2e·R·r' >= 2^-959 (e >= 2^-900, R·r' >= 2^-60) puts that margin
+//    far above the subnormal terms. So the first test gives sm + D < B and the
 //    second sm - D > B.
 // 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
 //    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
@@ -54,8 +54,8 @@
 //    good: at step 0 sm is about |c|² with |c|1 <= 2^32 (CertifiedCounts
 //    leaves larger points undecided), and later the step before went on, so
 //    |z^| < 2^16 there and |z^| < 2^33 now (B <= 2^32, CertifiedApplies).
-//    Every comparison with NaN is false, and infinities give inf - inf or
-//    inf compared with inf in both tests: a lane that overflows anywhere is
+//    So only the bound can overflow: e·t is then inf or NaN, neither test
+//    passes (every comparison with NaN is false), and the point is
 //    undecided, never decided.
 // 6. The count. At step i < maxIter each lane is decided escaping (count i),
 //    decided going on (to step i + 1) or undecided. A lane that goes on
@@ -70,10 +70,9 @@
 //
 // An instruction set supplies: Isa::V, a vector of Isa::kWidth doubles
 // (GCC vector type), kGroups such vectors side by side; Splat, Load, Store;
-// MulAdd(a, b, c) = a·b + c with one or two roundings; RootBound(sm), at
-// least √s / kRootFactor (see 2) for every sm below 2^120 (see 5), and at
-// least 2^-60;
-// Lanes(mask), the bits of a comparison's lanes.
+// MulAdd(a, b, c) = a·b + c with one or two roundings; RootBound(sm) = r'
+// with kRootFactor·r' at least √s (see 2) for every sm below 2^120 (see 5),
+// and at least 2^-60; Lanes(mask), the bits of a comparison's lanes.
 
 namespace {
 
