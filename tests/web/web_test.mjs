@@ -224,6 +224,25 @@ for (const variant of variants) {
       await page.close();
     });
 
+    test('diashow steps through the palettes of uploaded slide files', {skip: !built(variant, 'diashow') && 'diashow not built'}, async () => {
+      // The slide files as the host command makes them from fraktal's picture.
+      const dir = mkdtempSync(join(work, 'slides-'));
+      const r = spawnSync(join(nativeBin, 'quarvel'), ['slides', fraktalX(), '-o', join(dir, 'mandl00v'), '--ops', 'n*5,c,0,i']);
+      assert.equal(r.status, 0, 'quarvel slides: ' + r.stderr);
+      const slides = ['mandl00v.SCR', 'mandl00v.PAL'].map((f) => join(dir, f));
+      const files = Object.fromEntries(slides.map((p) => [p.split('/').pop(), readFileSync(p)]));
+      const native = headless('diashow', 'x'.repeat(11), {files});
+      assert.equal(native.code, 0);  // the key after the ninth palette ends it
+      const page = await openPage(variant, '1024x768');
+      await upload(page, slides);
+      await run(page, 'diashow');
+      const compared = await playAgainstShots(page, Array(10).fill('x'), native.shots, 'diashow');
+      assert.equal(compared, 10);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    });
+
     test("unkraut's first two periods look as the headless shots; Ctrl+Pause breaks", {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
       const native = headless('unkraut', 'xs<ret>sssss<ret>');
       assert.equal(native.code, 3);  // the script is used up at the first step of period 2
