@@ -254,7 +254,8 @@ async function start(program, args) {
     files: files.map((f) => ({name: f.name, data: f.data})),
   });
   fitCanvas();
-  canvas.focus();
+  canvas.focus({preventScroll: true});
+  document.getElementById('screen').scrollIntoView({block: 'start'});
   status();
 }
 
@@ -338,6 +339,10 @@ canvas.addEventListener('pointerdown', () => speaker.start());
 document.getElementById('stop').onclick = stop;
 document.getElementById('shot').onclick = () => run.worker?.postMessage({type: 'shot'});
 document.getElementById('fullscreen').onclick = () => canvas.requestFullscreen?.();
+// The scaling's order is the host's (sharp, pixel, smooth).
+const scales = ['sharp', 'pixel', 'smooth'];
+document.getElementById('scale').onchange = (e) =>
+  run.worker?.postMessage({type: 'scale', scale: scales.indexOf(e.target.value)});
 document.getElementById('upload').onchange = async (e) => {
   await upload(e.target.files);
   e.target.value = '';

@@ -66,6 +66,9 @@ function handle(m) {
     case 'shot':
       postFrame(Module._quarvel_web_take_shot(), 'shot');
       break;
+    case 'scale':
+      postFrame(Module._quarvel_web_scale(m.scale), 'frame');
+      break;
     case 'size':
       postFrame(Module._quarvel_web_size(m.width, m.height), 'frame');
       break;

@@ -181,6 +181,12 @@ EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_size(int width, int height) {
   return Draw(shown.cursor);
 }
 
+// The scaling chosen on the page (a Scale); the frame drawn again with it.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_scale(int scale) {
+  scaleMode.store(scale);
+  return Draw(shown.cursor);
+}
+
 // The screen the page shows, unscaled, for a screenshot (as shots are).
 EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_shot() {
   if (!shown.any) return nullptr;
