@@ -236,7 +236,7 @@ async function start(program, args) {
   if (run.worker || run.saving) return;
   const files = await drive.all();
   const variant = params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
-  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: []});
+  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: [], firstTone: 0});
   document.getElementById('log').textContent = '';
   document.getElementById('variant').textContent = variant === 'threads'
     ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
@@ -267,7 +267,10 @@ async function onMessage(worker, m) {
       if (run.state === 'waiting') run.state = 'running';
       break;
     case 'shot': saveShot(m); break;
-    case 'tone': speaker.tone(m.hz); break;
+    case 'tone':
+      if (m.hz && !run.firstTone) run.firstTone = (performance.now() - run.started) / 1000;
+      speaker.tone(m.hz);
+      break;
     case 'title':
       run.title = m.title;
       document.title = `${m.title} — Quarvel '94`;

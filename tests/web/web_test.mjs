@@ -185,7 +185,9 @@ for (const variant of variants) {
       for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
       const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
       assert.equal(sha, kFraktalSha);
-      console.log(`# fraktal in the page (${variant}): ${seconds.toFixed(2)} s to its key wait`);
+      const computed = await page.evaluate(() => quarvel.run.firstTone);
+      console.log(`# fraktal in the page (${variant}): ${computed.toFixed(2)} s to its first tone, ` +
+        `${seconds.toFixed(2)} s to its key wait`);
       await page.close();
     });
 
@@ -261,7 +263,8 @@ for (const variant of variants) {
       assert.equal(native.code, 0);
       const page = await openPage(variant, '640x480');
       await run(page, 'ringe');
-      assert.equal(await playAgainstShots(page, ['x'], native.shots, 'ringe'), 1);
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe'), 1);
+      await press(page, 'x');
       assert.equal(await ended(page), 0);
       await page.close();
     });
