@@ -133,9 +133,10 @@ function start(m) {
       },
       frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
       wait: (count) => {
-        postFrame(Module._quarvel_web_take_wait(), 'frame');
+        postFrame(Module._quarvel_web_take_now(), 'frame');
         post({type: 'wait', count: count});
       },
+      show: () => postFrame(Module._quarvel_web_take_now(), 'frame'),
       post: post,
     },
   };

@@ -22,10 +22,17 @@ mergeInto(LibraryManager.library, {
   },
 
   // The program starts to wait for a key: the runner posts the screen as it
-  // stands (quarvel_web_take_wait) before the program goes on.
+  // stands (quarvel_web_take_now) before the program goes on.
   quarvel_web_wait__proxy: 'sync',
   quarvel_web_wait__sig: 'vi',
   quarvel_web_wait: function (count) {
     Module.quarvel.wait(count >>> 0);
+  },
+
+  // The run ends: the runner posts the screen as the run left it.
+  quarvel_web_show__proxy: 'sync',
+  quarvel_web_show__sig: 'v',
+  quarvel_web_show: function () {
+    Module.quarvel.show();
   },
 });

@@ -33,6 +33,7 @@ void quarvel_web_frame_ready();
 void quarvel_web_tone(uint32_t hz);
 void quarvel_web_title(const char* title);
 void quarvel_web_wait(uint32_t count);
+void quarvel_web_show();
 }
 
 namespace pc {
@@ -65,9 +66,9 @@ struct Shown {
 } shown;
 std::atomic<uint64_t> framesShown{0};
 
-// The program's thread, at a key wait: the screen as it stands (the worker's
-// main thread reads it while the program waits for it).
-Screen waitScreen;
+// The program's thread, at a key wait and at the end: the screen as it stands
+// (the worker's main thread reads it while the program waits for it).
+Screen nowScreen;
 
 uint32_t ToRgba(uint32_t xrgb) {  // 0x00RRGGBB to the bytes R, G, B, 255
   return 0xFF000000u | (xrgb & 0xFF) << 16 | (xrgb & 0xFF00) | (xrgb >> 16 & 0xFF);
@@ -103,6 +104,7 @@ class WebHost final : public Host {
   }
 
   void Present(const Screen& screen) override {
+    last_ = &screen;
     if (handoff.Offer(screen, FrameHandoff::Clock::now())) quarvel_web_frame_ready();
   }
 
@@ -137,8 +139,15 @@ class WebHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
 
   void WaitsForKey(const Screen& screen) override {
-    waitScreen = screen;
+    nowScreen = screen;
     quarvel_web_wait(++waits_);  // returns once the page has the frame
+  }
+
+  // The last frame may not have been due yet: the page shows how the run left the screen.
+  void End() override {
+    if (last_ == nullptr) return;
+    nowScreen = *last_;
+    quarvel_web_show();
   }
 
  private:
@@ -147,6 +156,7 @@ class WebHost final : public Host {
   double lastYield_ = 0;
 #endif
   uint32_t waits_ = 0;
+  const Screen* last_ = nullptr;  // the machine's screen, which outlives the host's End
 };
 
 }  // namespace
@@ -165,11 +175,11 @@ EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_frame() {
   return nullptr;
 }
 
-// The screen as it stood when the program started to wait for a key.
-EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_wait() {
+// The screen as it stood when the program started to wait for a key, or ended.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_now() {
   Screen stale;
   handoff.Take(stale);  // anything handed over before is older
-  shown.screen = waitScreen;
+  shown.screen = nowScreen;
   shown.any = true;
   return Draw(shown.screen.IsText() && CursorPhase());
 }
