@@ -17,8 +17,10 @@ bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atom
 }
 
 unsigned UsableCores() {
+#ifndef __EMSCRIPTEN__  // a web page has no affinity: the browser's core count
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 

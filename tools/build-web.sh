@@ -9,8 +9,7 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # where Debian's emcc finds 
 out=build-web
 variants=("${@:-threads single}")
 read -r -a variants <<<"${variants[*]}"
-# fraktal, unkraut and ringe join once they compute in pc/extended.h's type.
-programs=(palshow diashow)
+programs=(fraktal palshow diashow unkraut ringe)
 mkdir -p "$out"
 for v in "${variants[@]}"; do
   case "$v" in

@@ -294,9 +294,9 @@ async function onMessage(worker, m) {
       } finally {
         run.saving = false;
       }
+      await showDrive();
       run.state = 'ended';
       document.title = "Quarvel '94";
-      await showDrive();
       status();
       break;
   }
