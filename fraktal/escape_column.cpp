@@ -14,8 +14,15 @@ namespace {
 
 // The choice of kAuto, best first. The portable certified kernel (two lanes)
 // is no faster than the x87 kernels in view 31 and far slower where orbits
-// cycle (the default view), so where the x87 is there it is not chosen.
-constexpr CountKernel kKernels[] = {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kX87};
+// cycle (the default view), so where the x87 is there it is not chosen. With
+// the extended reals in integers the "x87" kernels compute point by point in
+// that type, several times slower than the portable kernel (WebAssembly:
+// 48 s against 10 s for view 31 on one thread), so there it comes first.
+constexpr CountKernel kKernels[] = {CountKernel::kAvx512, CountKernel::kAvx2,
+#if QUARVEL_EXTENDED_SOFT
+                                    CountKernel::kPortable,
+#endif
+                                    CountKernel::kX87};
 
 VectorIsa IsaOf(CountKernel kernel) {
   return kernel == CountKernel::kAvx512 ? VectorIsa::kAvx512
