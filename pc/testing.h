@@ -197,7 +197,8 @@ struct Outcome {
 
 // Runs a built program (by name, from the build's bin folder) in dir with the
 // given settings added to a clean environment; whileRunning, when given, is
-// called with its process id once it runs.
+// called with its process id once it runs. QUARVEL_TEST_RUNNER, when set,
+// names a program that runs it (an emulator for a build of another processor).
 inline Outcome RunProgram(const std::string& binDir, const std::string& name, const std::string& dir,
                           const std::map<std::string, std::string>& env,
                           const std::vector<std::string>& args = {},
@@ -214,6 +215,10 @@ inline Outcome RunProgram(const std::string& binDir, const std::string& name, co
   envp.push_back(nullptr);
   std::string exe = binDir + "/" + name;
   std::vector<std::string> argStrings{exe};
+  if (const char* runner = std::getenv("QUARVEL_TEST_RUNNER"); runner != nullptr && *runner != 0) {
+    exe = runner;
+    argStrings.insert(argStrings.begin(), exe);
+  }
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& s : argStrings) argv.push_back(s.data());

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
 # the web page in headless chromium, a build without tests installed into an
-# empty prefix, the tests with the software extended reals, the same tests
-# again under AddressSanitizer and UBSan, and each fuzz target for 20 s.
+# empty prefix, the tests with the software extended reals and on arm64
+# under emulation, the same tests again under AddressSanitizer and UBSan,
+# and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/install-deps.sh --tests --web
+tools/install-deps.sh --tests --web --arm64
 tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tests/xvfb/window_e2e.sh build
@@ -18,6 +19,12 @@ bash tests/install/install_test.sh build-notest
 # the x87, where the plain loop is fast enough).
 tools/build.sh build-soft -DQUARVEL_EXTENDED=soft
 ctest --test-dir build-soft --output-on-failure -j "$(nproc)" -LE sameness
+# fraktal's picture file, unkraut's and ringe's traces and shots: the same
+# with either type, and from the arm64 build under qemu-aarch64.
+bash tools/outputs.sh build/bin build/outputs
+bash tools/outputs.sh build-soft/bin build-soft/outputs
+diff build/outputs/outputs.sha256 build-soft/outputs/outputs.sha256
+bash tools/test-arm64.sh build
 tools/build.sh build-sanitize -DQUARVEL_SANITIZE=ON
 # The full-resolution sameness of every view (label sameness) ran above; the
 # kernels' own tests run here under the sanitizers.

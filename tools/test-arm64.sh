@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The arm64 build (no x87: the extended reals in integers), made with
+# Debian's cross compiler and checked under qemu-aarch64: its tests, and the
+# programs' outputs (fraktal's picture file, unkraut's and ringe's traces and
+# shots in every mode) against those of the x86 build in REFERENCE.
+# Usage: tools/test-arm64.sh REFERENCE_BUILD [--all]
+#   without --all: every test except fraktal's runs of the built program and
+#   the two longest kernel tests (each many minutes under emulation; fraktal's
+#   picture file is checked by the outputs instead); --all runs them too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+reference="$1"
+all="${2:-}"
+tools/install-deps.sh --arm64
+tools/build.sh build-arm64 -DCMAKE_TOOLCHAIN_FILE=tools/cross/aarch64-linux-gnu.cmake -DQUARVEL_MODULES=OFF \
+  "-DQUARVEL_DIRS=pc;shared;diashow;fraktal;palshow;ringe;unkraut"
+export QUARVEL_TEST_RUNNER
+QUARVEL_TEST_RUNNER="$(command -v qemu-aarch64)"
+# Install.*: the install tree is made and checked by the x86 build only.
+long='Install\.|Certified\.RootBoundIsAnUpperBound|CountWorkers\.EveryViewEqualsThePlainIteration|Fraktal(Faults|Signals)?\.'
+if [[ "$all" == --all ]]; then
+  ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" -LE sameness -E 'Install\.' --timeout 7200
+else
+  ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" -LE sameness -E "$long"
+fi
+bash tools/outputs.sh build-arm64/bin build-arm64/outputs "$QUARVEL_TEST_RUNNER"
+[[ -f "$reference/outputs/outputs.sha256" ]] || bash tools/outputs.sh "$reference/bin" "$reference/outputs"
+diff "$reference/outputs/outputs.sha256" build-arm64/outputs/outputs.sha256
+echo "arm64: the programs' outputs equal the x86 build's"
