@@ -233,10 +233,19 @@ function settings() {
 }
 
 async function start(program, args) {
-  if (run.worker || run.saving) return;
-  const files = await drive.all();
+  if (run.worker || run.saving || run.starting) return;
+  // The new run's state at once: nothing of the last run's may be taken for it.
+  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: [], firstTone: 0,
+    starting: true});
+  lastFrame = null;
+  blank();
+  let files;
+  try {
+    files = await drive.all();
+  } finally {
+    run.starting = false;
+  }
   const variant = params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
-  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: [], firstTone: 0});
   document.getElementById('log').textContent = '';
   document.getElementById('variant').textContent = variant === 'threads'
     ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';

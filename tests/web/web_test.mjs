@@ -188,6 +188,13 @@ for (const variant of variants) {
       const computed = await page.evaluate(() => quarvel.run.firstTone);
       console.log(`# fraktal in the page (${variant}): ${computed.toFixed(2)} s to its first tone, ` +
         `${seconds.toFixed(2)} s to its key wait`);
+      // The drive outlives the page: after a reload palshow shows fraktal's picture.
+      await page.reload();
+      await run(page, 'palshow');
+      const native = headless('palshow', 'x', {files: {X: readFileSync(file)}});
+      await playAgainstShots(page, ['x'], native.shots, 'palshow after fraktal');
+      await press(page, 'Escape');
+      assert.equal(await ended(page), 0);
       await page.close();
     });
 
