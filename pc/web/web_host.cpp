@@ -121,8 +121,9 @@ class WebHost final : public Host {
 
   bool NextKey(HostKey& key) override {
 #ifndef __EMSCRIPTEN_PTHREADS__
-    // A program that polls without waiting still lets the runner take keys.
-    if (NowMs() - lastYield_ >= 16) Sleep(0);
+    // A program that polls without waiting still lets the runner take keys
+    // now and then; each time costs a timer's few milliseconds.
+    if (NowMs() - lastYield_ >= 40) Sleep(0);
 #endif
     const uint32_t head = ring.head.load(std::memory_order_relaxed);
     if (head == ring.tail.load(std::memory_order_acquire)) return false;
