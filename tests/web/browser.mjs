@@ -21,10 +21,12 @@ export function findChromium() {
   throw new Error('no chromium found: install it (tools/install-deps.sh --web) or set QUARVEL_CHROMIUM');
 }
 
-// Starts the server on a free port; resolves to {url, close}.
-export function serve(folder) {
+// Starts the server on a free port (isolated: with the headers threads
+// need); resolves to {url, close}.
+export function serve(folder, {isolated = true} = {}) {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(process.execPath, [join(repo, 'tools/serve-web.mjs'), folder, '0'],
+    const args = [join(repo, 'tools/serve-web.mjs'), folder, '0', ...(isolated ? [] : ['--not-isolated'])];
+    const child = spawn(process.execPath, args,
       {stdio: ['ignore', 'pipe', 'inherit']});
     let out = '';
     child.stdout.on('data', (d) => {

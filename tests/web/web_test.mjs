@@ -278,6 +278,25 @@ for (const variant of variants) {
   });
 }
 
+test('served without isolation the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+  const plain = await serve(site, {isolated: false});
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    await page.goto(`${plain.url}?monitor=640x480`);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+    const native = headless('ringe', 'x');
+    await run(page, 'ringe');
+    assert.equal(await playAgainstShots(page, [], native.shots, 'ringe, one thread'), 1);
+    assert.match(await page.$eval('#variant', (e) => e.textContent), /one thread/);
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    await page.close();
+  } finally {
+    plain.close();
+  }
+});
+
 test('the page lists the five programs with their keys and a glossary', async () => {
   const page = await openPage(variants[0], '1024x768');
   const programs = await page.$$eval('button.run', (bs) => bs.map((b) => b.dataset.program));
