@@ -13,13 +13,13 @@ reference="$1"
 all="${2:-}"
 tools/install-deps.sh --arm64
 tools/build.sh build-arm64 -DCMAKE_TOOLCHAIN_FILE=tools/cross/aarch64-linux-gnu.cmake -DQUARVEL_MODULES=OFF \
-  "-DQUARVEL_DIRS=pc;shared;diashow;fraktal;palshow;ringe;unkraut"
+  "-DQUARVEL_DIRS=pc;shared;diashow;fraktal;palshow;ringe;unkraut" -DQUARVEL_TEST_TIMEOUT=7200
 export QUARVEL_TEST_RUNNER
 QUARVEL_TEST_RUNNER="$(command -v qemu-aarch64)"
 # Install.*: the install tree is made and checked by the x86 build only.
 long='Install\.|Certified\.RootBoundIsAnUpperBound|CountWorkers\.EveryViewEqualsThePlainIteration|Fraktal(Faults|Signals)?\.'
 if [[ "$all" == --all ]]; then
-  ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" -LE sameness -E 'Install\.' --timeout 7200
+  ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" -LE sameness -E 'Install\.'
 else
   ctest --test-dir build-arm64 --output-on-failure -j "$(nproc)" -LE sameness -E "$long"
 fi
