@@ -23,19 +23,34 @@ cmake --build "$dir" -j "$(nproc)" --target "${targets[@]/%/_fuzz}"
 declare -A max_len=([picture]=800000 [slide]=800000 [palette]=31000)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# One target: its own copy of the corpus (new inputs go to the copy, not the
+# committed corpus); its exit status in $work/$t.status.
+fuzz_one() {
+  local t="$1"
+  mkdir -p "$work/$t"
+  cp -r "fuzz/corpus/$t/." "$work/$t/"
+  local code=0
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$root/$dir/bin/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    -max_len="${max_len[$t]:-4096}" -print_final_stats=1 "$work/$t" >"$work/$t.log" 2>&1) || code=$?
+  echo "$code" >"$work/$t.status"
+}
+root=$PWD
+# As many targets at a time as there are cores: each is one process.
+jobs=$(nproc)
+for t in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= jobs)); do wait -n || true; done
+  fuzz_one "$t" &
+done
+wait
 status=0
 for t in "${targets[@]}"; do
-  mkdir -p "$work/$t"
-  cp -r "fuzz/corpus/$t/." "$work/$t/"  # new inputs go to the copy, not the committed corpus
-  log="$work/$t.log"
-  if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-      "$OLDPWD/$dir/bin/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-      -max_len="${max_len[$t]:-4096}" -print_final_stats=1 "$work/$t" >"$log" 2>&1); then
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  if [[ "$(cat "$work/$t.status")" == 0 ]]; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$t.log")
     echo "fuzz $t: ${runs:-?} inputs in ${seconds} s, no finding"
   else
     echo "fuzz $t: FINDING"
-    tail -n 40 "$log"
+    tail -n 40 "$work/$t.log"
     status=1
   fi
 done
