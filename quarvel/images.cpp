@@ -12,16 +12,12 @@
 #include <cstring>
 #include <memory>
 
+#include "pc/render.h"
 #include "quarvel/quarvel.h"
 
 namespace quarvel {
 
 namespace {
-
-uint8_t Widen(uint8_t v) {
-  v &= 63;  // the colour registers keep six bits
-  return static_cast<uint8_t>(4 * v + v / 16);
-}
 
 void PngWriteToVector(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -251,8 +247,8 @@ std::vector<uint8_t> IndexedPng(const Picture& picture, int width) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int k = 0; k < 256; ++k)
-      colours[k] = {Widen(picture.palette[3 * k]), Widen(picture.palette[3 * k + 1]),
-                    Widen(picture.palette[3 * k + 2])};
+      colours[k] = {pc::Widen6(picture.palette[3 * k]), pc::Widen6(picture.palette[3 * k + 1]),
+                    pc::Widen6(picture.palette[3 * k + 2])};
     png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
     std::vector<uint8_t> row(static_cast<size_t>(width));
