@@ -77,11 +77,14 @@ void RawWrite(std::string_view text) {
 }
 
 // Ctrl-Break: a caret and C, a line end, and the program ends with 255.
-void CheckBreak() {
-  if (!pc::M().TakeBreak()) return;
+[[noreturn, gnu::noinline]] void Break() {
   pc::M().TraceLine("break");
   RawWrite("^C\r\n");
   rt::Halt(pc::kExitAborted);
+}
+
+void CheckBreak() {
+  if (pc::M().TakeBreak()) Break();
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
   f->fd = fd;
   f->dosName = std::move(dosName);
   f->writing = writing;
-  if (writing) f->pending.reserve(kBufferSize);
+  if (writing) f->buffer.resize(kBufferSize);
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i]) {
       slots_[i] = std::move(f);
@@ -37,24 +37,25 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
 
 bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
   if (f.failed) return false;
-  if (n == 1)
-    f.pending.push_back(*data);  // the common record of one byte
-  else
-    f.pending.insert(f.pending.end(), data, data + n);
-  return f.pending.size() < kBufferSize || Flush(f);
+  // The buffer grows for a write that does not fit, so that it reaches the
+  // disk whole, with what came before it.
+  if (f.pending + n > f.buffer.size()) f.buffer.resize(f.pending + n);
+  if (n) std::memcpy(f.buffer.data() + f.pending, data, n);
+  f.pending += n;
+  return f.pending < kBufferSize || Flush(f);
 }
 
 bool OpenFiles::Flush(OpenFile& f) {
-  if (!f.failed && !f.pending.empty()) {
+  if (!f.failed && f.pending) {
     int err = 0;
-    io::WriteAll(f.fd, f.pending.data(), f.pending.size(), err);
+    io::WriteAll(f.fd, f.buffer.data(), f.pending, err);
     if (err) {
       f.failed = true;
       std::cerr << who_ << ": " << f.dosName << ": cannot write (" << std::strerror(err)
                 << "); the file keeps what was written before\n";
     }
   }
-  f.pending.clear();
+  f.pending = 0;
   return !f.failed;
 }
 
@@ -311,7 +312,11 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
 }
 
-void BlockWrite(File& f, const void* buf, uint16_t count) {
+namespace {
+
+// Every write but a one-byte record into a file's buffer: not open, traced,
+// several bytes, the buffer full, the file failed.
+[[gnu::noinline]] void WriteRecords(File& f, const void* buf, uint16_t count) {
   pc::Machine& m = pc::M();
   pc::OpenFile* of = m.files().Get(f.handle);
   if (!of || !of->writing) {
@@ -322,6 +327,19 @@ void BlockWrite(File& f, const void* buf, uint16_t count) {
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
   m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
+}
+
+}  // namespace
+
+void BlockWrite(File& f, const void* buf, uint16_t count) {
+  pc::Machine& m = pc::M();
+  pc::OpenFile* of = m.files().Get(f.handle);
+  if (of && of->writing && !m.tracing() && size_t{count} * f.recSize == 1 &&
+      m.files().AppendByte(*of, *static_cast<const uint8_t*>(buf))) {
+    m.dosError() = 0;
+    return;
+  }
+  WriteRecords(f, buf, count);
 }
 
 void Close(File& f) {

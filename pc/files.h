@@ -13,7 +13,8 @@ struct OpenFile {
   std::string dosName;
   bool writing = false;
   bool failed = false;           // a write failed: nothing more reaches the disk
-  std::vector<uint8_t> pending;  // written, not yet on disk
+  std::vector<uint8_t> buffer;   // its first `pending` bytes: written, not yet on disk
+  size_t pending = 0;
 };
 
 // The file on disk is at every moment an exact prefix of what the program
@@ -28,6 +29,13 @@ class OpenFiles {
     return handle >= 0 && static_cast<size_t>(handle) < slots_.size() ? slots_[handle].get() : nullptr;
   }
   bool Write(OpenFile& f, const uint8_t* data, size_t n);
+  // The common write of one byte, inline: taken when the file has not failed
+  // and the byte leaves its buffer short of full; false: use Write.
+  bool AppendByte(OpenFile& f, uint8_t byte) {
+    if (f.failed || f.pending + 1 >= kBufferSize) return false;
+    f.buffer[f.pending++] = byte;
+    return true;
+  }
   bool Flush(OpenFile& f);
   bool Close(int handle);
   void CloseAll();

@@ -213,6 +213,7 @@ void Machine::Press(const Key& key) {
 }
 
 void Machine::TypeScriptItem() {
+  quietUntil_ = 0;  // the next item may be due at any poll
   const ScriptItem& item = script_[scriptPos_++];
   for (const auto& k : item.keys) Press(k);
 }
@@ -222,8 +223,14 @@ void Machine::TakeHostKeys() {
   while (host_.NextKey(k)) Press(k);
 }
 
-bool Machine::Poll(bool codePending) {
-  ++polls_;
+uint64_t Machine::QuietUntil() const {
+  if (liveKeyboard_) return 0;  // the host's keys are taken at every poll
+  uint64_t next = (polls_ | 1023) + 1;  // the next service
+  if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
+  return next;
+}
+
+bool Machine::PollSlow(bool codePending) {
   while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls_)
     TypeScriptItem();
   if (liveKeyboard_) {
@@ -231,12 +238,13 @@ bool Machine::Poll(bool codePending) {
     host_.Present(screen_);
   }
   if ((polls_ & 1023) == 0) Service();
+  quietUntil_ = QuietUntil();
   bool ready = codePending || !buffer_.empty();
   if (ready) TraceEvent("poll ", static_cast<long long>(polls_), " -> key");
   return ready;
 }
 
-bool Machine::TakeBreak() {
+bool Machine::TakeBreakSlow() {
   if (interrupted.load(std::memory_order_relaxed) && interrupted.exchange(false)) breakPending_ = true;
   bool b = breakPending_;
   breakPending_ = false;

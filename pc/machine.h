@@ -88,12 +88,20 @@ class Machine {
   // --- keyboard (BIOS level) ---
   // Is a keystroke waiting? Counts as one poll of the program; codePending:
   // the console still holds a second code, so this poll finds a key.
-  bool Poll(bool codePending = false);
+  // Inline for the common poll: nothing pending and nothing due before
+  // quietUntil_ (no script key, no service, no live keyboard to ask).
+  bool Poll(bool codePending = false) {
+    if (++polls_ < quietUntil_ && !codePending && buffer_.empty()) return false;
+    return PollSlow(codePending);
+  }
   // Waits for a keystroke and takes it (Char or TwoCode); Break when a
   // Ctrl-Break woke the wait.
   Key Read();
   // Ctrl-Break was pressed and not yet acted on; clears the flag.
-  bool TakeBreak();
+  bool TakeBreak() {
+    if (!breakPending_ && !interrupted.load(std::memory_order_relaxed)) return false;
+    return TakeBreakSlow();
+  }
   // A key is pressed: the one way into the type-ahead buffer (a keystroke
   // is lost with a beep when it is full); Ctrl-Break is noted instead.
   void Press(const Key& key);
@@ -142,6 +150,9 @@ class Machine {
   static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
   static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
+  bool PollSlow(bool codePending);
+  bool TakeBreakSlow();
+  uint64_t QuietUntil() const;
   void FlushPixelRun();
   void TakeHostKeys();
   void TypeScriptItem();
@@ -164,6 +175,7 @@ class Machine {
   std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
   uint64_t polls_ = 0;
+  uint64_t quietUntil_ = 0;  // polls before this one need no more than the count; 0: ask at the next
   int shotCount_ = 0;
   bool finished_ = false;
   bool closeTaken_ = false;

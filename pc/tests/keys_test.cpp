@@ -26,6 +26,39 @@ TEST(Keys, APollThatFindsThePendingSecondCodeIsTraced) {
   EXPECT_TRUE(r.trace.HasRun({"key 0", "poll 3 -> key", "key 0"}));
 }
 
+// Most polls only count; a key scripted for a poll, or the host's request to
+// end, must still be seen at exactly its poll, however far between services.
+TEST(Keys, ScriptedKeysAndTheRequestToEndAreSeenAtTheirPoll) {
+  std::vector<int> at;
+  RunResult r = RunOnPc(
+      [&at] {
+        crt::KeyPressed();
+        crt::ReadKey();  // the wait types a; the poll keys come after it
+        for (int poll = 2; poll <= 6000; ++poll)
+          if (crt::KeyPressed()) {
+            at.push_back(poll);
+            crt::ReadKey();
+          }
+      },
+      {.keys = "a[poll 500]b[poll 3000]c[poll 3001]d[poll 5000]e"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(at, (std::vector<int>{500, 3000, 3001, 5000}));
+  EXPECT_TRUE(r.trace.HasRun({"poll 5000 -> key", "key 101"}));
+
+  static int polls;
+  polls = 0;
+  r = RunOnPc([] {
+    for (;; ++polls) {
+      if (polls == 2500) pc::Machine::interrupted = true;  // as the signal handler does
+      crt::KeyPressed();
+    }
+  });
+  pc::Machine::interrupted = false;
+  EXPECT_EQ(r.code, pc::kExitAborted);
+  EXPECT_EQ(polls, 2500);
+  EXPECT_TRUE(r.trace.Has("break"));
+}
+
 // A long upload pace in a window is a wait that a closed window or a
 // Ctrl-Break ends within a few milliseconds, not after the whole pace.
 TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
