@@ -77,17 +77,17 @@ void RawWrite(std::string_view text) {
 }
 
 // Ctrl-Break: a caret and C, a line end, and the program ends with 255.
-[[noreturn, gnu::noinline]] void Break() {
+void CheckBreak() {
+  if (pc::M().TakeBreak()) detail::Break();
+}
+
+}  // namespace
+
+void detail::Break() {
   pc::M().TraceLine("break");
   RawWrite("^C\r\n");
   rt::Halt(pc::kExitAborted);
 }
-
-void CheckBreak() {
-  if (pc::M().TakeBreak()) Break();
-}
-
-}  // namespace
 
 void ClrScr() {
   const pc::ConsoleState& w = C();
@@ -165,11 +165,6 @@ uint8_t ReadKey() {
   }
 }
 
-bool KeyPressed() {
-  bool ready = pc::M().Poll(C().scanPending);
-  CheckBreak();
-  return ready;
-}
 
 void Sound(uint16_t hz) { pc::M().Tone(hz); }
 void Delay(uint16_t ms) { pc::M().Delay(ms); }

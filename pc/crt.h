@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "pc/machine.h"
+
 namespace crt {
 
 // Attribute of the characters written from now on (foreground | background << 4).
@@ -28,7 +30,17 @@ void WriteInt(long value, int width = 0);
 void WriteLn(std::string_view text = {}, int width = 0);  // text, then CR LF
 
 uint8_t ReadKey();   // waits; a two-code key gives 0 and then its scan code
-bool KeyPressed();   // a poll: is a code ready?
+namespace detail {
+[[noreturn]] void Break();  // Ctrl-Break taken: ^C, a line end, the end with 255
+}
+
+// A poll: is a code ready? Inline, as most polls find nothing and only count.
+inline bool KeyPressed() {
+  pc::Machine& m = pc::M();
+  const bool ready = m.Poll(m.console().scanPending);
+  if (m.TakeBreak()) detail::Break();
+  return ready;
+}
 
 void Sound(uint16_t hz);
 void Delay(uint16_t ms);

@@ -312,11 +312,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
 }
 
-namespace {
-
-// Every write but a one-byte record into a file's buffer: not open, traced,
-// several bytes, the buffer full, the file failed.
-[[gnu::noinline]] void WriteRecords(File& f, const void* buf, uint16_t count) {
+void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
   pc::Machine& m = pc::M();
   pc::OpenFile* of = m.files().Get(f.handle);
   if (!of || !of->writing) {
@@ -327,19 +323,6 @@ namespace {
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
   m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
-}
-
-}  // namespace
-
-void BlockWrite(File& f, const void* buf, uint16_t count) {
-  pc::Machine& m = pc::M();
-  pc::OpenFile* of = m.files().Get(f.handle);
-  if (of && of->writing && !m.tracing() && size_t{count} * f.recSize == 1 &&
-      m.files().AppendByte(*of, *static_cast<const uint8_t*>(buf))) {
-    m.dosError() = 0;
-    return;
-  }
-  WriteRecords(f, buf, count);
 }
 
 void Close(File& f) {

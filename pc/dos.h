@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "pc/files.h"
+#include "pc/machine.h"
+
 namespace dos {
 
 struct File {
@@ -20,7 +23,22 @@ void Rewrite(File& f, uint16_t recSize);  // creates it, replacing one of that n
 // Reads up to count records into buf; result gets the whole records delivered.
 // A partial last record still lands at the start of its place in buf.
 void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result);
-void BlockWrite(File& f, const void* buf, uint16_t count);
+namespace detail {
+// Every write but a one-byte record into a file's buffer: not open, traced,
+// several bytes, the buffer full, the file failed.
+void WriteRecords(File& f, const void* buf, uint16_t count);
+}
+// Inline for the common record of one byte going into the file's buffer.
+inline void BlockWrite(File& f, const void* buf, uint16_t count) {
+  pc::Machine& m = pc::M();
+  pc::OpenFile* of = m.files().Get(f.handle);
+  if (of && of->writing && !m.tracing() && size_t{count} * f.recSize == 1 &&
+      m.files().AppendByte(*of, *static_cast<const uint8_t*>(buf))) {
+    m.dosError() = 0;
+    return;
+  }
+  detail::WriteRecords(f, buf, count);
+}
 void Close(File& f);
 int IOResult();  // 0: the last operation went well; reading it resets it
 

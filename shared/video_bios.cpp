@@ -6,9 +6,6 @@
 // would keep it, is not honoured; the programs never set it).
 void SetVideoMode(uint8_t mode) { pc::M().SetMode(mode & 0x7F); }
 
-// Interrupt 10h, AH = 0Ch, page 0.
-void WritePixel(uint16_t column, uint16_t row, uint8_t colour) { pc::M().PutPixel(column, row, colour); }
-
 // Interrupt 10h, AX = 1012h for all 256 registers.
 void SetColorBlock(const Palette& palette) { pc::M().SetDac(0, 256, palette.data()); }
 
