@@ -8,7 +8,11 @@
 bool IsaRuns(VectorIsa isa) {
   switch (isa) {
     case VectorIsa::kAvx512:
-      return false;  // not built yet: the dispatch has its place
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+      return __builtin_cpu_supports("avx512f");
+#else
+      return false;
+#endif
     case VectorIsa::kAvx2:
 #if defined(__x86_64__) || defined(__i386__)
       return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -16,6 +20,7 @@ bool IsaRuns(VectorIsa isa) {
       return false;
 #endif
     case VectorIsa::kPortable:
+    case VectorIsa::kPortableWide:
       return true;
   }
   return false;
@@ -33,7 +38,14 @@ bool CertifiedApplies(Extended bailOutE, int maxIter) {
 }
 
 double RootBound(VectorIsa isa, double sm) {
-  return isa == VectorIsa::kAvx2 ? RootBoundAvx2(sm) : RootBoundPortable(sm);
+  switch (isa) {
+    case VectorIsa::kAvx512:
+      return RootBoundAvx512(sm);
+    case VectorIsa::kAvx2:
+      return RootBoundAvx2(sm);
+    default:
+      return RootBoundPortable(sm);
+  }
 }
 
 int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Extended bailOutE,
@@ -65,12 +77,13 @@ int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Ext
   const int m = static_cast<int>(rows.size());
   switch (isa) {
     case VectorIsa::kAvx512:
-      break;
+      return left + CertifiedRunAvx512(c, rows.data(), m, undecided + left);
     case VectorIsa::kAvx2:
       return left + CertifiedRunAvx2(c, rows.data(), m, undecided + left);
     case VectorIsa::kPortable:
       return left + CertifiedRunPortable(c, rows.data(), m, undecided + left);
+    case VectorIsa::kPortableWide:
+      return left + CertifiedRunPortableWide(c, rows.data(), m, undecided + left);
   }
-  for (int k : rows) undecided[left++] = k;
   return left;
 }

@@ -6,8 +6,9 @@
 
 #include "pc/extended.h"
 
-// The instruction sets the certified kernel is built for, fastest first.
-enum class VectorIsa { kAvx512, kAvx2, kPortable };
+// The instruction sets the certified kernel is built for, fastest first;
+// kPortableWide is the plain code in AVX-512's lane layout, for tests.
+enum class VectorIsa { kAvx512, kAvx2, kPortable, kPortableWide };
 
 // A column prepared for the certified kernel: the rounded points and the
 // bounds they start with. Arrays are indexed by row.
@@ -35,9 +36,12 @@ bool IsaRuns(VectorIsa isa);
 bool CertifiedApplies(Extended bailOut, int maxIter);
 
 // The kernels of each instruction set (certified_*.cpp), over the rows listed.
+int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 int CertifiedRunPortable(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+int CertifiedRunPortableWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 // Each kernel's bound on the root of a test value sm (>= √sm), for tests.
 double RootBound(VectorIsa isa, double sm);
+double RootBoundAvx512(double sm);
 double RootBoundAvx2(double sm);
 double RootBoundPortable(double sm);

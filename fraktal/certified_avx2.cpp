@@ -29,10 +29,7 @@ struct Avx2 {
     const V sc = _mm256_max_pd(sm, _mm256_set1_pd(0x1p-120));
     return _mm256_mul_pd(sc, _mm256_cvtps_pd(_mm_rsqrt_ps(_mm256_cvtpd_ps(sc))));
   }
-  template <class M>
-  static unsigned Lanes(M m) {
-    return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<V>(m)));
-  }
+  static unsigned Below(V a, V b) { return static_cast<unsigned>(_mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_LT_OQ))); }
 };
 
 }  // namespace

@@ -72,7 +72,8 @@
 // (GCC vector type), kGroups such vectors side by side; Splat, Load, Store;
 // MulAdd(a, b, c) = a·b + c with one or two roundings; RootBound(sm) = r'
 // with kRootFactor·r' at least √s (see 2) for every sm below 2^120 (see 5),
-// and at least 2^-60; Lanes(mask), the bits of a comparison's lanes.
+// and at least 2^-60; Below(a, b), the bits of the lanes where a < b (false
+// where either is NaN).
 
 namespace {
 
@@ -138,7 +139,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
         // e·t = e·(2RK·r + 2e) >= K·e(2r + e): e reaches the next e through two operations.
         eo[g] = e[g];
         t[g] = Isa::MulAdd(twoRK, Isa::RootBound(sm[g]), e[g] + e[g]);
-        goesOn |= Isa::Lanes(Isa::MulAdd(e[g], t[g], sm[g]) < bailDown) << (g * W);
+        goesOn |= Isa::Below(Isa::MulAdd(e[g], t[g], sm[g]), bailDown) << (g * W);
         e[g] = Isa::MulAdd(e[g], t[g], Isa::MulAdd(u45, sm[g], cc[g]));
         y[g] = (x[g] * 2) * y[g] + cy[g];
         x[g] = (x2 - y2) + cx;
@@ -147,7 +148,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       if (goesOn != (1u << N) - 1) {
         stopped = ~goesOn & ((1u << N) - 1);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) escaped |= Isa::Lanes(Isa::MulAdd(-eo[g], t[g], down * sm[g]) > bail) << (g * W);
+        for (int g = 0; g < G; ++g) escaped |= Isa::Below(bail, Isa::MulAdd(-eo[g], t[g], down * sm[g])) << (g * W);
         break;
       }
     }

@@ -1,19 +1,33 @@
 // The certified kernel in plain vector code, for every processor: two
-// doubles per vector (SSE2 on x86-64), four vectors side by side.
+// doubles per vector (SSE2 on x86-64), four vectors side by side; and the
+// same code in the lane layout of AVX-512 (eight doubles, two vectors), which
+// checks that layout's bookkeeping on any processor.
 #include "fraktal/certified.h"
+
+// The wide vectors never cross a call boundary the ABI governs (everything
+// here is inline in an unnamed namespace), so the note on their ABI does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "fraktal/certified_kernel.h"
 
 namespace {
 
+typedef double Two __attribute__((vector_size(16)));
+typedef double Eight __attribute__((vector_size(64)));
+
+template <class Vector, int Groups>
 struct Portable {
-  using V = double __attribute__((vector_size(16)));
-  static constexpr int kWidth = 2;
-  static constexpr int kGroups = 4;
+  using V = Vector;
+  static constexpr int kWidth = sizeof(V) / sizeof(double);
+  static constexpr int kGroups = Groups;
   // sqrt rounds correctly: √max(sm, 2^-120) <= (1 + u)·root, and √s <= √sm·(1 + 1.0001u).
   static constexpr double kRootFactor = 1 + 0x1p-40;
 
-  static V Splat(double v) { return V{v, v}; }
+  static V Splat(double v) {
+    V r;
+    for (int i = 0; i < kWidth; ++i) r[i] = v;
+    return r;
+  }
   static V Load(const double* p) { return *reinterpret_cast<const V*>(p); }
   static void Store(double* p, V v) { *reinterpret_cast<V*>(p) = v; }
   static V MulAdd(V a, V b, V c) { return a * b + c; }
@@ -22,18 +36,23 @@ struct Portable {
     for (int i = 0; i < kWidth; ++i) r[i] = __builtin_sqrt(sm[i] > 0x1p-120 ? sm[i] : 0x1p-120);
     return r;
   }
-  template <class M>
-  static unsigned Lanes(M m) {
+  static unsigned Below(V a, V b) {
     unsigned bits = 0;
-    for (int i = 0; i < kWidth; ++i) bits |= (m[i] != 0 ? 1u : 0u) << i;
+    for (int i = 0; i < kWidth; ++i) bits |= (a[i] < b[i] ? 1u : 0u) << i;
     return bits;
   }
 };
 
+using Narrow = Portable<Two, 4>;
+using Wide = Portable<Eight, 2>;
+
 }  // namespace
 
 int CertifiedRunPortable(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Portable>(c, rows, n, undecided);
+  return CertifiedLanes<Narrow>(c, rows, n, undecided);
+}
+int CertifiedRunPortableWide(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
+  return CertifiedLanes<Wide>(c, rows, n, undecided);
 }
 
-double RootBoundPortable(double sm) { return Portable::kRootFactor * Portable::RootBound(Portable::Splat(sm))[0]; }
+double RootBoundPortable(double sm) { return Narrow::kRootFactor * Narrow::RootBound(Narrow::Splat(sm))[0]; }

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<VectorIsa> RunnableIsas() {
   std::vector<VectorIsa> isas;
-  for (VectorIsa isa : {VectorIsa::kAvx512, VectorIsa::kAvx2, VectorIsa::kPortable})
+  for (VectorIsa isa : {VectorIsa::kAvx512, VectorIsa::kAvx2, VectorIsa::kPortable, VectorIsa::kPortableWide})
     if (IsaRuns(isa)) isas.push_back(isa);
   return isas;
 }

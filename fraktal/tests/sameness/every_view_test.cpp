@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fraktal/certified.h"
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
 
@@ -49,6 +50,34 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
     EXPECT_EQ(mismatches, 0) << KernelName(kernel);
   }
   RenderKernel = CountKernel::kAuto;
+
+  // AVX-512's lane layout (eight lanes, two vectors) in plain code, on any
+  // processor: every count it decides, in every fourth column (a different
+  // quarter from view to view; the layout is slow in plain code).
+  if (!CertifiedApplies(CurrentView.BailOut, CurrentView.MaxIter)) return;
+  const int first = GetParam() % 4;
+  std::vector<Extended> cy(768);
+  for (int q = 0; q < 768; ++q) cy[q] = PointY(CurrentView, q);
+  std::atomic<int> next{0};
+  std::atomic<long> mismatches{0};
+  auto work = [&] {
+    std::vector<int16_t> counts(768);
+    std::vector<int> undecided(768);
+    std::vector<bool> open(768);
+    for (int p; (p = first + 4 * next.fetch_add(1)) < 1024;) {
+      const int left = CertifiedCounts(VectorIsa::kPortableWide, PointX(CurrentView, p), cy.data(), 768,
+                                       CurrentView.BailOut, CurrentView.MaxIter, counts.data(), undecided.data());
+      open.assign(768, false);
+      for (int j = 0; j < left; ++j) open[static_cast<size_t>(undecided[j])] = true;
+      for (int q = 0; q < 768; ++q)
+        if (!open[static_cast<size_t>(q)] && counts[q] != plain[static_cast<size_t>(p) * 768 + q]) ++mismatches;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < UsableCores(); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  EXPECT_EQ(mismatches.load(), 0) << "the wide lane layout";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, EveryView, testing::Range(0, 32),
