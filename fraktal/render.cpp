@@ -14,7 +14,7 @@ bool PlainLoop = false;
 namespace {
 
 // The keyboard poll of one pixel: ESC ends the program, other keys are dropped.
-void PollKeyboard() {
+inline void PollKeyboard() {
   if (crt::KeyPressed() && crt::ReadKey() == 27) rt::Halt(0);
 }
 
@@ -35,14 +35,14 @@ void ScanPlain(bool toFile) {
 void ScanFast(bool toFile) {
   const ScanGrid grid{CurrentView, ColumnStep, RowStep};
   pc::Machine& machine = pc::M();
-  const int rows = grid.Rows();
+  const int rows = grid.Rows(), rowStep = RowStep;
   ScanColours(
       grid, RenderThreads,
       [&](int j, const uint8_t* colours) {
         const int p = j * ColumnStep;
         for (int k = 0; k < rows; ++k) {
           PollKeyboard();
-          PutColour(p, k * RowStep, colours[k], toFile);
+          PutColour(p, k * rowStep, colours[k], toFile);
         }
       },
       [&machine] { machine.Service(); });

@@ -20,14 +20,20 @@ void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wai
   // The colour of every count, once: the same division per pixel, done ahead.
   std::vector<uint8_t> table(static_cast<size_t>(std::max<int16_t>(grid.view.MaxIter, 0)) + 1);
   for (size_t c = 0; c < table.size(); ++c) table[c] = ColorIndex(static_cast<int16_t>(c));
+  const uint8_t* const colourOf = table.data();
+  const size_t known = table.size();
   std::vector<uint8_t> colours(static_cast<size_t>(rows));
+  uint8_t* const out = colours.data();
   for (int j = 0; j < grid.Columns(); ++j) {
     const int16_t* counts = workers.Column(j, wait);
-    for (int k = 0; k < rows; ++k) {
-      const int16_t count = counts[k];
-      const bool known = count >= 0 && static_cast<size_t>(count) < table.size();
-      colours[static_cast<size_t>(k)] = known ? table[static_cast<size_t>(count)] : ColorIndex(count);
-    }
-    take(j, colours.data());
+    // Counts are 0..MaxIter; a column with any other (none so far) goes
+    // through ColorIndex itself.
+    uint16_t most = 0;
+    for (int k = 0; k < rows; ++k) most = std::max(most, static_cast<uint16_t>(counts[k]));
+    if (most < known)
+      for (int k = 0; k < rows; ++k) out[k] = colourOf[static_cast<uint16_t>(counts[k])];
+    else
+      for (int k = 0; k < rows; ++k) out[k] = ColorIndex(counts[k]);
+    take(j, out);
   }
 }

@@ -158,6 +158,7 @@ uint8_t ReadKey() {
     const uint8_t code = k.kind == pc::Key::Char ? k.code : 0;
     if (code == 0) {
       c.scanPending = true;
+      m.EndQuiet();  // the next poll finds the second code
       c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
     m.TraceEvent("key ", code);

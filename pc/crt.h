@@ -34,10 +34,12 @@ namespace detail {
 [[noreturn]] void Break();  // Ctrl-Break taken: ^C, a line end, the end with 255
 }
 
-// A poll: is a code ready? Inline, as most polls find nothing and only count.
+// A poll: is a code ready? Inline, as most polls find nothing and only count
+// (a quiet poll: no key, no second code, no Ctrl-Break waits).
 inline bool KeyPressed() {
   pc::Machine& m = pc::M();
-  const bool ready = m.Poll(m.console().scanPending);
+  if (m.QuietPoll()) return false;
+  const bool ready = m.Poll();
   if (m.TakeBreak()) detail::Break();
   return ready;
 }

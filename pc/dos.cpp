@@ -35,7 +35,26 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
   return static_cast<int>(slots_.size() - 1);
 }
 
+void OpenFiles::AllowFast(int handle) {
+  OpenFile* f = Get(handle);
+  if (!f || !f->writing || f->failed || f == fast_) return;
+  EndFast();
+  fastHandle_ = handle;
+  fast_ = f;
+  fastNext_ = f->buffer.data() + f->pending;
+  fastLast_ = f->buffer.data() + kBufferSize - 1;
+}
+
+void OpenFiles::EndFast() {
+  if (!fast_) return;
+  fast_->pending = static_cast<size_t>(fastNext_ - fast_->buffer.data());
+  fastHandle_ = -1;
+  fast_ = nullptr;
+  fastNext_ = fastLast_ = nullptr;
+}
+
 bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
+  if (&f == fast_) EndFast();
   if (f.failed) return false;
   // The buffer grows for a write that does not fit, so that it reaches the
   // disk whole, with what came before it.
@@ -46,6 +65,7 @@ bool OpenFiles::Write(OpenFile& f, const uint8_t* data, size_t n) {
 }
 
 bool OpenFiles::Flush(OpenFile& f) {
+  if (&f == fast_) EndFast();
   if (!f.failed && f.pending) {
     int err = 0;
     io::WriteAll(f.fd, f.buffer.data(), f.pending, err);
@@ -62,6 +82,7 @@ bool OpenFiles::Flush(OpenFile& f) {
 bool OpenFiles::Close(int handle) {
   OpenFile* f = Get(handle);
   if (!f) return false;
+  if (f == fast_) EndFast();
   bool ok = !f->writing || Flush(*f);
   if (io::Close(f->fd) != 0) ok = false;
   slots_[handle].reset();
@@ -322,6 +343,7 @@ void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
   }
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
+  if (!m.tracing()) m.files().AllowFast(f.handle);  // its one-byte writes need no trace line
   m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 

@@ -25,15 +25,13 @@ void Rewrite(File& f, uint16_t recSize);  // creates it, replacing one of that n
 void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result);
 namespace detail {
 // Every write but a one-byte record into a file's buffer: not open, traced,
-// several bytes, the buffer full, the file failed.
+// several bytes, the buffer full, the file failed, its first write.
 void WriteRecords(File& f, const void* buf, uint16_t count);
 }
 // Inline for the common record of one byte going into the file's buffer.
 inline void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::Machine& m = pc::M();
-  pc::OpenFile* of = m.files().Get(f.handle);
-  if (of && of->writing && !m.tracing() && size_t{count} * f.recSize == 1 &&
-      m.files().AppendByte(*of, *static_cast<const uint8_t*>(buf))) {
+  if (size_t{count} * f.recSize == 1 && m.files().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
     m.dosError() = 0;
     return;
   }

@@ -14,7 +14,7 @@ struct OpenFile {
   bool writing = false;
   bool failed = false;           // a write failed: nothing more reaches the disk
   std::vector<uint8_t> buffer;   // its first `pending` bytes: written, not yet on disk
-  size_t pending = 0;
+  size_t pending = 0;            // (but see OpenFiles::AppendByte)
 };
 
 // The file on disk is at every moment an exact prefix of what the program
@@ -29,13 +29,18 @@ class OpenFiles {
     return handle >= 0 && static_cast<size_t>(handle) < slots_.size() ? slots_[handle].get() : nullptr;
   }
   bool Write(OpenFile& f, const uint8_t* data, size_t n);
-  // The common write of one byte, inline: taken when the file has not failed
-  // and the byte leaves its buffer short of full; false: use Write.
-  bool AppendByte(OpenFile& f, uint8_t byte) {
-    if (f.failed || f.pending + 1 >= kBufferSize) return false;
-    f.buffer[f.pending++] = byte;
+  // The common write of one byte, inline: into the buffer of the file that
+  // AllowFast named, while the byte leaves the buffer short of full; false:
+  // use Write.
+  bool AppendByte(int handle, uint8_t byte) {
+    if (handle != fastHandle_ || fastNext_ >= fastLast_) return false;
+    *fastNext_++ = byte;
     return true;
   }
+  // Lets AppendByte take the one-byte writes of this file (open for writing,
+  // not failed, its writes need no trace line) until the next other
+  // operation on it.
+  void AllowFast(int handle);
   bool Flush(OpenFile& f);
   bool Close(int handle);
   void CloseAll();
@@ -44,6 +49,13 @@ class OpenFiles {
   static constexpr size_t kBufferSize = 64 * 1024;
   std::string who_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
+  // AppendByte's file: while there is one, its bytes pending end at
+  // fastNext_, not at its `pending`, which EndFast brings up to date.
+  void EndFast();
+  int fastHandle_ = -1;  // -1: none
+  OpenFile* fast_ = nullptr;
+  uint8_t* fastNext_ = nullptr;  // where its next byte goes
+  uint8_t* fastLast_ = nullptr;  // the buffer's last place: the byte that fills it takes Write
 };
 
 }  // namespace pc

@@ -74,7 +74,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
-      files_(std::make_unique<OpenFiles>(programName_)),
+      files_(programName_),
       graph_(std::make_unique<graph::detail::State>()) {
   script_ = config_.keys.items;
   OpenOutputs();
@@ -132,8 +132,8 @@ void Machine::TraceLine(const std::string& line) {
 }
 
 void Machine::FlushPixelRun() {
-  pixelsTraced_ += pixelRun_;
-  pixelRun_ = 0;
+  pixelsTraced_ += kPixelBatch - pixelRoom_;
+  pixelRoom_ = kPixelBatch;
   if (trace_ && pixelsTraced_) {
     trace_->Pixels(pixelsTraced_);
     pixelsTraced_ = 0;
@@ -141,8 +141,8 @@ void Machine::FlushPixelRun() {
 }
 
 void Machine::PixelBatch() {
-  if (trace_) pixelsTraced_ += pixelRun_;
-  pixelRun_ = 0;
+  if (trace_) pixelsTraced_ += kPixelBatch - pixelRoom_;
+  pixelRoom_ = kPixelBatch;
   host_.Present(screen_);
   if (liveKeyboard_) TakeHostKeys();
   Service();
@@ -200,6 +200,7 @@ void Machine::TextChanged() { host_.Present(screen_); }
 // --- keyboard ---
 
 void Machine::Press(const Key& key) {
+  EndQuiet();  // the next poll finds the key or the break
   if (key.kind == Key::Break) {
     breakPending_ = true;
     return;
@@ -213,7 +214,7 @@ void Machine::Press(const Key& key) {
 }
 
 void Machine::TypeScriptItem() {
-  quietUntil_ = 0;  // the next item may be due at any poll
+  EndQuiet();  // the next item may be due at any poll
   const ScriptItem& item = script_[scriptPos_++];
   for (const auto& k : item.keys) Press(k);
 }
@@ -223,24 +224,31 @@ void Machine::TakeHostKeys() {
   while (host_.NextKey(k)) Press(k);
 }
 
-uint64_t Machine::QuietUntil() const {
+uint64_t Machine::QuietUntil(uint64_t polls) const {
   if (liveKeyboard_) return 0;  // the host's keys are taken at every poll
-  uint64_t next = (polls_ | 1023) + 1;  // the next service
+  uint64_t next = (polls | 1023) + 1;  // the next service
   if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
   return next;
 }
 
-bool Machine::PollSlow(bool codePending) {
-  while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls_)
+bool Machine::PollSlow() {
+  const uint64_t polls = ++quietEnd_;  // no quiet polls are left
+  while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls)
     TypeScriptItem();
   if (liveKeyboard_) {
     TakeHostKeys();
     host_.Present(screen_);
   }
-  if ((polls_ & 1023) == 0) Service();
-  quietUntil_ = QuietUntil();
-  bool ready = codePending || !buffer_.empty();
-  if (ready) TraceEvent("poll ", static_cast<long long>(polls_), " -> key");
+  if ((polls & 1023) == 0) Service();
+  const bool ready = console_.scanPending || !buffer_.empty();
+  // The polls before the next one that has more to do than count are quiet,
+  // as long as nothing is waiting.
+  const uint64_t next = QuietUntil(polls);
+  if (!ready && !BreakWaiting() && next > polls + 1) {
+    quiet_ = next - polls - 1;
+    quietEnd_ += quiet_;
+  }
+  if (ready) TraceEvent("poll ", static_cast<long long>(polls), " -> key");
   return ready;
 }
 
@@ -370,7 +378,7 @@ void Machine::WriteWav() {
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
-  files_->CloseAll();
+  files_.CloseAll();
   Shot("end");
   if (tone_) host_.Tone(0);
   WriteWav();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/files.h"
 #include "pc/host.h"
 #include "pc/key.h"
 #include "pc/keyscript.h"
@@ -51,7 +52,6 @@ struct ProgramEnd {
 
 class Trace;
 class Sound;
-class OpenFiles;
 
 class Machine {
  public:
@@ -72,7 +72,7 @@ class Machine {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
         static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
       screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = colour;
-    if (++pixelRun_ >= kPixelBatch) PixelBatch();
+    if (--pixelRoom_ == 0) PixelBatch();
   }
   uint8_t GetPixel(int x, int y) const {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
@@ -86,13 +86,26 @@ class Machine {
   void TextChanged();
 
   // --- keyboard (BIOS level) ---
-  // Is a keystroke waiting? Counts as one poll of the program; codePending:
-  // the console still holds a second code, so this poll finds a key.
-  // Inline for the common poll: nothing pending and nothing due before
-  // quietUntil_ (no script key, no service, no live keyboard to ask).
-  bool Poll(bool codePending = false) {
-    if (++polls_ < quietUntil_ && !codePending && buffer_.empty()) return false;
-    return PollSlow(codePending);
+  // A poll that only counts, inline: true when quiet polls are left (no key
+  // in the buffer, no second code pending in the console, no Ctrl-Break
+  // noted, no script key, service or live keyboard due before them), and
+  // this poll is counted. false: nothing counted, the poll must be made with
+  // Poll. The host's request to end (interrupted) comes from a signal
+  // handler and is not looked at here: the next poll that is not quiet sees
+  // it, and one in 1024 is not.
+  bool QuietPoll() {
+    if (quiet_ == 0) return false;
+    --quiet_;
+    return true;
+  }
+  // Is a keystroke waiting? Counts as one poll of the program; a second
+  // code that the console still holds (console().scanPending) is one.
+  bool Poll() { return QuietPoll() ? false : PollSlow(); }
+  // Something the polls look at changed outside the machine (the console
+  // holds a second code): the next poll is not quiet.
+  void EndQuiet() {
+    quietEnd_ -= quiet_;
+    quiet_ = 0;
   }
   // Waits for a keystroke and takes it (Char or TwoCode); Break when a
   // Ctrl-Break woke the wait.
@@ -134,7 +147,7 @@ class Machine {
   // --- the libraries' state in this machine ---
   ConsoleState& console() { return console_; }
   RunTimeState& runTime() { return runTime_; }
-  OpenFiles& files() { return *files_; }
+  OpenFiles& files() { return files_; }
   int& dosError() { return dosError_; }  // what IOResult reports next
   graph::detail::State& graph() { return *graph_; }
 
@@ -150,9 +163,9 @@ class Machine {
   static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
   static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
-  bool PollSlow(bool codePending);
+  bool PollSlow();
   bool TakeBreakSlow();
-  uint64_t QuietUntil() const;
+  uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
   void TakeHostKeys();
   void TypeScriptItem();
@@ -167,15 +180,18 @@ class Machine {
   std::string programName_;
   std::vector<std::string> args_;
   Screen screen_;
-  uint32_t pixelRun_ = 0;
+  uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
   uint64_t pixelsTraced_ = 0;
 
   std::vector<ScriptItem> script_;
   size_t scriptPos_ = 0;
   std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
-  uint64_t polls_ = 0;
-  uint64_t quietUntil_ = 0;  // polls before this one need no more than the count; 0: ask at the next
+  // The polls counted are quietEnd_ - quiet_: quiet_ polls that need no more
+  // than the count are left before the count reaches quietEnd_. Anything
+  // that puts a key or a break in the way sets quiet_ to 0 (EndQuiet).
+  uint64_t quietEnd_ = 0;
+  uint64_t quiet_ = 0;
   int shotCount_ = 0;
   bool finished_ = false;
   bool closeTaken_ = false;
@@ -190,7 +206,7 @@ class Machine {
 
   ConsoleState console_;
   RunTimeState runTime_;
-  std::unique_ptr<OpenFiles> files_;
+  OpenFiles files_;
   int dosError_ = 0;
   std::unique_ptr<graph::detail::State> graph_;
 };

@@ -154,7 +154,7 @@ class FakeHost final : public Host {
 };
 
 // The settings of a run in this process. The run is headless unless a host
-// is given, and always traced.
+// is given, and traced unless told not to.
 struct Settings {
   std::string keys{};    // the key script
   std::string driveC{};  // empty: a temporary folder of the run's own
@@ -165,6 +165,7 @@ struct Settings {
   const char* name = "test";      // the program's name
   bool needsFpu = false;          // the program stops without a co-processor
   Host* host = nullptr;           // null: the headless host
+  bool trace = true;              // false: no trace (its lines are then empty)
 };
 
 // How a run ended: its exit code, the screen as it stood, the trace.
@@ -181,12 +182,12 @@ inline RunResult RunOnPc(std::function<void()> body, const Settings& settings = 
   c.graphics = settings.graphics;
   c.fpu = settings.fpu;
   c.shotsDir = settings.shotsDir;
-  c.tracePath = scratch / ".trace";
+  if (settings.trace) c.tracePath = scratch / ".trace";
   std::unique_ptr<Host> headless;
   Host* host = settings.host;
   if (!host) host = (headless = MakeHeadlessHost()).get();
   rt::RunEnd end = rt::RunWith({settings.name, settings.needsFpu, std::move(body)}, c, *host, settings.args);
-  return {end.code, std::move(end.screen), ParseTrace(ReadFile(c.tracePath))};
+  return {end.code, std::move(end.screen), ParseTrace(settings.trace ? ReadFile(c.tracePath) : "")};
 }
 
 struct Outcome {

@@ -138,38 +138,93 @@ TEST(DosFiles, AfterAFailedWriteTheFileStaysAnExactPrefix) {
       {"the disk is full from the start", pc::io::Fault::FullAt, 0, 0},
       {"the disk fills exactly at the end", pc::io::Fault::FullAt, 300000, 300000},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  // Untraced, the one-byte writes take the buffer's fast way.
+  for (bool traced : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (traced ? ", traced" : ", untraced"));
+      TempDir drive;
+      pc::io::SetFaults({{fs::weakly_canonical(drive / "X").string(), c.kind, c.at}});
+      int failures = 0, wentWellAfterAFailure = 0;
+      auto count = [&] {
+        const bool failed = dos::IOResult() != 0;
+        if (!failed && failures) ++wentWellAfterAFailure;
+        failures += failed;
+      };
+      ::testing::internal::CaptureStderr();
+      int code = RunOnPc(
+                     [&] {
+                       dos::File f;
+                       dos::Assign(f, "c:\\X");
+                       dos::Rewrite(f, 1);
+                       ASSERT_EQ(dos::IOResult(), 0);
+                       dos::BlockWrite(f, all.data(), 768);
+                       count();
+                       for (size_t i = 768; i < all.size(); ++i) {
+                         dos::BlockWrite(f, &all[i], 1);
+                         count();
+                       }
+                       dos::Close(f);
+                       count();
+                     },
+                     {.driveC = drive.path(), .trace = traced})
+                     .code;
+      const std::string err = ::testing::internal::GetCapturedStderr();
+      pc::io::SetFaults({});
+      EXPECT_EQ(code, 0);
+      const std::string disk = ReadFile(drive / "X");
+      EXPECT_EQ(disk.size(), c.kept);
+      EXPECT_TRUE(disk == all.substr(0, disk.size())) << "not a prefix";
+      const bool failed = c.kept < all.size();
+      EXPECT_EQ(failures > 0, failed) << "the program learns of the failure";
+      EXPECT_EQ(wentWellAfterAFailure, 0) << "a write after the failure was taken";
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), failed ? 1 : 0) << err;
+    }
+  }
+}
+
+// One-byte writes to two files in turn, to a file closed meanwhile and to
+// one opened in its place: each byte reaches its own file or is refused.
+TEST(DosFiles, OneByteWritesReachTheirOwnFileOnly) {
+  for (bool traced : {true, false}) {
+    SCOPED_TRACE(traced ? "traced" : "untraced");
     TempDir drive;
-    pc::io::SetFaults({{fs::weakly_canonical(drive / "X").string(), c.kind, c.at}});
-    int failures = 0;
-    ::testing::internal::CaptureStderr();
-    int code = RunOnPc(
-                   [&] {
-                              dos::File f;
-                              dos::Assign(f, "c:\\X");
-                              dos::Rewrite(f, 1);
-                              ASSERT_EQ(dos::IOResult(), 0);
-                              dos::BlockWrite(f, all.data(), 768);
-                              failures += dos::IOResult() != 0;
-                              for (size_t i = 768; i < all.size(); ++i) {
-                                dos::BlockWrite(f, &all[i], 1);
-                                failures += dos::IOResult() != 0;
-                              }
-                              dos::Close(f);
-                              failures += dos::IOResult() != 0;
-                   },
-                   {.driveC = drive.path()})
-                   .code;
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    pc::io::SetFaults({});
-    EXPECT_EQ(code, 0);
-    const std::string disk = ReadFile(drive / "X");
-    EXPECT_EQ(disk.size(), c.kept);
-    EXPECT_TRUE(disk == all.substr(0, disk.size())) << "not a prefix";
-    const bool failed = c.kept < all.size();
-    EXPECT_EQ(failures > 0, failed) << "the program learns of the failure";
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), failed ? 1 : 0) << err;
+    int refused = 0;
+    EXPECT_EQ(RunOnPc(
+                  [&] {
+                    dos::File a, b, c;
+                    dos::Assign(a, "A");
+                    dos::Assign(b, "B");
+                    dos::Assign(c, "C");
+                    dos::Rewrite(a, 1);
+                    dos::Rewrite(b, 1);
+                    dos::BlockWrite(a, "a", 1);
+                    dos::BlockWrite(a, "b", 1);
+                    for (char ch = 'c'; ch <= 'h'; ++ch) {
+                      dos::BlockWrite(a, &ch, 1);
+                      const char up = static_cast<char>(ch - 32);
+                      dos::BlockWrite(b, &up, 1);
+                    }
+                    dos::BlockWrite(b, "XY", 2);
+                    dos::BlockWrite(a, "i", 1);
+                    dos::Close(a);
+                    dos::BlockWrite(a, "j", 1);  // closed: refused
+                    refused += dos::IOResult() == 103;
+                    dos::Rewrite(c, 1);  // takes a's place
+                    dos::BlockWrite(c, "k", 1);
+                    dos::BlockWrite(a, "l", 1);
+                    refused += dos::IOResult() == 103;
+                    dos::BlockWrite(b, "Z", 1);
+                    dos::BlockWrite(c, "m", 1);
+                    dos::Close(b);
+                    dos::Close(c);
+                  },
+                  {.driveC = drive.path(), .trace = traced})
+                  .code,
+              0);
+    EXPECT_EQ(ReadFile(drive / "A"), "abcdefghi");
+    EXPECT_EQ(ReadFile(drive / "B"), "CDEFGHXYZ");
+    EXPECT_EQ(ReadFile(drive / "C"), "km");
+    EXPECT_EQ(refused, 2);
   }
 }
 

@@ -26,8 +26,9 @@ TEST(Keys, APollThatFindsThePendingSecondCodeIsTraced) {
   EXPECT_TRUE(r.trace.HasRun({"key 0", "poll 3 -> key", "key 0"}));
 }
 
-// Most polls only count; a key scripted for a poll, or the host's request to
-// end, must still be seen at exactly its poll, however far between services.
+// Most polls only count; a key scripted for a poll must still be seen at
+// exactly its poll, however far between services, and the host's request to
+// end (a signal) by the next service at the latest.
 TEST(Keys, ScriptedKeysAndTheRequestToEndAreSeenAtTheirPoll) {
   std::vector<int> at;
   RunResult r = RunOnPc(
@@ -40,10 +41,10 @@ TEST(Keys, ScriptedKeysAndTheRequestToEndAreSeenAtTheirPoll) {
             crt::ReadKey();
           }
       },
-      {.keys = "a[poll 500]b[poll 3000]c[poll 3001]d[poll 5000]e"});
+      {.keys = "a[poll 500]b[poll 1023]c[poll 1024]d[poll 1025]e[poll 3000]f[poll 3001]g[poll 5000]h"});
   ASSERT_EQ(r.code, 0);
-  EXPECT_EQ(at, (std::vector<int>{500, 3000, 3001, 5000}));
-  EXPECT_TRUE(r.trace.HasRun({"poll 5000 -> key", "key 101"}));
+  EXPECT_EQ(at, (std::vector<int>{500, 1023, 1024, 1025, 3000, 3001, 5000}));
+  EXPECT_TRUE(r.trace.HasRun({"poll 5000 -> key", "key 104"}));
 
   static int polls;
   polls = 0;
@@ -55,8 +56,30 @@ TEST(Keys, ScriptedKeysAndTheRequestToEndAreSeenAtTheirPoll) {
   });
   pc::Machine::interrupted = false;
   EXPECT_EQ(r.code, pc::kExitAborted);
-  EXPECT_EQ(polls, 2500);
+  EXPECT_GE(polls, 2500);
+  EXPECT_LE(polls, 3072);
   EXPECT_TRUE(r.trace.Has("break"));
+}
+
+// Keys typed at a wait, between runs of polls that find nothing: the next
+// poll finds what the wait left (a second code, a key typed ahead).
+TEST(Keys, WhatAWaitLeavesIsFoundByTheNextPoll) {
+  std::string seen;
+  RunResult r = RunOnPc(
+      [&] {
+        for (int round = 0; round < 2; ++round) {
+          for (int i = 0; i < 100; ++i)
+            if (crt::KeyPressed()) seen += "early ";
+          seen += std::to_string(crt::ReadKey());
+          while (crt::KeyPressed()) seen += " " + std::to_string(crt::ReadKey());
+          seen += "; ";
+        }
+      },
+      {.keys = "<f1>{ab}"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(seen, "0 59; 97 98; ");
+  EXPECT_TRUE(r.trace.HasRun({"key 0", "poll 101 -> key", "key 59"}));
+  EXPECT_TRUE(r.trace.HasRun({"key 97", "poll 203 -> key", "key 98"}));
 }
 
 // A long upload pace in a window is a wait that a closed window or a
