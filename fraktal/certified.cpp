@@ -51,9 +51,16 @@ double RootBound(VectorIsa isa, double sm) {
 int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Extended bailOutE,
                     int16_t maxIter, int16_t* counts, int* undecided) {
   const long double cx = static_cast<long double>(cxE), bailOut = static_cast<long double>(bailOutE);
-  std::vector<double> cyd(static_cast<size_t>(n)), e0(static_cast<size_t>(n)), cc(static_cast<size_t>(n));
-  std::vector<int> rows;
-  rows.reserve(static_cast<size_t>(n));
+  // Each thread's buffers, kept from column to column (only the rows taken
+  // are written and read).
+  thread_local std::vector<double> cyd, e0, cc;
+  thread_local std::vector<int> rows;
+  if (cyd.size() < static_cast<size_t>(n)) {
+    cyd.resize(static_cast<size_t>(n));
+    e0.resize(static_cast<size_t>(n));
+    cc.resize(static_cast<size_t>(n));
+  }
+  rows.clear();
   int left = 0;
   constexpr long double kHuge = 0x1p32L;  // keeps the test values in the roots' range
   const bool xFits = std::fabs(cx) <= kHuge;

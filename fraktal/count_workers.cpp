@@ -10,8 +10,8 @@
 bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop) {
   const View& v = grid.view;
   const Extended cx = PointX(v, j * grid.columnStep);
-  std::vector<Extended> cy;
-  cy.reserve(static_cast<size_t>(grid.Rows()));
+  thread_local std::vector<Extended> cy;  // each thread's, kept from column to column
+  cy.clear();
   for (int q = 0; q < 768; q += grid.rowStep) cy.push_back(PointY(v, q));
   return EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), v.BailOut, v.MaxIter, counts, stop);
 }

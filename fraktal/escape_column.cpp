@@ -89,9 +89,10 @@ bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::at
   // The rows where the test may wait for the end of a block go to the block
   // kernel; the others start from their points in the pair kernel.
   const long double limit = c.maxIter >= 1 ? DeferredTestLimit(c.bailOut) : -1;  // as DeferredTestHolds, once
-  std::vector<int> deferred;
-  std::vector<OrbitStart> tested;
-  deferred.reserve(static_cast<size_t>(n));
+  thread_local std::vector<int> deferred;  // each thread's, kept from column to column
+  thread_local std::vector<OrbitStart> tested;
+  deferred.clear();
+  tested.clear();
   for (int j = 0; j < n; ++j) {
     const int k = rows[j];
     if (std::fabs(c.cx) + std::fabs(c.cy[k]) <= limit)
@@ -114,7 +115,8 @@ bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int1
     }
     return true;
   }
-  std::vector<int> rows(static_cast<size_t>(n));
+  thread_local std::vector<int> rows;  // each thread's, kept from column to column
+  if (rows.size() < static_cast<size_t>(n)) rows.resize(static_cast<size_t>(n));
   int left = n;
   const CountKernel kernel = ResolveKernel(RenderKernel);
   if (kernel != CountKernel::kX87 && CertifiedApplies(bailOut, maxIter))
