@@ -6,6 +6,10 @@
 # and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The processor, and which of the certified kernel's instruction sets it has
+# (the tests run the kernels it has).
+echo "processor: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs);" \
+  "has: $(grep -m1 -o -w -E 'avx512f|avx2|fma' /proc/cpuinfo | sort -u | xargs || true)"
 tools/install-deps.sh --tests --web --arm64
 tools/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
