@@ -30,6 +30,15 @@ void ScanPlain(bool toFile) {
     for (int q = 0; q < kRows; q += RowStep) PutPixel(p, q, EscapeCount(PixelX(p), PixelY(q)), toFile);
 }
 
+// One sampled column, row by row: one poll, the pixel, the byte. Kept out of
+// line, so that its loop has the registers to itself.
+[[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, int rows, int rowStep, bool toFile) {
+  for (int k = 0; k < rows; ++k) {
+    PollKeyboard();
+    PutColour(p, k * rowStep, colours[k], toFile);
+  }
+}
+
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
 void ScanFast(bool toFile) {
@@ -38,13 +47,7 @@ void ScanFast(bool toFile) {
   const int rows = grid.Rows(), rowStep = RowStep;
   ScanColours(
       grid, RenderThreads,
-      [&](int j, const uint8_t* colours) {
-        const int p = j * ColumnStep;
-        for (int k = 0; k < rows; ++k) {
-          PollKeyboard();
-          PutColour(p, k * rowStep, colours[k], toFile);
-        }
-      },
+      [&](int j, const uint8_t* colours) { DrawColumn(j * ColumnStep, colours, rows, rowStep, toFile); },
       [&machine] { machine.Service(); });
 }
 

@@ -39,7 +39,7 @@ namespace detail {
 inline bool KeyPressed() {
   pc::Machine& m = pc::M();
   if (m.QuietPoll()) return false;
-  const bool ready = m.Poll();
+  const bool ready = m.PollNow();
   if (m.TakeBreak()) detail::Break();
   return ready;
 }

@@ -231,8 +231,9 @@ uint64_t Machine::QuietUntil(uint64_t polls) const {
   return next;
 }
 
-bool Machine::PollSlow() {
-  const uint64_t polls = ++quietEnd_;  // no quiet polls are left
+bool Machine::PollNow() {
+  untilSlow_ = 1;  // no quiet polls are left
+  const uint64_t polls = ++quietEnd_;
   while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls)
     TypeScriptItem();
   if (liveKeyboard_) {
@@ -245,8 +246,8 @@ bool Machine::PollSlow() {
   // as long as nothing is waiting.
   const uint64_t next = QuietUntil(polls);
   if (!ready && !BreakWaiting() && next > polls + 1) {
-    quiet_ = next - polls - 1;
-    quietEnd_ += quiet_;
+    untilSlow_ = next - polls;
+    quietEnd_ = next - 1;
   }
   if (ready) TraceEvent("poll ", static_cast<long long>(polls), " -> key");
   return ready;

@@ -89,23 +89,21 @@ class Machine {
   // A poll that only counts, inline: true when quiet polls are left (no key
   // in the buffer, no second code pending in the console, no Ctrl-Break
   // noted, no script key, service or live keyboard due before them), and
-  // this poll is counted. false: nothing counted, the poll must be made with
-  // Poll. The host's request to end (interrupted) comes from a signal
+  // this poll is counted. false: this poll is not quiet, and PollNow must
+  // make it. The host's request to end (interrupted) comes from a signal
   // handler and is not looked at here: the next poll that is not quiet sees
   // it, and one in 1024 is not.
-  bool QuietPoll() {
-    if (quiet_ == 0) return false;
-    --quiet_;
-    return true;
-  }
-  // Is a keystroke waiting? Counts as one poll of the program; a second
-  // code that the console still holds (console().scanPending) is one.
-  bool Poll() { return QuietPoll() ? false : PollSlow(); }
+  bool QuietPoll() { return --untilSlow_ != 0; }
+  // Makes a poll that is not quiet: is a keystroke waiting? A second code
+  // that the console still holds (console().scanPending) is one.
+  bool PollNow();
+  // One poll of the program: is a keystroke waiting?
+  bool Poll() { return QuietPoll() ? false : PollNow(); }
   // Something the polls look at changed outside the machine (the console
   // holds a second code): the next poll is not quiet.
   void EndQuiet() {
-    quietEnd_ -= quiet_;
-    quiet_ = 0;
+    quietEnd_ -= untilSlow_ - 1;
+    untilSlow_ = 1;
   }
   // Waits for a keystroke and takes it (Char or TwoCode); Break when a
   // Ctrl-Break woke the wait.
@@ -163,7 +161,6 @@ class Machine {
   static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
   static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
-  bool PollSlow();
   bool TakeBreakSlow();
   uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
@@ -187,11 +184,12 @@ class Machine {
   size_t scriptPos_ = 0;
   std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
-  // The polls counted are quietEnd_ - quiet_: quiet_ polls that need no more
-  // than the count are left before the count reaches quietEnd_. Anything
-  // that puts a key or a break in the way sets quiet_ to 0 (EndQuiet).
+  // untilSlow_ - 1 quiet polls (that need no more than the count) are left
+  // before the count reaches quietEnd_, so the polls counted are quietEnd_ -
+  // (untilSlow_ - 1). Anything that puts a key or a break in the way ends
+  // them (EndQuiet).
   uint64_t quietEnd_ = 0;
-  uint64_t quiet_ = 0;
+  uint64_t untilSlow_ = 1;
   int shotCount_ = 0;
   bool finished_ = false;
   bool closeTaken_ = false;
