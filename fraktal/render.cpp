@@ -18,7 +18,7 @@ inline void PollKeyboard() {
   if (crt::KeyPressed() && crt::ReadKey() == 27) rt::Halt(0);
 }
 
-void PutColour(int p, int q, uint8_t colour, bool toFile) {
+void PutColour(int p, int q, const uint8_t& colour, bool toFile) {
   WritePixel(static_cast<uint16_t>(p), static_cast<uint16_t>(q), colour);
   if (toFile) dos::BlockWrite(PictureFile, &colour, 1);
 }
