@@ -97,8 +97,6 @@ class Machine {
   // Makes a poll that is not quiet: is a keystroke waiting? A second code
   // that the console still holds (console().scanPending) is one.
   bool PollNow();
-  // One poll of the program: is a keystroke waiting?
-  bool Poll() { return QuietPoll() ? false : PollNow(); }
   // Something the polls look at changed outside the machine (the console
   // holds a second code): the next poll is not quiet.
   void EndQuiet() {

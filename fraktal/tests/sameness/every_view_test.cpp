@@ -13,6 +13,15 @@
 
 namespace {
 
+// Runs work on every core at once, this thread's included.
+template <typename Work>
+void OnEveryCore(Work& work) {
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < UsableCores(); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+}
+
 // The plain loop's counts of a view, column by column, on every core.
 std::vector<int16_t> PlainCounts(const View& v) {
   std::vector<int16_t> counts(1024 * 768);
@@ -22,10 +31,7 @@ std::vector<int16_t> PlainCounts(const View& v) {
       for (int q = 0; q < 768; ++q)
         counts[static_cast<size_t>(p) * 768 + q] = EscapeIterations(PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter);
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < UsableCores(); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  OnEveryCore(work);
   return counts;
 }
 
@@ -73,10 +79,7 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
         if (!open[static_cast<size_t>(q)] && counts[q] != plain[static_cast<size_t>(p) * 768 + q]) ++mismatches;
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < UsableCores(); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  OnEveryCore(work);
   EXPECT_EQ(mismatches.load(), 0) << "the wide lane layout";
 }
 
