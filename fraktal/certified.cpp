@@ -2,6 +2,7 @@
 // points start with.
 #include "fraktal/certified.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -48,39 +49,58 @@ double RootBound(VectorIsa isa, double sm) {
   }
 }
 
-int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Extended bailOutE,
-                    int16_t maxIter, int16_t* counts, int* undecided) {
+CertifiedRows::CertifiedRows(const Extended* cy, int count)
+    : n(count), dy(static_cast<size_t>(count)), tail(static_cast<size_t>(count)), absCy(static_cast<size_t>(count)) {
+  for (int k = 0; k < n; ++k) {
+    const long double y = static_cast<long double>(cy[k]);
+    dy[k] = static_cast<double>(y);
+    tail[k] = static_cast<double>(std::fabs(y - dy[k]));  // at most 11 bits: exact unless subnormal
+    absCy[k] = std::fabs(y);
+    largest = std::max(largest, absCy[k]);
+  }
+}
+
+int CertifiedCounts(VectorIsa isa, Extended cxE, const CertifiedRows& prepared, Extended bailOutE, int16_t maxIter,
+                    int16_t* counts, int* undecided) {
   const long double cx = static_cast<long double>(cxE), bailOut = static_cast<long double>(bailOutE);
+  const int n = prepared.n;
   // Each thread's buffers, kept from column to column (only the rows taken
   // are written and read).
-  thread_local std::vector<double> cyd, e0, cc;
+  thread_local std::vector<double> e0, cc;
   thread_local std::vector<int> rows;
-  if (cyd.size() < static_cast<size_t>(n)) {
-    cyd.resize(static_cast<size_t>(n));
+  if (e0.size() < static_cast<size_t>(n)) {
     e0.resize(static_cast<size_t>(n));
     cc.resize(static_cast<size_t>(n));
   }
   rows.clear();
   int left = 0;
   constexpr long double kHuge = 0x1p32L;  // keeps the test values in the roots' range
-  const bool xFits = std::fabs(cx) <= kHuge;
-  const double dx = xFits ? static_cast<double>(cx) : 0;
-  const long double tailX = std::fabs(cx - dx);  // exact
+  if (!(std::fabs(cx) <= kHuge)) {
+    for (int k = 0; k < n; ++k) undecided[left++] = k;
+    return left;
+  }
+  const double dx = static_cast<double>(cx);
+  const double tailX = static_cast<double>(std::fabs(cx - dx));  // as the rows' tails
+  const bool allFit = std::fabs(cx) + prepared.largest <= kHuge;
+  // In double: the few roundings here (each at most 2^-53 of its value, a
+  // tail lost below 2^-1022 at most 2^-1075) lie far inside the factor
+  // 1 + 2^-39 and the term 2^-900, so e0 >= |c~x - c^x| + |c~y - c^y| and
+  // cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-901, both at least 2^-900.
+  constexpr double kGrow = 1 + 0x1p-39;
+  constexpr double kU101 = 0x1.03p-53;  // at least 1.01u
+  const double* const dy = prepared.dy.data();
+  const double* const tail = prepared.tail.data();
   for (int k = 0; k < n; ++k) {
-    const long double cyk = static_cast<long double>(cyE[k]);
-    if (!xFits || !(std::fabs(cx) + std::fabs(cyk) <= kHuge)) {
+    if (!allFit && !(std::fabs(cx) + prepared.absCy[k] <= kHuge)) {
       undecided[left++] = k;
       continue;
     }
-    const double dy = static_cast<double>(cyk);
-    const long double e = tailX + std::fabs(cyk - dy);  // |c~x - c^x| + |c~y - c^y|
-    const long double grow = 1 + 0x1p-40L;                // covers the roundings here
-    cyd[k] = dy;
-    e0[k] = static_cast<double>(e * grow + 0x1p-900L);
-    cc[k] = static_cast<double>((e + 1.01L * 0x1p-53L * (std::fabs(dx) + std::fabs(dy))) * grow + 0x1p-900L);
+    const double e = tailX + tail[k];  // |c~x - c^x| + |c~y - c^y|
+    e0[k] = e * kGrow + 0x1p-900;
+    cc[k] = (e + kU101 * (std::fabs(dx) + std::fabs(dy[k]))) * kGrow + 0x1p-900;
     rows.push_back(k);
   }
-  const CertifiedColumn c{dx, cyd.data(), e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};
+  const CertifiedColumn c{dx, dy, e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};
   const int m = static_cast<int>(rows.size());
   switch (isa) {
     case VectorIsa::kAvx512:
@@ -93,4 +113,9 @@ int CertifiedCounts(VectorIsa isa, Extended cxE, const Extended* cyE, int n, Ext
       return left + CertifiedRunPortableWide(c, rows.data(), m, undecided + left);
   }
   return left;
+}
+
+int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter,
+                    int16_t* counts, int* undecided) {
+  return CertifiedCounts(isa, cx, CertifiedRows(cy, n), bailOut, maxIter, counts, undecided);
 }

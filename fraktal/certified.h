@@ -3,6 +3,7 @@
 // decide are left to the extended kernels (see certified_kernel.h).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "pc/extended.h"
 
@@ -22,10 +23,25 @@ struct CertifiedColumn {
   int16_t* counts;    // by row: the decided counts
 };
 
+// The rows' share of a column's preparation, the same for every column of a
+// scan, so it is done once: each imaginary part cy[k] rounded to double,
+// what the rounding drops, and the sizes that keep the roots in range.
+struct CertifiedRows {
+  CertifiedRows(const Extended* cy, int n);
+  int n;
+  std::vector<double> dy;           // cy[k] rounded to double
+  std::vector<double> tail;         // |cy[k] - dy[k]| (exact but in the subnormal range)
+  std::vector<long double> absCy;   // |cy[k]|
+  long double largest = 0;          // the largest |cy[k]|
+};
+
 // The counts of the points cx + i·cy[k], k = 0 .. n-1, that the kernel of
 // this instruction set decides go to counts; the rows it cannot decide go
 // to undecided (in any order), and their number is returned. Requires
 // CertifiedApplies and a kernel this processor runs (IsaRuns).
+int CertifiedCounts(VectorIsa isa, Extended cx, const CertifiedRows& rows, Extended bailOut, int16_t maxIter,
+                    int16_t* counts, int* undecided);
+// The same for rows prepared on the spot.
 int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut,
                     int16_t maxIter, int16_t* counts, int* undecided);
 

@@ -36,6 +36,11 @@
 //    e·t >= 2e·R·r' >= 2^-959 (e >= 2^-900, R·r' >= 2^-60) puts that margin
 //    far above the subnormal terms. So the first test gives sm + D < B and the
 //    second sm - D > B.
+//    The lanes carry E = 2e, which saves the doubling in t: the kernel takes
+//    t = fl(2RK·r' + E), the same value, and tests with E·t in place of e·t.
+//    E·t >= e·t and rounding is monotone, so each of its tests implies the
+//    one above (a point near the bail-out may be left undecided a step
+//    sooner, never decided wrong).
 // 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
 //    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
 //    a - b + c^x; y^' = fl(fl((x^·2)·y^) + c^y) within u·s + u|y^'| of
@@ -47,9 +52,12 @@
 //    With |z~² - z^²| = |z~ - z^|·|z~ + z^| <= e(2|z^| + e):
 //      |z~' - z^'| <= er(1 + 0.0022u) + 4.417u·sm + e0 + 1.0006u|c^|1 + 6·2^-1075.
 //    The kernel takes e' = fl(e·t + fl(4.5u·sm + cc)), the point's constant
-//    cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-900 (CertifiedCounts); its
+//    cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-901, cc >= 2^-900 (CertifiedCounts); its
 //    roundings and the subnormal terms vanish in the margins of e·t, 4.5u
-//    and 2^-900 as in 3.
+//    and 2^-900 as in 3. In the lanes' E = 2e this is
+//    E' = fl(E·t + fl(9u·sm + 2cc)): every operand is doubled, which is
+//    exact, and so is every result but a subnormal fl(9u·sm), whose error
+//    (2^-1075) vanishes in the margin of 2cc >= 2^-899.
 // 5. Range. A test that can decide has sm < 2^67, where the roots are
 //    good: at step 0 sm is about |c|² with |c|1 <= 2^32 (CertifiedCounts
 //    leaves larger points undecided), and later the step before went on, so
@@ -99,14 +107,14 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       base[l] = step;
       xs[l] = c.cx;
       ys[l] = cys[l] = c.cy[k];
-      es[l] = c.e0[k];
-      ccs[l] = c.cc[k];
+      es[l] = 2 * c.e0[k];  // E = 2e, see 3
+      ccs[l] = 2 * c.cc[k];
       ++active;
     } else {  // the orbit of 0 stays 0 and passes every test
       row[l] = -1;
       base[l] = kIdleBase;
       xs[l] = ys[l] = cys[l] = 0;
-      es[l] = ccs[l] = 0x1p-900;
+      es[l] = ccs[l] = 0x1p-899;
     }
   };
   for (int l = 0; l < N; ++l) fill(l);
@@ -114,7 +122,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
   const V cx = Isa::Splat(c.cx), bail = Isa::Splat(c.bailOut);
   const V bailDown = Isa::Splat(c.bailOut * (1 - 5 * kU));  // times 1 + 4u at most B
   const V twoRK = Isa::Splat(2 * Isa::kRootFactor * kK);
-  const V down = Isa::Splat(1 - 4 * kU), u45 = Isa::Splat(4.5 * kU);
+  const V down = Isa::Splat(1 - 4 * kU), u9 = Isa::Splat(9 * kU);
   while (active > 0) {
     int limit = kIdleBase;
     for (int l = 0; l < N; ++l) limit = base[l] + c.maxIter < limit ? base[l] + c.maxIter : limit;
@@ -136,11 +144,11 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
         const V x2 = x[g] * x[g];
         const V y2 = y[g] * y[g];
         sm[g] = x2 + y2;
-        // e·t = e·(2RK·r + 2e) >= K·e(2r + e): e reaches the next e through two operations.
+        // E·t = E·(2RK·r + E) >= K·e(2r + e) with E = 2e: E reaches the next E through two operations.
         eo[g] = e[g];
-        t[g] = Isa::MulAdd(twoRK, Isa::RootBound(sm[g]), e[g] + e[g]);
+        t[g] = Isa::MulAdd(twoRK, Isa::RootBound(sm[g]), e[g]);
         goesOn |= Isa::Below(Isa::MulAdd(e[g], t[g], sm[g]), bailDown) << (g * W);
-        e[g] = Isa::MulAdd(e[g], t[g], Isa::MulAdd(u45, sm[g], cc[g]));
+        e[g] = Isa::MulAdd(e[g], t[g], Isa::MulAdd(u9, sm[g], cc[g]));
         y[g] = (x[g] * 2) * y[g] + cy[g];
         x[g] = (x2 - y2) + cx;
       }

@@ -7,13 +7,50 @@
 
 #include "fraktal/escape_column.h"
 
-bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop) {
+namespace {
+
+#ifndef __EMSCRIPTEN__
+// The cores this process may run on, the calling thread's own last: where
+// the workers start, one each.
+std::vector<int> StartCores() {
+  std::vector<int> cores;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
+  const int own = sched_getcpu();
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set) && c != own) cores.push_back(c);
+  if (own >= 0 && CPU_ISSET(own, &set)) cores.push_back(own);
+  return cores;
+}
+
+// Moves the calling thread to the core, then lets it run anywhere it could
+// before. A new thread starts on its creator's core, and the scheduler may
+// leave the two sharing it for tens of milliseconds (seen with two cores:
+// a third of the run).
+void StartOn(int core) {
+  cpu_set_t allowed, one;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  CPU_ZERO(&one);
+  CPU_SET(core, &one);
+  if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
+}
+#endif
+
+std::vector<Extended> RowPoints(const ScanGrid& grid) {
+  std::vector<Extended> cy;
+  for (int q = 0; q < 768; q += grid.rowStep) cy.push_back(PointY(grid.view, q));
+  return cy;
+}
+
+}  // namespace
+
+ScanRows::ScanRows(const ScanGrid& grid) : cy(RowPoints(grid)), certified(cy.data(), static_cast<int>(cy.size())) {}
+
+bool ComputeColumn(const ScanGrid& grid, const ScanRows& rows, int j, int16_t* counts,
+                   const std::atomic<bool>& stop) {
   const View& v = grid.view;
-  const Extended cx = PointX(v, j * grid.columnStep);
-  thread_local std::vector<Extended> cy;  // each thread's, kept from column to column
-  cy.clear();
-  for (int q = 0; q < 768; q += grid.rowStep) cy.push_back(PointY(v, q));
-  return EscapeColumn(cx, cy.data(), static_cast<int>(cy.size()), v.BailOut, v.MaxIter, counts, stop);
+  return EscapeColumn(PointX(v, j * grid.columnStep), rows.cy.data(), static_cast<int>(rows.cy.size()), v.BailOut,
+                      v.MaxIter, counts, stop, &rows.certified);
 }
 
 unsigned UsableCores() {
@@ -26,15 +63,27 @@ unsigned UsableCores() {
 
 CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
     : grid_(grid),
+      points_(grid),
       columns_(grid.Columns()),
       rows_(grid.Rows()),
-      counts_(static_cast<size_t>(columns_) * rows_),
+      counts_(new int16_t[static_cast<size_t>(columns_) * rows_]),  // each column written whole before it is ready
       ready_(new std::atomic<bool>[columns_]) {
   for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
   if (threads == 0) threads = UsableCores();
+#ifndef __EMSCRIPTEN__
+  const std::vector<int> cores = StartCores();
+#endif
   for (unsigned t = 1; t < threads; ++t) {
     try {
+#ifndef __EMSCRIPTEN__
+      const int core = cores.empty() ? -1 : cores[(t - 1) % cores.size()];
+      threads_.emplace_back([this, core] {
+        if (core >= 0) StartOn(core);
+        Work();
+      });
+#else
       threads_.emplace_back([this] { Work(); });
+#endif
     } catch (const std::system_error&) {
       break;  // go on with the workers that did start
     }
@@ -49,7 +98,7 @@ CountWorkers::~CountWorkers() {
 bool CountWorkers::TryCompute() {
   const int j = next_.fetch_add(1, std::memory_order_relaxed);
   if (j >= columns_) return false;
-  if (ComputeColumn(grid_, j, &counts_[static_cast<size_t>(j) * rows_], stop_))
+  if (ComputeColumn(grid_, points_, j, &counts_[static_cast<size_t>(j) * rows_], stop_))
     ready_[j].store(true, std::memory_order_release);
   return true;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
 
 struct ScanGrid {
@@ -17,9 +18,18 @@ struct ScanGrid {
   int Rows() const { return (768 + rowStep - 1) / rowStep; }
 };
 
+// What every column of a scan shares: the sampled rows' imaginary parts, and
+// their share of the certified kernel's preparation.
+struct ScanRows {
+  explicit ScanRows(const ScanGrid& grid);
+  std::vector<Extended> cy;
+  CertifiedRows certified;
+};
+
 // The count of every sampled pixel of sampled column j, in row order; gives
 // up (false) as soon as stop is set.
-bool ComputeColumn(const ScanGrid& grid, int j, int16_t* counts, const std::atomic<bool>& stop);
+bool ComputeColumn(const ScanGrid& grid, const ScanRows& rows, int j, int16_t* counts,
+                   const std::atomic<bool>& stop);
 
 // The cores this process may run on (its affinity, so taskset counts), at least one.
 unsigned UsableCores();
@@ -58,8 +68,9 @@ class CountWorkers {
   void Work();
 
   ScanGrid grid_;
+  ScanRows points_;
   int columns_, rows_;
-  std::vector<int16_t> counts_;
+  std::unique_ptr<int16_t[]> counts_;
   std::unique_ptr<std::atomic<bool>[]> ready_;
   std::atomic<int> next_{0};
   std::atomic<bool> stop_{false};

@@ -106,7 +106,7 @@ bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::at
 #endif
 
 bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter, int16_t* counts,
-                  const std::atomic<bool>& stop) {
+                  const std::atomic<bool>& stop, const CertifiedRows* prepared) {
   const double b = static_cast<double>(bailOut);
   if (Extended(b) != bailOut || maxIter < 0) {
     for (int k = 0; k < n; ++k) {
@@ -120,7 +120,8 @@ bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int1
   int left = n;
   const CountKernel kernel = ResolveKernel(RenderKernel);
   if (kernel != CountKernel::kX87 && CertifiedApplies(bailOut, maxIter))
-    left = CertifiedCounts(IsaOf(kernel), cx, cy, n, bailOut, maxIter, counts, rows.data());
+    left = prepared ? CertifiedCounts(IsaOf(kernel), cx, *prepared, bailOut, maxIter, counts, rows.data())
+                    : CertifiedCounts(IsaOf(kernel), cx, cy, n, bailOut, maxIter, counts, rows.data());
   else
     for (int k = 0; k < n; ++k) rows[k] = k;
   return ExtendedColumn(ColumnPoints{cx, cy, bailOut, maxIter, counts}, rows.data(), left, stop);

@@ -10,11 +10,13 @@
 #include "pc/extended.h"
 
 struct ColumnPoints;
+struct CertifiedRows;
 
 // Counts of the points cx + i·cy[k], k = 0 .. n-1, into counts. Gives up
-// (false) soon after stop is set, leaving the counts incomplete.
+// (false) soon after stop is set, leaving the counts incomplete. prepared,
+// if given, holds the same rows prepared for the certified kernel.
 bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter,
-                  int16_t* counts, const std::atomic<bool>& stop);
+                  int16_t* counts, const std::atomic<bool>& stop, const CertifiedRows* prepared = nullptr);
 
 // The extended kernels alone, for the rows listed (the place of every count
 // the certified kernel leaves undecided): the x87's, or in the software

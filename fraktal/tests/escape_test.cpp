@@ -106,7 +106,9 @@ TEST(CountWorkers, AnyNumberOfWorkersGivesTheSameCounts) {
   const ScanGrid grid{CurrentView, 64, 48};
   std::vector<int16_t> reference(static_cast<size_t>(grid.Columns()) * grid.Rows());
   std::atomic<bool> stop{false};
-  for (int j = 0; j < grid.Columns(); ++j) ASSERT_TRUE(ComputeColumn(grid, j, &reference[j * grid.Rows()], stop));
+  const ScanRows rows(grid);
+  for (int j = 0; j < grid.Columns(); ++j)
+    ASSERT_TRUE(ComputeColumn(grid, rows, j, &reference[j * grid.Rows()], stop));
   for (unsigned threads : {1u, 3u, 0u}) {
     CountWorkers workers(grid, threads);
     for (int j = 0; j < grid.Columns(); ++j) {
