@@ -12,20 +12,22 @@ cpus="${3:-}"
 bin="$(cd "$build" && pwd)/bin/fraktal"
 drive="$(mktemp -d)"
 trap 'rm -rf "$drive"' EXIT
+cd "$drive"
 pin=()
 [[ -n "$cpus" ]] && pin=(taskset -c "$cpus")
 
-# One run in milliseconds (fraktal ends with 3: the script is used up at the final wait).
+# One run in microseconds (fraktal ends with 3: the script is used up at the
+# final wait). The clock is bash's own, so that no other process is timed.
 run() {
   local start end code=0
-  start=$(date +%s%N)
-  (cd "$drive" && FRAKTAL_KERNEL="$1" PC_DISPLAY=headless PC_KEYS= PC_DRIVE_C=. "${pin[@]}" "$bin" 2>/dev/null) || code=$?
-  end=$(date +%s%N)
+  start=${EPOCHREALTIME/[.,]/}
+  FRAKTAL_KERNEL="$1" PC_DISPLAY=headless PC_KEYS= PC_DRIVE_C=. "${pin[@]}" "$bin" 2>/dev/null || code=$?
+  end=${EPOCHREALTIME/[.,]/}
   if [[ $code -ne 3 || $(stat -c %s "$drive/X") -ne 787200 ]]; then
     echo "whole_runs.sh: the $1 run went wrong (exit $code)" >&2
     exit 1
   fi
-  echo $(((end - start) / 1000))
+  echo $((end - start))
 }
 
 ratios=()

@@ -1,5 +1,7 @@
 // The scan over the screen: count, colour, pixel and file byte per pixel,
 // then the closing tones.
+#include <optional>
+
 #include "fraktal/fraktal.h"
 #include "fraktal/scan_colours.h"
 #include "pc/crt.h"
@@ -41,12 +43,11 @@ void ScanPlain(bool toFile) {
 
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
-void ScanFast(bool toFile) {
-  const ScanGrid grid{CurrentView, ColumnStep, RowStep};
+void ScanFast(CountWorkers& counts, const ScanGrid& grid, bool toFile) {
   pc::Machine& machine = pc::M();
   const int rows = grid.Rows(), rowStep = RowStep;
   ScanColours(
-      grid, RenderThreads,
+      counts, grid,
       [&](int j, const uint8_t* colours) { DrawColumn(j * ColumnStep, colours, rows, rowStep, toFile); },
       [&machine] { machine.Service(); });
 }
@@ -70,15 +71,22 @@ int16_t EscapeCount(Extended cx, Extended cy) {
 void RenderPicture() {
   ColorDivisor = ComputeColorDivisor(CurrentView.MaxIter);
   const bool full = ColumnStep == 1 && RowStep == 1;
+  // The fast scan's counts are computed from here on, while the file is
+  // opened (replacing an old picture file takes a millisecond or so).
+  const ScanGrid grid{CurrentView, ColumnStep, RowStep};
+  std::optional<CountWorkers> counts;
+  if (!PlainLoop) counts.emplace(grid, RenderThreads);
   if (full) {
     dos::Assign(PictureFile, kPictureFileName);
     dos::Rewrite(PictureFile, 1);
     dos::BlockWrite(PictureFile, ThePalette.data(), static_cast<uint16_t>(ThePalette.size()));
   }
-  if (PlainLoop)
+  if (PlainLoop) {
     ScanPlain(full);
-  else
-    ScanFast(full);
+  } else {
+    ScanFast(*counts, grid, full);
+    counts.reset();
+  }
   if (full) dos::Close(PictureFile);
   Tones();
 }

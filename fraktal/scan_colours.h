@@ -11,11 +11,11 @@
 
 // Calls take(j, colours) for every sampled column j in order, colours holding
 // the colour index of each sampled row of that column (through ColorIndex, so
-// ColorDivisor must be set for the grid's view). wait() is called now and then
-// while a column is not ready yet.
+// ColorDivisor must be set for the grid's view), from the counts of workers
+// started on the same grid. wait() is called now and then while a column is
+// not ready yet.
 template <typename Take, typename Wait>
-void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wait) {
-  CountWorkers workers(grid, threads);
+void ScanColours(CountWorkers& workers, const ScanGrid& grid, Take&& take, Wait&& wait) {
   const int rows = grid.Rows();
   // The colour of every count, once: the same division per pixel, done ahead.
   std::vector<uint8_t> table(static_cast<size_t>(std::max<int16_t>(grid.view.MaxIter, 0)) + 1);
@@ -36,4 +36,11 @@ void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wai
       for (int k = 0; k < rows; ++k) out[k] = ColorIndex(counts[k]);
     take(j, out);
   }
+}
+
+// The same with workers of its own (threads as for CountWorkers).
+template <typename Take, typename Wait>
+void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wait) {
+  CountWorkers workers(grid, threads);
+  ScanColours(workers, grid, take, wait);
 }
