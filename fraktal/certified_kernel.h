@@ -123,9 +123,15 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
   const V bailDown = Isa::Splat(c.bailOut * (1 - 5 * kU));  // times 1 + 4u at most B
   const V twoRK = Isa::Splat(2 * Isa::kRootFactor * kK);
   const V down = Isa::Splat(1 - 4 * kU), u9 = Isa::Splat(9 * kU);
+  // The first step at which some lane reaches its bound. A refilled lane's
+  // bound lies at or beyond it, so it moves only when the lane that set it goes.
+  auto firstBound = [&] {
+    int first = kIdleBase;
+    for (int l = 0; l < N; ++l) first = base[l] + c.maxIter < first ? base[l] + c.maxIter : first;
+    return first;
+  };
+  int limit = firstBound();
   while (active > 0) {
-    int limit = kIdleBase;
-    for (int l = 0; l < N; ++l) limit = base[l] + c.maxIter < limit ? base[l] + c.maxIter : limit;
     V x[G], y[G], e[G], cy[G], cc[G];
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
@@ -167,9 +173,11 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       Isa::Store(es + g * W, e[g]);
     }
     // Lanes that stopped at step - 1, then lanes through their bound.
+    bool moved = step == limit;
     for (unsigned m = stopped; m != 0; m &= m - 1) {
       const int l = __builtin_ctz(m);
       if (row[l] < 0) continue;
+      moved |= base[l] + c.maxIter == limit;
       if (escaped >> l & 1)
         c.counts[row[l]] = static_cast<int16_t>(step - 1 - base[l]);
       else
@@ -184,6 +192,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
           --active;
           fill(l);
         }
+    if (moved) limit = firstBound();
   }
   return left;
 }

@@ -43,6 +43,7 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
       {1e9_x, 1e9_x, 4, 512, kDecided},
       {1e30_x, 1e30_x, 4, 512, kUndecided},       // beyond the kernel's range
       {0x1p600_x, 0, 4, 512, kUndecided},
+      {0, -0x1p40_x, 4, 512, kUndecided},
       {0, 0, 4, 512, kDecided},                 // never escapes: runs to the bound
       {-1, 0, 4, 17152, kDecided},              // the period-2 cycle
       {0.25_x, 0, 4, 1536, kEither},             // the cusp
@@ -70,10 +71,13 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
 }
 
 // A column over the edge of the set with every lane refilled many times;
-// decided counts equal the plain loop's, and nearly all are decided.
+// decided counts equal the plain loop's, and nearly all are decided. One row
+// in the middle is beyond the kernel's range and stays undecided.
 TEST(Certified, ColumnThroughTheSetsEdge) {
   std::vector<Extended> cy(777);
   for (size_t k = 0; k < cy.size(); ++k) cy[k] = -0.6_x + 0.0016_x * Extended(static_cast<int32_t>(k));
+  constexpr size_t kFar = 300;
+  cy[kFar] = 0x1p40_x;
   for (VectorIsa isa : RunnableIsas())
     for (Extended cx : {-0.75_x, 0.26_x, -1.9_x})
       for (int16_t maxIter : {int16_t{1}, int16_t{2}, int16_t{17}, int16_t{600}}) {
@@ -83,6 +87,7 @@ TEST(Certified, ColumnThroughTheSetsEdge) {
         const int left = CertifiedCounts(isa, cx, cy.data(), n, 4, maxIter, counts.data(), undecided.data());
         std::vector<bool> open(cy.size(), false);
         for (int j = 0; j < left; ++j) open[static_cast<size_t>(undecided[j])] = true;
+        EXPECT_TRUE(open[kFar]) << cx << " " << maxIter;
         for (size_t k = 0; k < cy.size(); ++k) {
           if (!open[k]) {
             ASSERT_EQ(counts[k], EscapeIterations(cx, cy[k], 4, maxIter)) << cx << " " << cy[k];
