@@ -66,7 +66,8 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
       points_(grid),
       columns_(grid.Columns()),
       rows_(grid.Rows()),
-      counts_(new int16_t[static_cast<size_t>(columns_) * rows_]),  // each column written whole before it is ready
+      counts_(pc::HugePageAllocator<int16_t>().allocate(static_cast<size_t>(columns_) * rows_),
+              FreeCounts{static_cast<size_t>(columns_) * rows_}),
       ready_(new std::atomic<bool>[columns_]) {
   for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
   if (threads == 0) threads = UsableCores();

@@ -9,6 +9,7 @@
 
 #include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
+#include "pc/huge_pages.h"
 
 struct ScanGrid {
   View view;           // with DeltaX and DeltaY derived
@@ -70,7 +71,12 @@ class CountWorkers {
   ScanGrid grid_;
   ScanRows points_;
   int columns_, rows_;
-  std::unique_ptr<int16_t[]> counts_;
+  // Not zero-filled: each column is written whole before it is ready.
+  struct FreeCounts {
+    size_t n;
+    void operator()(int16_t* p) const { pc::HugePageAllocator<int16_t>().deallocate(p, n); }
+  };
+  std::unique_ptr<int16_t[], FreeCounts> counts_;
   std::unique_ptr<std::atomic<bool>[]> ready_;
   std::atomic<int> next_{0};
   std::atomic<bool> stop_{false};

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "pc/huge_pages.h"
+
 namespace pc {
 
 // Video modes the adapter knows (BIOS mode numbers).
@@ -30,7 +32,8 @@ struct Screen {
   uint8_t mode = kModeText;
   int width = 0;   // graphics modes: pixels across; text mode: 0
   int height = 0;  // graphics modes: pixels down; text mode: 0
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(kMaxPixels, 0);  // row-major colour indices
+  std::vector<uint8_t, HugePageAllocator<uint8_t>> pixels =
+      std::vector<uint8_t, HugePageAllocator<uint8_t>>(kMaxPixels, 0);  // row-major colour indices
   std::array<Rgb6, 256> dac{};              // colour registers of mode 38h
   std::array<uint16_t, kTextCols * kTextRows> text{};  // text cells: char | attribute << 8
   int cursorX = 0;                          // hardware cursor, 0-based cell

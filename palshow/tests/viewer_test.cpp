@@ -89,7 +89,7 @@ class Viewer : public ::testing::Test {
     ASSERT_EQ(RunIn([&] {
                 PicName = path;
                 LoadPicture();
-                pixels = pc::M().screen().pixels;
+                pixels.assign(pc::M().screen().pixels.begin(), pc::M().screen().pixels.end());
                 shown = Registers();
               }),
               0);
