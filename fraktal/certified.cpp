@@ -56,7 +56,7 @@ CertifiedRows::CertifiedRows(const Extended* cy, int count)
     dy[k] = static_cast<double>(y);
     tail[k] = static_cast<double>(std::fabs(y - dy[k]));  // at most 11 bits: exact unless subnormal
     absCy[k] = std::fabs(y);
-    largest = std::max(largest, absCy[k]);
+    largest = std::max(largest, std::isnan(y) ? HUGE_VALL : absCy[k]);  // a NaN row is checked on its own
   }
 }
 

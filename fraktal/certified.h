@@ -32,7 +32,7 @@ struct CertifiedRows {
   std::vector<double> dy;           // cy[k] rounded to double
   std::vector<double> tail;         // |cy[k] - dy[k]| (exact but in the subnormal range)
   std::vector<long double> absCy;   // |cy[k]|
-  long double largest = 0;          // the largest |cy[k]|
+  long double largest = 0;          // the largest |cy[k]|, infinite if one is NaN
 };
 
 // The counts of the points cx + i·cy[k], k = 0 .. n-1, that the kernel of

@@ -44,6 +44,7 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
       {1e30_x, 1e30_x, 4, 512, kUndecided},       // beyond the kernel's range
       {0x1p600_x, 0, 4, 512, kUndecided},
       {0, -0x1p40_x, 4, 512, kUndecided},
+      {0, ExtendedFromBits(0x7FFF, 0xC000000000000000), 4, 512, kUndecided},  // NaN
       {0, 0, 4, 512, kDecided},                 // never escapes: runs to the bound
       {-1, 0, 4, 17152, kDecided},              // the period-2 cycle
       {0.25_x, 0, 4, 1536, kEither},             // the cusp
