@@ -37,10 +37,12 @@
 //    far above the subnormal terms. So the first test gives sm + D < B and the
 //    second sm - D > B.
 //    The lanes carry E = 2e, which saves the doubling in t: the kernel takes
-//    t = fl(2RK·r' + E), the same value, and tests with E·t in place of e·t.
-//    E·t >= e·t and rounding is monotone, so each of its tests implies the
-//    one above (a point near the bail-out may be left undecided a step
-//    sooner, never decided wrong).
+//    t = fl(2RK·r' + E), the same value, and tests at every step whether the
+//    lanes go on with E·t in place of e·t. E·t >= e·t and rounding is
+//    monotone, so a lane that passes goes on. A lane that fails stops, and
+//    its escape test is made with e = E/2 itself (halving is exact): it
+//    escapes or is undecided (a point near the bail-out may be left
+//    undecided a step sooner, never decided wrong).
 // 4. The step. z~' = z~² + c~ + p~ and z^' = z^² + c^ + p^, p the roundings.
 //    x^' = fl(fl(fl(a) - fl(b)) + c^x) lies within u(2 + u)s + u|x^'| of
 //    a - b + c^x; y^' = fl(fl((x^·2)·y^) + c^y) within u·s + u|y^'| of
@@ -162,7 +164,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       if (goesOn != (1u << N) - 1) {
         stopped = ~goesOn & ((1u << N) - 1);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) escaped |= Isa::Below(bail, Isa::MulAdd(-eo[g], t[g], down * sm[g])) << (g * W);
+        for (int g = 0; g < G; ++g) escaped |= Isa::Below(bail, Isa::MulAdd(-(eo[g] * 0.5), t[g], down * sm[g])) << (g * W);
         break;
       }
     }
