@@ -77,18 +77,18 @@ void BM_Decided(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
   const View& v = grid.view;
   const VectorIsa isa = IsaRuns(VectorIsa::kAvx2) ? VectorIsa::kAvx2 : VectorIsa::kPortable;
+  const ScanRows rows(grid);
+  const std::vector<Extended>& cy = rows.cy;
   for (auto _ : state) {
     std::atomic<long> left{0}, steps{0}, stepsLeft{0};
     std::atomic<int> next{0};
     auto work = [&] {
-      std::vector<Extended> cy(768);
       std::vector<int16_t> counts(768);
       std::vector<int> undecided(768);
-      for (int q = 0; q < 768; ++q) cy[q] = PointY(v, q);
       for (int p; (p = next.fetch_add(1)) < 1024;) {
         const Extended cx = PointX(v, p);
         const int n = CertifiedApplies(v.BailOut, v.MaxIter)
-                          ? CertifiedCounts(isa, cx, cy.data(), 768, v.BailOut, v.MaxIter, counts.data(),
+                          ? CertifiedCounts(isa, cx, rows.certified, v.BailOut, v.MaxIter, counts.data(),
                                             undecided.data())
                           : 768;
         left += n;

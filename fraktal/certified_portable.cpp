@@ -4,10 +4,6 @@
 // checks that layout's bookkeeping on any processor.
 #include "fraktal/certified.h"
 
-// The wide vectors never cross a call boundary the ABI governs (everything
-// here is inline in an unnamed namespace), so the note on their ABI does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "fraktal/certified_kernel.h"
 
 namespace {

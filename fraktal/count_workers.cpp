@@ -9,17 +9,18 @@
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 // The cores this process may run on, the calling thread's own last: where
-// the workers start, one each.
+// the workers start, one each (none on a web page, which has no affinity).
 std::vector<int> StartCores() {
   std::vector<int> cores;
+#ifndef __EMSCRIPTEN__
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) != 0) return cores;
   const int own = sched_getcpu();
   for (int c = 0; c < CPU_SETSIZE; ++c)
     if (CPU_ISSET(c, &set) && c != own) cores.push_back(c);
   if (own >= 0 && CPU_ISSET(own, &set)) cores.push_back(own);
+#endif
   return cores;
 }
 
@@ -28,13 +29,16 @@ std::vector<int> StartCores() {
 // leave the two sharing it for tens of milliseconds (seen with two cores:
 // a third of the run).
 void StartOn(int core) {
+#ifndef __EMSCRIPTEN__
   cpu_set_t allowed, one;
   if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
   CPU_ZERO(&one);
   CPU_SET(core, &one);
   if (sched_setaffinity(0, sizeof one, &one) == 0) sched_setaffinity(0, sizeof allowed, &allowed);
-}
+#else
+  (void)core;
 #endif
+}
 
 std::vector<Extended> RowPoints(const ScanGrid& grid) {
   std::vector<Extended> cy;
@@ -71,20 +75,14 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
       ready_(new std::atomic<bool>[columns_]) {
   for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
   if (threads == 0) threads = UsableCores();
-#ifndef __EMSCRIPTEN__
   const std::vector<int> cores = StartCores();
-#endif
   for (unsigned t = 1; t < threads; ++t) {
     try {
-#ifndef __EMSCRIPTEN__
       const int core = cores.empty() ? -1 : cores[(t - 1) % cores.size()];
       threads_.emplace_back([this, core] {
         if (core >= 0) StartOn(core);
         Work();
       });
-#else
-      threads_.emplace_back([this] { Work(); });
-#endif
     } catch (const std::system_error&) {
       break;  // go on with the workers that did start
     }

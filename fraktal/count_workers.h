@@ -62,7 +62,7 @@ class CountWorkers {
     return &counts_[static_cast<size_t>(j) * rows_];
   }
 
-
+  const ScanGrid& grid() const { return grid_; }
 
  private:
   bool TryCompute();  // claims and computes the next unclaimed column

@@ -43,11 +43,11 @@ void ScanPlain(bool toFile) {
 
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
-void ScanFast(CountWorkers& counts, const ScanGrid& grid, bool toFile) {
+void ScanFast(CountWorkers& counts, bool toFile) {
   pc::Machine& machine = pc::M();
-  const int rows = grid.Rows(), rowStep = RowStep;
+  const int rows = counts.grid().Rows(), rowStep = RowStep;
   ScanColours(
-      counts, grid,
+      counts,
       [&](int j, const uint8_t* colours) { DrawColumn(j * ColumnStep, colours, rows, rowStep, toFile); },
       [&machine] { machine.Service(); });
 }
@@ -73,9 +73,8 @@ void RenderPicture() {
   const bool full = ColumnStep == 1 && RowStep == 1;
   // The fast scan's counts are computed from here on, while the file is
   // opened (replacing an old picture file takes a millisecond or so).
-  const ScanGrid grid{CurrentView, ColumnStep, RowStep};
   std::optional<CountWorkers> counts;
-  if (!PlainLoop) counts.emplace(grid, RenderThreads);
+  if (!PlainLoop) counts.emplace(ScanGrid{CurrentView, ColumnStep, RowStep}, RenderThreads);
   if (full) {
     dos::Assign(PictureFile, kPictureFileName);
     dos::Rewrite(PictureFile, 1);
@@ -84,7 +83,7 @@ void RenderPicture() {
   if (PlainLoop) {
     ScanPlain(full);
   } else {
-    ScanFast(*counts, grid, full);
+    ScanFast(*counts, full);
     counts.reset();
   }
   if (full) dos::Close(PictureFile);

@@ -11,11 +11,11 @@
 
 // Calls take(j, colours) for every sampled column j in order, colours holding
 // the colour index of each sampled row of that column (through ColorIndex, so
-// ColorDivisor must be set for the grid's view), from the counts of workers
-// started on the same grid. wait() is called now and then while a column is
-// not ready yet.
+// ColorDivisor must be set for the grid's view), from the workers' counts.
+// wait() is called now and then while a column is not ready yet.
 template <typename Take, typename Wait>
-void ScanColours(CountWorkers& workers, const ScanGrid& grid, Take&& take, Wait&& wait) {
+void ScanColours(CountWorkers& workers, Take&& take, Wait&& wait) {
+  const ScanGrid& grid = workers.grid();
   const int rows = grid.Rows();
   // The colour of every count, once: the same division per pixel, done ahead.
   std::vector<uint8_t> table(static_cast<size_t>(std::max<int16_t>(grid.view.MaxIter, 0)) + 1);
@@ -42,5 +42,5 @@ void ScanColours(CountWorkers& workers, const ScanGrid& grid, Take&& take, Wait&
 template <typename Take, typename Wait>
 void ScanColours(const ScanGrid& grid, unsigned threads, Take&& take, Wait&& wait) {
   CountWorkers workers(grid, threads);
-  ScanColours(workers, grid, take, wait);
+  ScanColours(workers, take, wait);
 }

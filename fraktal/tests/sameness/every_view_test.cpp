@@ -62,8 +62,7 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
   // quarter from view to view; the layout is slow in plain code).
   if (!CertifiedApplies(CurrentView.BailOut, CurrentView.MaxIter)) return;
   const int first = GetParam() % 4;
-  std::vector<Extended> cy(768);
-  for (int q = 0; q < 768; ++q) cy[q] = PointY(CurrentView, q);
+  const ScanRows rows(ScanGrid{CurrentView, 1, 1});
   std::atomic<int> next{0};
   std::atomic<long> mismatches{0};
   auto work = [&] {
@@ -71,7 +70,7 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
     std::vector<int> undecided(768);
     std::vector<bool> open(768);
     for (int p; (p = first + 4 * next.fetch_add(1)) < 1024;) {
-      const int left = CertifiedCounts(VectorIsa::kPortableWide, PointX(CurrentView, p), cy.data(), 768,
+      const int left = CertifiedCounts(VectorIsa::kPortableWide, PointX(CurrentView, p), rows.certified,
                                        CurrentView.BailOut, CurrentView.MaxIter, counts.data(), undecided.data());
       open.assign(768, false);
       for (int j = 0; j < left; ++j) open[static_cast<size_t>(undecided[j])] = true;
