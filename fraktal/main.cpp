@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "fraktal", kProgramHelp); code >= 0) return code;
-  // A test hook: which kernel computes the counts (README, "How fraktal computes fast").
+  // A test hook: which kernel computes the counts (docs/kernels.md).
   if (const char* kernel = std::getenv("FRAKTAL_KERNEL")) {
     std::string error;
     if (!SelectKernel(kernel, error)) {
