@@ -5,7 +5,8 @@
 #   --web    emscripten for the WebAssembly build, chromium, and the browser
 #            tests' npm packages (tests/web/node_modules)
 #   --arm64  the cross compiler for 64-bit ARM, its libraries (Debian
-#            multiarch) and qemu-aarch64 to run what it makes
+#            multiarch: qemu-aarch64 loads the C++ run time of libstdc++6:arm64,
+#            not the cross sysroot's) and qemu-aarch64 to run what it makes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev
@@ -16,7 +17,7 @@ for arg in "$@"; do
   case "$arg" in
     --tests) packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --web) packages+=(emscripten chromium); web=yes ;;
-    --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
+    --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
     *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --web, --arm64)" >&2; exit 2 ;;
   esac
 done
