@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!SelectKernel(kernel, error)) {
       std::cerr << "fraktal: " << error << "\n";
-      return 4;
+      return pc::kExitBadSetting;
     }
   }
   return rt::Run({"fraktal", true, &ProgramMain}, argc, argv);

@@ -175,108 +175,128 @@ bool CheckOutputs(const Config& c, std::string& error) {
   return true;
 }
 
+namespace {
+
+// Row makers: each returns the part of a row that puts a value into its field.
+
+// One of a list of words, each standing for one value of the field.
+template <typename T>
+Setting::Apply Choice(T Config::*field, std::vector<std::pair<std::string, T>> words) {
+  return [field, words = std::move(words)](Config& c, const std::string& v, std::string&) {
+    for (const auto& [word, value] : words) {
+      if (v == word) {
+        c.*field = value;
+        return true;
+      }
+    }
+    return false;
+  };
+}
+
+Setting::Apply YesNo(bool Config::*field) { return Choice<bool>(field, {{"yes", true}, {"no", false}}); }
+
+// Any text: a path, kept as it is.
+Setting::Apply Text(std::string Config::*field) {
+  return [field](Config& c, const std::string& v, std::string&) {
+    c.*field = v;
+    return true;
+  };
+}
+
+// A whole number from low to high, in decimal digits only, no longer than high.
+Setting::Apply WholeNumber(uint32_t Config::*field, uint32_t low, uint32_t high) {
+  return [=](Config& c, const std::string& v, std::string&) {
+    const size_t most = std::to_string(high).size();
+    if (v.empty() || v.size() > most || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    const unsigned long n = std::stoul(v);
+    if (n < low || n > high) return false;
+    c.*field = static_cast<uint32_t>(n);
+    return true;
+  };
+}
+
+// A file name ending in one of the suffixes (and longer than it).
+Setting::Apply FileNameEndingIn(std::string Config::*field, std::vector<std::string> suffixes) {
+  return [field, suffixes = std::move(suffixes)](Config& c, const std::string& v, std::string&) {
+    for (const auto& e : suffixes) {
+      if (v.size() > e.size() && v.compare(v.size() - e.size(), e.size(), e) == 0) {
+        c.*field = v;
+        return true;
+      }
+    }
+    return false;
+  };
+}
+
+bool ApplyKeyScript(Config& c, const std::string& script, std::string& why) {
+  auto items = ParseKeyScript(script, why);
+  if (!items) return false;
+  c.keys.items = std::move(*items);
+  return true;
+}
+
+}  // namespace
+
+const std::vector<Setting>& Settings() {
+  // In the order they are checked: the first bad one is the one reported.
+  static const std::vector<Setting> table = {
+      {"PC_DISPLAY", "window or headless",
+       Choice(&Config::display, {{"window", Display::Window}, {"headless", Display::Headless}, {"", Display::Auto}})},
+      {"PC_KEYS", "a key script", ApplyKeyScript, "PC_KEYS_FILE"},
+      {"PC_KEYS_FILE", "a key script's file",
+       [](Config& c, const std::string& v, std::string& why) {
+         std::string script;
+         if (v.empty() || !ReadScriptFile(v, script, why)) {
+           why = "cannot read " + Quoted(v) + (why.empty() ? "" : " (" + why + ")");
+           return false;
+         }
+         c.keysFile = v;
+         return ApplyKeyScript(c, script, why);
+       }},
+      {"PC_SHOTS", "a folder", Text(&Config::shotsDir)},
+      {"PC_WAV", "a file", Text(&Config::wavPath)},
+      {"PC_TRACE", "a file", Text(&Config::tracePath)},
+      {"PC_DRIVE_C", "a folder",
+       [](Config& c, const std::string& v, std::string&) {
+         if (!v.empty()) c.driveC = v;  // empty: the current folder, as when unset
+         return true;
+       }},
+      {"PC_GRAPHICS", "640x480, 640x350, 640x200 or none",
+       Choice(&Config::graphics, {{"640x480", GraphicsHw::Vga640x480},
+                                  {"640x350", GraphicsHw::Ega640x350},
+                                  {"640x200", GraphicsHw::Cga640x200},
+                                  {"none", GraphicsHw::None}})},
+      {"PC_FPU", "yes or no", YesNo(&Config::fpu)},
+      {"PC_UPLOAD_MS", "a whole number of milliseconds from 0 to 1000", WholeNumber(&Config::uploadMs, 0, 1000)},
+      {"PC_SCALE", "sharp, pixel or smooth",
+       Choice(&Config::scale, {{"sharp", Scale::Sharp}, {"pixel", Scale::Pixel}, {"smooth", Scale::Smooth}})},
+      {"PC_FULLSCREEN", "yes or no", YesNo(&Config::fullscreen)},
+      {"PC_CAPTURE_DIR", "a folder", Text(&Config::captureDir)},
+      {"PC_CAPTURE_ASPECT", "raw or 4:3", Choice<bool>(&Config::capture4By3, {{"raw", false}, {"4:3", true}})},
+      {"PC_VIDEO", "a file name ending in .webm or .mp4", FileNameEndingIn(&Config::videoPath, {".webm", ".mp4"})},
+  };
+  return table;
+}
+
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error) {
   Config c;
-  auto get = [&](const char* name) -> std::optional<std::string> {
-    const char* v = lookup(name);
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
-  auto bad = [&](const std::string& name, const std::string& value, const std::string& expected) {
-    error = name + ": bad value " + Quoted(value) + " (expected " + expected + ")";
-    return std::nullopt;
-  };
-
-  if (auto v = get("PC_DISPLAY")) {
-    if (*v == "window") c.display = Display::Window;
-    else if (*v == "headless") c.display = Display::Headless;
-    else if (v->empty()) c.display = Display::Auto;
-    else return bad("PC_DISPLAY", *v, "window or headless");
-  }
-
-  auto keys = get("PC_KEYS");
-  auto keysFile = get("PC_KEYS_FILE");
-  if (keys && keysFile) {
-    error = "PC_KEYS and PC_KEYS_FILE: set only one of them";
-    return std::nullopt;
-  }
-  std::string script;
-  if (keys) script = *keys;
-  if (keysFile) {
-    std::string why;
-    if (keysFile->empty() || !ReadScriptFile(*keysFile, script, why)) {
-      error = "PC_KEYS_FILE: cannot read " + Quoted(*keysFile) + (why.empty() ? "" : " (" + why + ")");
+  std::error_code ec;
+  c.driveC = std::filesystem::current_path(ec).string();
+  if (ec) c.driveC = ".";
+  for (const Setting& s : Settings()) {
+    const char* v = lookup(s.name);
+    if (!v) continue;
+    if (s.excludes && lookup(s.excludes)) {
+      error = std::string(s.name) + " and " + s.excludes + ": set only one of them";
       return std::nullopt;
     }
-    c.keysFile = *keysFile;
-  }
-  std::string scriptError;
-  if (auto items = ParseKeyScript(script, scriptError)) {
-    c.keys.items = std::move(*items);
-  } else {
-    error = std::string(keysFile ? "PC_KEYS_FILE" : "PC_KEYS") + ": " + scriptError;
-    return std::nullopt;
-  }
-
-  if (auto v = get("PC_SHOTS")) c.shotsDir = *v;
-  if (auto v = get("PC_WAV")) c.wavPath = *v;
-  if (auto v = get("PC_TRACE")) c.tracePath = *v;
-
-  if (auto v = get("PC_DRIVE_C"); v && !v->empty()) {
-    c.driveC = *v;
-  } else {
-    std::error_code ec;
-    c.driveC = std::filesystem::current_path(ec).string();
-    if (ec) c.driveC = ".";
-  }
-
-  if (auto v = get("PC_GRAPHICS")) {
-    if (*v == "640x480") c.graphics = GraphicsHw::Vga640x480;
-    else if (*v == "640x350") c.graphics = GraphicsHw::Ega640x350;
-    else if (*v == "640x200") c.graphics = GraphicsHw::Cga640x200;
-    else if (*v == "none") c.graphics = GraphicsHw::None;
-    else return bad("PC_GRAPHICS", *v, "640x480, 640x350, 640x200 or none");
-  }
-
-  if (auto v = get("PC_FPU")) {
-    if (*v == "yes") c.fpu = true;
-    else if (*v == "no") c.fpu = false;
-    else return bad("PC_FPU", *v, "yes or no");
-  }
-
-  if (auto v = get("PC_UPLOAD_MS")) {
-    const std::string& s = *v;
-    bool digits = !s.empty() && s.size() <= 4 && s.find_first_not_of("0123456789") == std::string::npos;
-    if (!digits || std::stoul(s) > 1000) return bad("PC_UPLOAD_MS", s, "a whole number of milliseconds from 0 to 1000");
-    c.uploadMs = static_cast<uint32_t>(std::stoul(s));
-  }
-
-  if (auto v = get("PC_SCALE")) {
-    if (*v == "sharp") c.scale = Scale::Sharp;
-    else if (*v == "pixel") c.scale = Scale::Pixel;
-    else if (*v == "smooth") c.scale = Scale::Smooth;
-    else return bad("PC_SCALE", *v, "sharp, pixel or smooth");
-  }
-  if (auto v = get("PC_FULLSCREEN")) {
-    if (*v == "yes") c.fullscreen = true;
-    else if (*v == "no") c.fullscreen = false;
-    else return bad("PC_FULLSCREEN", *v, "yes or no");
-  }
-  if (auto v = get("PC_CAPTURE_DIR")) c.captureDir = *v;
-  if (auto v = get("PC_CAPTURE_ASPECT")) {
-    if (*v == "raw") c.capture4By3 = false;
-    else if (*v == "4:3") c.capture4By3 = true;
-    else return bad("PC_CAPTURE_ASPECT", *v, "raw or 4:3");
-  }
-  if (auto v = get("PC_VIDEO")) {
-    auto endsWith = [&](const char* ext) {
-      const std::string e = ext;
-      return v->size() > e.size() && v->compare(v->size() - e.size(), e.size(), e) == 0;
-    };
-    if (!endsWith(".webm") && !endsWith(".mp4"))
-      return bad("PC_VIDEO", *v, "a file name ending in .webm or .mp4");
-    c.videoPath = *v;
+    std::string why;
+    if (!s.apply(c, v, why)) {
+      error = why.empty() ? std::string(s.name) + ": bad value " + Quoted(v) + " (expected " + s.values + ")"
+                          : std::string(s.name) + ": " + why;
+      return std::nullopt;
+    }
   }
   if (!CheckOutputs(c, error)) return std::nullopt;
   return c;

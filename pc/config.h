@@ -33,9 +33,25 @@ struct Config {
   std::string videoPath;       // empty: no video
 };
 
-// Reads the settings through lookup (getenv for a real run) and checks the
-// outputs they name (CheckOutputs). On a bad setting returns nothing and sets
-// error to one line naming it. Creates and changes nothing.
+// One setting: its name, the values it takes (as a message about a bad one
+// says them) and how a value goes into the Config. Apply returns false for a
+// value it does not take, with why set when "bad value" would not say it.
+struct Setting {
+  using Apply = std::function<bool(Config&, const std::string& value, std::string& why)>;
+  const char* name;
+  const char* values;
+  Apply apply;
+  const char* excludes = nullptr;  // a setting that may not be set with this one
+};
+
+// Every setting, in the order ReadConfig checks them. Adding a setting is one
+// row here (pc/config.cpp) and its field in Config.
+const std::vector<Setting>& Settings();
+
+// Reads the settings through lookup (getenv for a real run) by walking
+// Settings(), then checks the outputs they name (CheckOutputs); an unset
+// setting keeps its default. On a bad setting returns nothing and sets error
+// to one line naming it. Creates and changes nothing.
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error);
 

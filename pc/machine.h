@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/exit_codes.h"
 #include "pc/files.h"
 #include "pc/host.h"
 #include "pc/key.h"
@@ -39,11 +40,6 @@ struct RunTimeState {
   void (*exitProc)() = nullptr;
   int exitCode = 0;
 };
-
-// Exit codes of the stand-in PC itself (the programs' own are theirs).
-constexpr int kExitKeysUsedUp = 3;   // headless: the key script is used up while the program waits
-constexpr int kExitBadSetting = 4;   // a setting or the key script is wrong; nothing ran
-constexpr int kExitAborted = 255;    // Ctrl-Break, Ctrl-C, the window closed, no co-processor
 
 // Thrown to end the program with an exit code; caught by the run time only.
 struct ProgramEnd {

@@ -23,6 +23,9 @@ inline uint8_t Widen6(uint8_t v) {
   return static_cast<uint8_t>(4 * v + v / 16);
 }
 
+// The text cursor's blink: 16 of 70 frames a second on, 16 off.
+constexpr int kCursorBlinkMs = 228;
+
 // Text mode: 720 x 400 from the 9 x 16 cells (cursor drawn only when asked);
 // the graphics modes at their own size.
 Image RenderScreen(const Screen& screen, bool drawCursor = false);

@@ -125,7 +125,7 @@ int Run(const Program& program, int argc, char** argv) {
   if (!host) host = HeadlessHost(program, *config, error);
   if (!host) {
     std::cerr << program.name << ": " << error << "\n";
-    return 4;
+    return pc::kExitBadSetting;
   }
 
   // The command line's words, as DOS sees them: separated by runs of blanks

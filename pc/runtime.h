@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/exit_codes.h"
 #include "pc/host.h"
 #include "pc/screen.h"
 

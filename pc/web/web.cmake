@@ -38,9 +38,7 @@ function(quarvel_web_program name)
     # The runner starts main itself, as an asynchronous call whose end it
     # sees (a main that has slept returns to no one else).
     target_link_options(${name} PRIVATE -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sALLOW_MEMORY_GROWTH
-      -sINVOKE_RUN=0 -sEXPORTED_FUNCTIONS=_main,_malloc
-      -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,allocateUTF8,setValue,allocateUTF8,setValue)
+      -sINVOKE_RUN=0)
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${web}/host_library.js ${web}/pre.js)
 endfunction()

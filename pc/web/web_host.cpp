@@ -41,7 +41,6 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kKeyRing = 256;
-constexpr uint64_t kBlinkMs = 228;  // VGA text cursor: 16 of 70 frames on, 16 off
 
 // Keys from the worker's main thread to the program: put at tail, taken at head.
 struct KeyRing {
@@ -95,7 +94,7 @@ int32_t* Draw(bool cursor) {
   return shown.frame;
 }
 
-bool CursorPhase() { return static_cast<uint64_t>(NowMs()) / kBlinkMs % 2 == 0; }
+bool CursorPhase() { return static_cast<uint64_t>(NowMs()) / kCursorBlinkMs % 2 == 0; }
 
 class WebHost final : public Host {
  public:

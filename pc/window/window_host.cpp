@@ -38,7 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kBlinkMs = 228;         // VGA text cursor: 16 of 70 frames a second on, 16 off
 constexpr int kMessageMs = 2500;      // how long a message stays in the title
 constexpr size_t kMaxQueuedKeys = 256;  // a safety net; the machine drains them at every poll
 
@@ -216,7 +215,7 @@ class WindowHost final : public Host {
   void Loop() {
     bool dirty = true;
     bool blinkOn = true;
-    auto nextBlink = Clock::now() + std::chrono::milliseconds(kBlinkMs);
+    auto nextBlink = Clock::now() + std::chrono::milliseconds(kCursorBlinkMs);
     while (!stop_) {
       const auto now = Clock::now();
       int timeout = 100;
@@ -239,7 +238,7 @@ class WindowHost final : public Host {
       const auto after = Clock::now();
       if (after >= nextBlink) {
         blinkOn = !blinkOn;
-        nextBlink = after + std::chrono::milliseconds(kBlinkMs);
+        nextBlink = after + std::chrono::milliseconds(kCursorBlinkMs);
         if (shown_.IsText()) dirty = true;
       }
       recording_.Frames(shown_, shown_.IsText() && blinkOn);
