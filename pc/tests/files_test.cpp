@@ -42,6 +42,12 @@ Opened Open(const std::string& root, const std::string& name, bool create) {
 
 TEST(DosNames, LinksAreFollowedOnlyWhileTheyStayOnTheDrive) {
   TempDir outside, drive;
+  // A sibling folder whose name starts with the drive's name is still outside it.
+  const std::string sibling = drive.path() + "2";
+  fs::create_directory(sibling);
+  WriteFile(sibling + "/target", "sibling");
+  fs::create_symlink(sibling + "/target", drive / "SIB");         // to a file beside the drive
+  fs::create_symlink(sibling + "/new", drive / "SIBNEW");         // to a missing file beside it
   WriteFile(outside / "target", "outside");
   WriteFile(drive / "inner", "inside");
   fs::create_directory(drive / "sub");
@@ -61,7 +67,8 @@ TEST(DosNames, LinksAreFollowedOnlyWhileTheyStayOnTheDrive) {
       {"c:\\X", true, false},        {"c:\\X", false, false},      {"DANGLING", true, false},
       {"out\\target", false, false}, {"out\\fresh", true, false},  {"sub\\up", false, true},
       {"tobe", true, true},          {"loop1", false, false},      {"loop1", true, false},
-      {"sneak", false, false},
+      {"sneak", false, false},       {"sib", false, false},        {"sib", true, false},
+      {"sibnew", true, false},
   };
   for (const auto& c : cases) {
     Opened o = Open(drive.path(), c.name, c.create);
@@ -73,6 +80,9 @@ TEST(DosNames, LinksAreFollowedOnlyWhileTheyStayOnTheDrive) {
   EXPECT_EQ(ReadFile(outside / "target"), "outside");
   EXPECT_FALSE(Exists(outside / "new"));
   EXPECT_FALSE(Exists(outside / "fresh"));
+  EXPECT_EQ(ReadFile(sibling + "/target"), "sibling");
+  EXPECT_FALSE(Exists(sibling + "/new"));
+  fs::remove_all(sibling);
   EXPECT_EQ(ReadFile(drive / "made"), "new") << "a link inside the drive is followed";
 }
 

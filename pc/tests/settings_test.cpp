@@ -94,6 +94,8 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
       {{{"PC_KEYS_FILE", dir / "keys"}, {"PC_TRACE", dir / "keys"}}, "PC_KEYS_FILE and PC_TRACE", "both name"},
       {{{"PC_TRACE", dir.path()}}, "PC_TRACE", "a folder"},
       {{{"PC_WAV", dir / "none/x.wav"}}, "PC_WAV", "no folder"},
+      {{{"PC_DRIVE_C", dir / "none"}}, "PC_DRIVE_C", "not a folder"},
+      {{{"PC_DRIVE_C", dir / "keys"}}, "PC_DRIVE_C", "not a folder"},
   };
   for (const auto& c : cases) {
     std::string error;
@@ -156,6 +158,7 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
       {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}},
       {{"PC_DISPLAY", "headless"}, {"PC_FPU", "perhaps"}},
       {{"PC_DISPLAY", "headless"}, {"PC_TRACE", "/nonexistent/dir/trace"}},
+      {{"PC_DISPLAY", "headless"}, {"PC_DRIVE_C", "/nonexistent"}},
   };
   for (const auto& env : cases) {
     Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), env);

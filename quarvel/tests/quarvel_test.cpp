@@ -372,6 +372,40 @@ TEST(Frompng, PngAndJpegBecomePictureFilesThatPalshowShows) {
     const C got = ColourAt(ReadFile(dir / pr.file), pr.p, pr.q);
     EXPECT_TRUE(near(got, pr.colour)) << pr.file << " (" << pr.p << "," << pr.q << "): " << got[0] << "," << got[1] << "," << got[2];
   }
+  // Every EXIF orientation, stored red, green above blue, white. Where the
+  // stored first row and first column show: 2 mirrored across, 3 half a turn,
+  // 4 mirrored up-down, 5 row 0 on the left and column 0 on top, 6 row 0 on
+  // the right and column 0 on top, 7 row 0 on the right and column 0 at the
+  // bottom, 8 row 0 on the left and column 0 at the bottom. 2 to 4 fill the
+  // screen; 5 to 8 stand 48 x 64, in the middle 576 columns.
+  struct Turned {
+    int orientation;
+    C topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Turned turned[] = {
+      {2, green, red, white, blue}, {3, white, blue, green, red}, {4, blue, white, red, green},
+      {5, red, blue, green, white}, {6, blue, red, white, green}, {7, white, green, blue, red},
+      {8, green, white, red, blue},
+  };
+  for (const Turned& t : turned) {
+    SCOPED_TRACE(t.orientation);
+    const std::string name = "O" + std::to_string(t.orientation);
+    WriteRgbJpeg(dir / (name + ".jpg"), 64, 48, Quadrants(64, 48), t.orientation);
+    const Outcome o = Quarvel(dir, {"frompng", name + ".jpg", "-o", name});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string file = ReadFile(dir / name);
+    const bool upright = t.orientation >= 5;
+    const int left = upright ? 350 : 256, right = upright ? 650 : 768, top = upright ? 150 : 192, bottom = upright ? 600 : 576;
+    const std::pair<std::array<int, 2>, C> quadrants[] = {
+        {{left, top}, t.topLeft}, {{right, top}, t.topRight}, {{left, bottom}, t.bottomLeft}, {{right, bottom}, t.bottomRight}};
+    for (const auto& [at, colour] : quadrants) {
+      const C got = ColourAt(file, at[0], at[1]);
+      EXPECT_TRUE(near(got, colour)) << "(" << at[0] << "," << at[1] << "): " << got[0] << "," << got[1] << "," << got[2];
+    }
+    if (upright) {
+      EXPECT_TRUE(near(ColourAt(file, 100, 384), black)) << "padded at the sides";
+    }
+  }
   // 6-bit components only.
   const std::string a = ReadFile(dir / "A");
   for (size_t i = 0; i < kPaletteBytes; ++i) ASSERT_LT(static_cast<uint8_t>(a[i]), 64) << i;

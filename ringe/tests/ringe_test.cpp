@@ -79,6 +79,34 @@ TEST(RingeEmblem, At640x480) {
   EXPECT_GT(title.right - title.left, 400) << "the title spans a good part of the width";
 }
 
+// Each ring's outer circle (radius 95) at its centre row and centre column,
+// with the pixel just beyond it. Where another ring lies on top there, the
+// probes name that ring's colour: upper ring 2's left edge lies under lower
+// ring 1 (its crossing at 177 degrees), each lower ring's right edge under
+// the restored crossing of its right neighbour (at about 258 degrees).
+TEST(RingeEmblem, EachRingsOuterEdgeAt640x480) {
+  const Picture pic = DrawEmblem(pc::GraphicsHw::Vga640x480);
+  struct Edge {
+    int x, y;        // the ring's centre
+    int dx, dy;      // towards the edge
+    int edge, past;  // colours at radius 95 and 96
+  };
+  const Edge edges[] = {
+      // upper rings, centre row 120
+      {98, 120, -1, 0, 9, 7},   {98, 120, 1, 0, 9, 14},   {98, 120, 0, -1, 9, 7},   {98, 120, 0, 1, 9, 7},
+      {320, 120, -1, 0, 14, 14}, {320, 120, 1, 0, 0, 10}, {320, 120, 0, -1, 0, 7},  {320, 120, 0, 1, 0, 7},
+      {542, 120, -1, 0, 10, 10}, {542, 120, 1, 0, 12, 7}, {542, 120, 0, -1, 12, 7}, {542, 120, 0, 1, 12, 7},
+      // lower rings, centre row 199
+      {209, 199, -1, 0, 14, 9}, {209, 199, 1, 0, 0, 0},   {209, 199, 0, -1, 14, 7}, {209, 199, 0, 1, 14, 7},
+      {431, 199, -1, 0, 10, 0}, {431, 199, 1, 0, 12, 12}, {431, 199, 0, -1, 10, 7}, {431, 199, 0, 1, 10, 7},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(::testing::Message() << "ring at " << e.x << "," << e.y << " towards " << e.dx << "," << e.dy);
+    EXPECT_EQ(pic.At(e.x + 95 * e.dx, e.y + 95 * e.dy), e.edge);
+    EXPECT_EQ(pic.At(e.x + 96 * e.dx, e.y + 96 * e.dy), e.past);
+  }
+}
+
 TEST(RingeEmblem, NonSquareModesKeepTheInterlacingAndTheGreyScreen) {
   struct Case {
     pc::GraphicsHw hw;
