@@ -82,12 +82,6 @@ int CertifiedCounts(VectorIsa isa, Extended cxE, const CertifiedRows& prepared, 
   const double dx = static_cast<double>(cx);
   const double tailX = static_cast<double>(std::fabs(cx - dx));  // as the rows' tails
   const bool allFit = std::fabs(cx) + prepared.largest <= kHuge;
-  // In double: the few roundings here (each at most 2^-53 of its value, a
-  // tail lost below 2^-1022 at most 2^-1075) lie far inside the factor
-  // 1 + 2^-39 and the term 2^-900, so e0 >= |c~x - c^x| + |c~y - c^y| and
-  // cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-901, both at least 2^-900.
-  constexpr double kGrow = 1 + 0x1p-39;
-  constexpr double kU101 = 0x1.03p-53;  // at least 1.01u
   const double* const dy = prepared.dy.data();
   const double* const tail = prepared.tail.data();
   for (int k = 0; k < n; ++k) {
@@ -95,9 +89,7 @@ int CertifiedCounts(VectorIsa isa, Extended cxE, const CertifiedRows& prepared, 
       undecided[left++] = k;
       continue;
     }
-    const double e = tailX + tail[k];  // |c~x - c^x| + |c~y - c^y|
-    e0[k] = e * kGrow + 0x1p-900;
-    cc[k] = (e + kU101 * (std::fabs(dx) + std::fabs(dy[k]))) * kGrow + 0x1p-900;
+    CertifiedStartBounds(dx, dy[k], tailX, tail[k], e0[k], cc[k]);
     rows.push_back(k);
   }
   const CertifiedColumn c{dx, dy, e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};

@@ -2,6 +2,7 @@
 // proved equal to the count of the extended iteration; the points it cannot
 // decide are left to the extended kernels (see certified_kernel.h).
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -44,6 +45,21 @@ int CertifiedCounts(VectorIsa isa, Extended cx, const CertifiedRows& rows, Exten
 // The same for rows prepared on the spot.
 int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut,
                     int16_t maxIter, int16_t* counts, int* undecided);
+
+// The bounds a point c~ starts with, from c^ = c~ rounded to double (dx, dy)
+// and the tails the rounding drops (|c~x - c^x|, |c~y - c^y|): e0 and the
+// constant cc of every step's bound (see certified_kernel.h, 1 and 4).
+inline void CertifiedStartBounds(double dx, double dy, double tailX, double tailY, double& e0, double& cc) {
+  // In double: the few roundings here (each at most 2^-53 of its value, a
+  // tail lost below 2^-1022 at most 2^-1075) lie far inside the factor
+  // 1 + 2^-39 and the term 2^-900, so e0 >= |c~x - c^x| + |c~y - c^y| and
+  // cc >= (e0 + 1.01u|c^|1)(1 + 2^-40) + 2^-901, both at least 2^-900.
+  constexpr double kGrow = 1 + 0x1p-39;
+  constexpr double kU101 = 0x1.03p-53;  // at least 1.01u
+  const double e = tailX + tailY;  // |c~x - c^x| + |c~y - c^y|
+  e0 = e * kGrow + 0x1p-900;
+  cc = (e + kU101 * (std::fabs(dx) + std::fabs(dy))) * kGrow + 0x1p-900;
+}
 
 // Whether this processor can run the kernel (and it is built).
 bool IsaRuns(VectorIsa isa);

@@ -90,6 +90,48 @@ namespace {
 constexpr double kU = 0x1p-53;
 constexpr double kK = 1 + 0x1p-32;
 
+// What every step of a column tests and bounds with, in every lane.
+template <class Isa>
+struct StepConstants {
+  using V = typename Isa::V;
+  V cx, bail, bailDown, twoRK, down, u9;
+  StepConstants(double x, double bailOut)
+      : cx(Isa::Splat(x)),
+        bail(Isa::Splat(bailOut)),
+        bailDown(Isa::Splat(bailOut * (1 - 5 * kU))),  // times 1 + 4u at most B
+        twoRK(Isa::Splat(2 * Isa::kRootFactor * kK)),
+        down(Isa::Splat(1 - 4 * kU)),
+        u9(Isa::Splat(9 * kU)) {}
+};
+
+// One step of a vector of lanes (3 and 4): the test of z^ against the bound
+// E = 2e, then z^ and E moved on to the next step. Returns the lanes that go
+// on; eo (E before the step), t and sm stay for the escape test of a lane
+// that stops (Escapes).
+template <class Isa>
+[[gnu::always_inline]] inline unsigned Step(const StepConstants<Isa>& k, typename Isa::V& x, typename Isa::V& y,
+                                            typename Isa::V& e, typename Isa::V cy, typename Isa::V cc,
+                                            typename Isa::V& sm, typename Isa::V& eo, typename Isa::V& t) {
+  const typename Isa::V x2 = x * x;
+  const typename Isa::V y2 = y * y;
+  sm = x2 + y2;
+  // E·t = E·(2RK·r + E) >= K·e(2r + e) with E = 2e: E reaches the next E through two operations.
+  eo = e;
+  t = Isa::MulAdd(k.twoRK, Isa::RootBound(sm), e);
+  const unsigned goesOn = Isa::Below(Isa::MulAdd(e, t, sm), k.bailDown);
+  e = Isa::MulAdd(e, t, Isa::MulAdd(k.u9, sm, cc));
+  y = (x * 2) * y + cy;
+  x = (x2 - y2) + k.cx;
+  return goesOn;
+}
+
+// The lanes of a Step that escape there, tested with e = E/2 itself.
+template <class Isa>
+[[gnu::always_inline]] inline unsigned Escapes(const StepConstants<Isa>& k, typename Isa::V eo, typename Isa::V t,
+                                               typename Isa::V sm) {
+  return Isa::Below(k.bail, Isa::MulAdd(-(eo * 0.5), t, k.down * sm));
+}
+
 template <class Isa>
 int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
   using V = typename Isa::V;
@@ -121,10 +163,7 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
   };
   for (int l = 0; l < N; ++l) fill(l);
 
-  const V cx = Isa::Splat(c.cx), bail = Isa::Splat(c.bailOut);
-  const V bailDown = Isa::Splat(c.bailOut * (1 - 5 * kU));  // times 1 + 4u at most B
-  const V twoRK = Isa::Splat(2 * Isa::kRootFactor * kK);
-  const V down = Isa::Splat(1 - 4 * kU), u9 = Isa::Splat(9 * kU);
+  const StepConstants<Isa> k(c.cx, c.bailOut);
   // The first step at which some lane reaches its bound. A refilled lane's
   // bound lies at or beyond it, so it moves only when the lane that set it goes.
   auto firstBound = [&] {
@@ -148,23 +187,12 @@ int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undeci
       V sm[G], eo[G], t[G];
       unsigned goesOn = 0;
 #pragma GCC unroll 8
-      for (int g = 0; g < G; ++g) {
-        const V x2 = x[g] * x[g];
-        const V y2 = y[g] * y[g];
-        sm[g] = x2 + y2;
-        // E·t = E·(2RK·r + E) >= K·e(2r + e) with E = 2e: E reaches the next E through two operations.
-        eo[g] = e[g];
-        t[g] = Isa::MulAdd(twoRK, Isa::RootBound(sm[g]), e[g]);
-        goesOn |= Isa::Below(Isa::MulAdd(e[g], t[g], sm[g]), bailDown) << (g * W);
-        e[g] = Isa::MulAdd(e[g], t[g], Isa::MulAdd(u9, sm[g], cc[g]));
-        y[g] = (x[g] * 2) * y[g] + cy[g];
-        x[g] = (x2 - y2) + cx;
-      }
+      for (int g = 0; g < G; ++g) goesOn |= Step(k, x[g], y[g], e[g], cy[g], cc[g], sm[g], eo[g], t[g]) << (g * W);
       ++step;
       if (goesOn != (1u << N) - 1) {
         stopped = ~goesOn & ((1u << N) - 1);
 #pragma GCC unroll 8
-        for (int g = 0; g < G; ++g) escaped |= Isa::Below(bail, Isa::MulAdd(-(eo[g] * 0.5), t[g], down * sm[g])) << (g * W);
+        for (int g = 0; g < G; ++g) escaped |= Escapes(k, eo[g], t[g], sm[g]) << (g * W);
         break;
       }
     }

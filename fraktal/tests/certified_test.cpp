@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
 #include "pc/tests/extended/literal.h"
+
+// The kernel's step and escape test, here over one lane.
+#include "fraktal/certified_kernel.h"
 
 namespace {
 
@@ -129,6 +134,147 @@ TEST(Certified, AppliesToExactPositiveBailOutsAndBoundsFromOne) {
   EXPECT_FALSE(CertifiedApplies(-4, 512));
   EXPECT_TRUE(CertifiedApplies(0x1p32_x, 512));
   EXPECT_FALSE(CertifiedApplies(0x1p33_x, 512));
+}
+
+// One lane of the kernel with an instruction set's root bound and its kind
+// of MulAdd (fused on AVX2 and AVX-512).
+template <bool Fused>
+struct OneLane {
+  using V = double;
+  static constexpr int kWidth = 1;
+  static constexpr int kGroups = 1;
+  static constexpr double kRootFactor = 1;  // RootBound below is R·r' itself
+  static inline VectorIsa isa = VectorIsa::kPortable;
+  static double Splat(double v) { return v; }
+  static double MulAdd(double a, double b, double c) { return Fused ? std::fma(a, b, c) : a * b + c; }
+  static double RootBound(double sm) { return ::RootBound(isa, sm); }
+  static unsigned Below(double a, double b) { return a < b ? 1u : 0u; }
+};
+
+// What the bound property found over a set of points.
+struct Findings {
+  int points = 0, decided = 0, failures = 0;
+  std::string first;  // the first failure
+  void Fail(const std::string& what) {
+    if (failures++ == 0) first = what;
+  }
+};
+
+std::string Describe(Extended cx, Extended cy, int step) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "c = %.21Lg %+.21Lg i, step %d: ", static_cast<long double>(cx),
+                static_cast<long double>(cy), step);
+  return buf;
+}
+
+// The double orbit of c~ rounded, with the bound the kernel carries, beside
+// the extended orbit of c~ itself: at every step the bound is at least the
+// distance between the two, every step the kernel lets go on does not
+// escape in extended, and a step it decides escaping does.
+template <class Isa>
+void WalkBeside(Extended cxE, Extended cyE, Extended bailOut, int16_t maxIter, Findings& f) {
+  const long double cx = static_cast<long double>(cxE), cy = static_cast<long double>(cyE);
+  const double dx = static_cast<double>(cx), dy = static_cast<double>(cy);
+  double e0 = 0, cc = 0;
+  CertifiedStartBounds(dx, dy, static_cast<double>(std::fabs(cx - dx)), static_cast<double>(std::fabs(cy - dy)), e0,
+                       cc);
+  const StepConstants<Isa> k(dx, static_cast<double>(static_cast<long double>(bailOut)));
+  double x = dx, y = dy, e = 2 * e0;  // the lanes carry E = 2e
+  const double twiceCc = 2 * cc;
+  Extended xe = cxE, ye = cyE;
+  ++f.points;
+  for (int i = 0;; ++i) {
+    const long double ddx = static_cast<long double>(xe) - x, ddy = static_cast<long double>(ye) - y;
+    const long double distance = std::sqrt(ddx * ddx + ddy * ddy);
+    if (!(static_cast<long double>(e) / 2 >= distance)) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "bound %.6La below the distance %.6La", static_cast<long double>(e) / 2, distance);
+      return f.Fail(Describe(cxE, cyE, i) + buf);
+    }
+    double sm = 0, eo = 0, t = 0;
+    const bool goesOn = Step(k, x, y, e, dy, twiceCc, sm, eo, t) != 0;
+    const Extended x2 = xe * xe;
+    const Extended y2 = ye * ye;
+    const bool escapes = x2 + y2 > bailOut;
+    if (!goesOn) {
+      if (Escapes(k, eo, t, sm) != 0) {
+        ++f.decided;
+        if (!escapes) f.Fail(Describe(cxE, cyE, i) + "decided escaping, but the extended orbit goes on");
+      }
+      return;
+    }
+    if (escapes) return f.Fail(Describe(cxE, cyE, i) + "went on, but the extended orbit escapes");
+    ye = (xe * 2) * ye + cyE;
+    xe = (x2 - y2) + cxE;
+    if (i + 1 == maxIter) {
+      ++f.decided;
+      return;
+    }
+  }
+}
+
+void WalkBeside(VectorIsa isa, Extended cx, Extended cy, Extended bailOut, int16_t maxIter, Findings& f) {
+  if (isa == VectorIsa::kAvx2 || isa == VectorIsa::kAvx512) {
+    OneLane<true>::isa = isa;
+    WalkBeside<OneLane<true>>(cx, cy, bailOut, maxIter, f);
+  } else {
+    OneLane<false>::isa = isa;
+    WalkBeside<OneLane<false>>(cx, cy, bailOut, maxIter, f);
+  }
+}
+
+// The certified bound as a property: random points near the set's edge and
+// random pixels of the deepest views, each walked beside its extended orbit
+// (WalkBeside), and each decided by the kernels of every instruction set
+// with the extended count. A bound that misses one of the roundings of a
+// step falls below the true distance somewhere here.
+TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
+  std::mt19937_64 random(29);
+  struct Point {
+    Extended cx, cy, bailOut;
+    int16_t maxIter;
+  };
+  std::vector<Point> edge, deep;
+  // Near the edge: slow escapers and points just inside, in -2.2..0.8 x -1.3..1.3.
+  const Extended stepX = Extended(3) / Extended(1 << 30), stepY = Extended(2.6f) / Extended(1 << 30);
+  while (edge.size() < 1200) {
+    const Extended cx = Extended(static_cast<int32_t>(random() % (1u << 30))) * stepX - 2.2_x;
+    const Extended cy = Extended(static_cast<int32_t>(random() % (1u << 30))) * stepY - 1.3_x;
+    if (EscapeIterations(cx, cy, 4, 2000) >= 24) edge.push_back({cx, cy, 4, 2000});
+  }
+  // The deepest views, at random pixels.
+  for (int view : {3, 4, 5}) {
+    SelectView(static_cast<uint8_t>(view));
+    View v = CurrentView;
+    DerivePixelSizes(v);
+    for (int j = 0; j < 300; ++j) {
+      const int p = static_cast<int>(random() % 1024), q = static_cast<int>(random() % 768);
+      deep.push_back({PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter});
+    }
+  }
+  for (VectorIsa isa : RunnableIsas()) {
+    for (const auto* points : {&edge, &deep}) {
+      SCOPED_TRACE(::testing::Message() << "instruction set " << static_cast<int>(isa) << ", "
+                                        << (points == &edge ? "near the edge" : "deep views"));
+      Findings f;
+      int kernelDecided = 0;
+      for (const Point& pt : *points) {
+        WalkBeside(isa, pt.cx, pt.cy, pt.bailOut, pt.maxIter, f);
+        int16_t count = -1;
+        int undecided = -1;
+        if (CertifiedCounts(isa, pt.cx, &pt.cy, 1, pt.bailOut, pt.maxIter, &count, &undecided) == 0) {
+          ++kernelDecided;
+          ASSERT_EQ(count, EscapeIterations(pt.cx, pt.cy, pt.bailOut, pt.maxIter)) << Describe(pt.cx, pt.cy, -1);
+        }
+      }
+      EXPECT_EQ(f.failures, 0) << f.first;
+      // Not a bound that decides nothing: most points are decided.
+      EXPECT_GT(f.decided, f.points / 2) << f.decided << " of " << f.points;
+      EXPECT_GT(kernelDecided, f.points / 2) << kernelDecided << " of " << f.points;
+      std::printf("%s, instruction set %d: %d of %d decided (the kernel %d)\n", points == &edge ? "edge" : "deep",
+                  static_cast<int>(isa), f.decided, f.points, kernelDecided);
+    }
+  }
 }
 
 TEST(Certified, KernelNamesAsTheTestHookTakesThem) {
