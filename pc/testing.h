@@ -18,6 +18,7 @@
 #include <set>
 #include <utility>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,20 +103,36 @@ struct ParsedTrace {
   }
 };
 
+// Also holds the trace to its repeat rule: identical lines in a row stand
+// once, with " (xN)" for N of at least 2, and a run of pixel writes is one
+// line; a trace that breaks it throws, which fails the test that ran it.
 inline ParsedTrace ParseTrace(const std::string& text) {
   ParsedTrace t;
   std::istringstream in(text);
-  std::string line;
+  std::string line, last;
+  size_t number = 0;
+  auto broken = [&](const std::string& why) {
+    throw std::runtime_error("trace line " + std::to_string(number) + " (" + line + "): " + why);
+  };
   while (std::getline(in, line)) {
+    ++number;
     size_t times = line.rfind(" (x");
+    std::string base = line;
     if (line.rfind("pixels ", 0) == 0) {
       t.pixels += std::stoull(line.substr(7));
-      t.lines.push_back("pixels");
-    } else if (times != std::string::npos && line.back() == ')') {
-      for (int i = std::stoi(line.substr(times + 3)); i > 0; --i) t.lines.push_back(line.substr(0, times));
+      base = "pixels";
+      t.lines.push_back(base);
+    } else if (times != std::string::npos && line.back() == ')' && line.size() > times + 4 &&
+               line.find_first_not_of("0123456789", times + 3) == line.size() - 1) {
+      const int n = std::stoi(line.substr(times + 3));
+      if (n < 2) broken("a repeat count below 2");
+      base = line.substr(0, times);
+      for (int i = n; i > 0; --i) t.lines.push_back(base);
     } else {
       t.lines.push_back(line);
     }
+    if (number > 1 && base == last) broken("the same as the line before, not merged with it");
+    last = base;
   }
   return t;
 }
