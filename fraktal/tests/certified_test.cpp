@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,22 +279,53 @@ TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
   }
 }
 
+// Whether the processor reports this feature flag, as the system lists it
+// (none off x86).
+bool CpuReports(const std::string& flag) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__EMSCRIPTEN__)
+  std::ifstream in("/proc/cpuinfo");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("flags", 0) != 0) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (std::string word; words >> word;)
+      if (word == flag) return true;
+    return false;
+  }
+#endif
+  (void)flag;
+  return false;
+}
+
+// The names the hook takes, and the kernel "auto" stands for: AVX-512 where
+// the processor has it, else AVX2 (with FMA), else the x87 kernels, or the
+// portable kernel in a build with the extended reals in integers.
 TEST(Certified, KernelNamesAsTheTestHookTakesThem) {
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+  const bool avx512 = CpuReports("avx512f");
+#else
+  const bool avx512 = false;  // built for x86-64 only
+#endif
+  const bool avx2 = CpuReports("avx2") && CpuReports("fma");
   struct Case {
     const char* name;
     bool ok;
   };
-  for (const Case& c : {Case{"auto", true}, Case{"x87", true}, Case{"portable", true},
-                        Case{"avx2", KernelRuns(CountKernel::kAvx2)}, Case{"avx512", KernelRuns(CountKernel::kAvx512)},
-                        Case{"plain", true}, Case{"AVX2", false}, Case{"", false}, Case{"sse", false}}) {
+  for (const Case& c : {Case{"auto", true}, Case{"x87", true}, Case{"portable", true}, Case{"avx2", avx2},
+                        Case{"avx512", avx512}, Case{"plain", true}, Case{"AVX2", false}, Case{"", false},
+                        Case{"sse", false}}) {
     std::string error;
     EXPECT_EQ(SelectKernel(c.name, error), c.ok) << c.name;
     EXPECT_EQ(error.empty(), c.ok) << c.name << ": " << error;
   }
   RenderKernel = CountKernel::kAuto;
   PlainLoop = false;
-  EXPECT_TRUE(KernelRuns(ResolveKernel(CountKernel::kAuto)));
-  EXPECT_NE(ResolveKernel(CountKernel::kAuto), CountKernel::kAuto);
+#if QUARVEL_EXTENDED_SOFT
+  const CountKernel fallback = CountKernel::kPortable;
+#else
+  const CountKernel fallback = CountKernel::kX87;
+#endif
+  const CountKernel best = avx512 ? CountKernel::kAvx512 : avx2 ? CountKernel::kAvx2 : fallback;
+  EXPECT_STREQ(KernelName(ResolveKernel(CountKernel::kAuto)), KernelName(best));
 }
 
 }  // namespace
