@@ -164,6 +164,19 @@ std::vector<std::string> Listing(const TempDir& dir) {
 
 std::string Entries(const std::string& bytes) { return bytes.substr(0, kPaletteBytes); }
 
+// Palette scheme 3 as its table gives it: eight ramps of 32 entries, i from
+// 0 at each ramp's first entry.
+std::string SchemeThree() {
+  std::string palette;
+  for (int k = 0; k < 256; ++k) {
+    const int up = 2 * (k % 32), down = 63 - up;
+    const int ramps[8][3] = {{up, up, 0},   {63, 63, up}, {63, down, 63}, {63, 0, down},
+                             {down, up, 0}, {0, 63, up},  {up, 63, 63},   {down, down, down}};
+    for (int c : ramps[k / 32]) palette += static_cast<char>(c);
+  }
+  return palette;
+}
+
 // The picture file of a view, made once for the tests that need one.
 const std::string& View27() {
   static const std::string bytes = [] {
@@ -231,12 +244,13 @@ TEST(Render, PictureAndPngOfAnyViewAndScheme) {
   EXPECT_EQ(p.substr(0, 3), std::string(3, '\0'));
   EXPECT_EQ(p.substr(765, 3), std::string(3, '\1'));
   for (size_t i = kPaletteBytes; i < p.size(); ++i) ASSERT_EQ(static_cast<uint8_t>(p[i]) % 4 == 3 || p[i] == 0, true) << i;
+  EXPECT_TRUE(Entries(p) == SchemeThree()) << "the picture file's palette block is scheme 3";
 
   TempDir dir;
   const Outcome o = Quarvel(dir, {"render", "--view", "27", "--scheme", "3", "--png", "p.png"});
   ASSERT_EQ(o.code, 0) << o.err;
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"p.png"});  // only the PNG was asked for
-  ExpectPngShows(ReadIndexedPng(dir / "p.png"), Entries(p), p.substr(kPaletteBytes));
+  ExpectPngShows(ReadIndexedPng(dir / "p.png"), SchemeThree(), p.substr(kPaletteBytes));
 
   // Views 0 and 32..255 are the default overview; view 1 in its own shape is narrow.
   ASSERT_EQ(Quarvel(dir, {"render", "--view", "0", "-o", "a"}).code, 0);
