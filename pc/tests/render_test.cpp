@@ -65,7 +65,7 @@ TEST(RenderText, NinthColumnRepeatsOnlyForLineDrawingBytes) {
     EXPECT_EQ(Px(im, 2 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 3 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 4 * 9 + 8, y), 7) << y;
-    EXPECT_EQ(Px(im, 5 * 9 + 8, y), y < 8 ? 7 : 0) << y;
+    EXPECT_EQ(Px(im, 5 * 9 + 8, y), kFont8x16[0xDF][y] & 1 ? 7 : 0) << y;
   }
 }
 

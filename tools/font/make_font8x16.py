@@ -1,23 +1,44 @@
 #!/usr/bin/env python3
-"""Generates pc/font8x16.cpp: the 8 x 16 glyphs of code page 437 from GNU Unifont.
+"""Generates pc/font8x16.cpp: the 8 x 16 glyphs of code page 437 from the
+16-row VGA console fonts of Debian's console-setup (public domain).
 
-Usage: make_font8x16.py [unifont.hex] [out.cpp]
-Defaults: /usr/share/unifont/unifont.hex (Debian package unifont) and
-pc/font8x16.cpp next to this script's repository root.
+Usage: make_font8x16.py [fonts_dir] [out.cpp]
+Defaults: /usr/share/consolefonts (Debian package console-setup-linux) and
+pc/font8x16.cpp in this script's repository.
 
 The byte -> code point table is read from pc/cp437.cpp so the font and the
-text conversion can never disagree.
+text conversion can never disagree. For each code point the first font in
+FONTS that has it gives the glyph; the two that none has are drawn by hand.
 """
+import gzip
 import pathlib
 import re
+import struct
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-HEX = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unifont/unifont.hex")
+FONT_DIR = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/consolefonts")
 OUT = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ROOT / "pc" / "font8x16.cpp")
+
+# FullGreek comes first: it draws the double lines and the triangles with
+# their own glyphs, where the Uni fonts' tables send them to the single line
+# and the arrows. The others fill in the few Latin letters it lacks.
+FONTS = ["FullGreek", "FullCyrSlav", "Uni2", "Uni1", "Lat15"]
 
 BLANK = {0x00, 0x20, 0xFF}      # shown as empty cells
 BOX = range(0xB3, 0xDB)         # line-drawing glyphs: their strokes must reach the cell edges
+
+# Code page 437 glyphs that none of the fonts has, drawn in their style
+# ('#' ink, '.' background): solid, seven columns wide, centred on the rows
+# where the arrows' shafts run.
+HAND_DRAWN = {
+    0x10: [  # ► U+25BA
+        "........", "#.......", "##......", "###.....", "####....", "#####...", "######..", "#######.",
+        "######..", "#####...", "####....", "###.....", "##......", "#.......", "........", "........"],
+    0x11: [  # ◄ U+25C4
+        "........", "......#.", ".....##.", "....###.", "...####.", "..#####.", ".######.", "#######.",
+        ".######.", "..#####.", "...####.", "....###.", ".....##.", "......#.", "........", "........"],
+}
 
 
 def cp437_table():
@@ -29,29 +50,32 @@ def cp437_table():
     return table
 
 
-def load_hex(path):
-    glyphs = {}
-    with open(path) as f:
-        for line in f:
-            code, bits = line.strip().split(":")
-            glyphs[int(code, 16)] = bits
-    return glyphs
+def read_psf1(path):
+    """The 16-row glyphs of a PSF1 console font and its Unicode table (code point -> glyph)."""
+    data = gzip.open(path).read()
+    if data[:2] != b"\x36\x04" or data[3] != 16:
+        sys.exit(f"{path}: not a PSF1 font with 16 rows")
+    mode = data[2]
+    count = 512 if mode & 1 else 256
+    glyphs = [list(data[4 + i * 16:4 + (i + 1) * 16]) for i in range(count)]
+    table = {}
+    if not mode & 2:
+        sys.exit(f"{path}: the font has no Unicode table")
+    p, i, in_sequence = 4 + count * 16, 0, False
+    while p + 1 < len(data) and i < count:
+        (u,) = struct.unpack_from("<H", data, p)
+        p += 2
+        if u == 0xFFFF:
+            i, in_sequence = i + 1, False
+        elif u == 0xFFFE:
+            in_sequence = True   # what follows are sequences, not single code points
+        elif not in_sequence:
+            table.setdefault(u, i)
+    return glyphs, table
 
 
-def to_rows(bits):
-    """16 rows of 8 pixels; 16-wide glyphs are narrowed by OR-ing column pairs."""
-    if len(bits) == 32:
-        return [int(bits[2 * r:2 * r + 2], 16) for r in range(16)]
-    assert len(bits) == 64, "unexpected glyph size"
-    rows = []
-    for r in range(16):
-        wide = int(bits[4 * r:4 * r + 4], 16)
-        row = 0
-        for c in range(8):
-            if wide & (0xC000 >> (2 * c)):
-                row |= 0x80 >> c
-        rows.append(row)
-    return rows
+def from_rows(text_rows):
+    return [int(r.replace("#", "1").replace(".", "0"), 2) for r in text_rows]
 
 
 def touches_edges(rows):
@@ -65,24 +89,41 @@ def touches_edges(rows):
 
 def main():
     table = cp437_table()
-    glyphs = load_hex(HEX)
-    font, narrowed = [], []
+    fonts = []
+    for name in FONTS:
+        path = FONT_DIR / f"{name}-VGA16.psf.gz"
+        if not path.exists():
+            sys.exit(f"{path} is missing (Debian package console-setup-linux)")
+        fonts.append((name, *read_psf1(path)))
+    font, notes = [], []
     for byte, code in enumerate(table):
         if byte in BLANK:
-            font.append([0] * 16)
-            continue
-        bits = glyphs[code]
-        if len(bits) == 64:
-            narrowed.append(byte)
-        rows = to_rows(bits)
+            rows, note = [0] * 16, "blank"
+        elif byte in HAND_DRAWN:
+            rows, note = from_rows(HAND_DRAWN[byte]), f"U+{code:04X} drawn by hand"
+        else:
+            found = [(name, glyphs[t[code]]) for name, glyphs, t in fonts if code in t]
+            if not found:
+                sys.exit(f"no font has U+{code:04X} (byte {byte:#04x}); draw it in HAND_DRAWN")
+            (name, rows), note = found[0], f"U+{code:04X} {found[0][0]}"
         if byte in BOX and not touches_edges(rows):
             sys.exit(f"glyph {byte:#04x} does not reach the cell edges")
         font.append(rows)
+        notes.append(note)
+    # A font's table may send a code point it lacks to a look-alike (a double
+    # line to the single one); two bytes sharing a glyph would show it.
+    seen = {}
+    for byte, rows in enumerate(font):
+        if byte not in BLANK:
+            other = seen.setdefault(tuple(rows), byte)
+            if other != byte:
+                sys.exit(f"bytes {other:#04x} and {byte:#04x} got the same glyph")
 
     out = [
         "// 8 x 16 glyphs of code page 437, one byte a row, bit 7 the leftmost pixel.",
-        "// Generated by tools/font/make_font8x16.py from GNU Unifont (unifont.hex of",
-        "// the Debian package unifont; GPL-2+, see tools/font/README.md). Do not edit.",
+        "// Generated by tools/font/make_font8x16.py from the 16-row VGA console fonts",
+        "// of Debian's console-setup (public domain, see tools/font/README.md);",
+        "// two glyphs drawn by hand. Do not edit.",
         '#include "pc/render.h"',
         "",
         "namespace pc {",
@@ -91,12 +132,9 @@ def main():
     ]
     for byte, rows in enumerate(font):
         cells = ", ".join(f"0x{r:02X}" for r in rows)
-        note = f"U+{table[byte]:04X}" if byte not in BLANK else "blank"
-        out.append(f"    {{{cells}}},  // {byte:#04x} {note}")
+        out.append(f"    {{{cells}}},  // {byte:#04x} {notes[byte]}")
     out += ["};", "", "}  // namespace pc", ""]
     OUT.write_text("\n".join(out))
-    if narrowed:
-        print("narrowed from 16 pixels:", " ".join(f"{b:#04x}" for b in narrowed))
     print(f"wrote {OUT}")
 
 
