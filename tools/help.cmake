@@ -1,6 +1,6 @@
 # Help texts and manual pages from one source: each program's help.txt, with
-# the settings table of README.md appended, becomes the text its --help
-# prints (a generated header) and its manual page.
+# the window's keys and the settings table of README.md appended, becomes the
+# text its --help prints (a generated header) and its manual page.
 
 # CMake lists split at ';' and group at '[' ']': text is split into lines
 # with these as placeholders, and they are put back in what is made of it.
@@ -34,14 +34,16 @@ function(quarvel_wrap text width out_var)
   set(${out_var} "${result}${line}" PARENT_SCOPE)
 endfunction()
 
-# The README's settings table as text lines.
-function(quarvel_settings_text out_var)
+# The first table of the README's section "## heading" as text lines: the
+# first column, then the others (each but the second headed by its column's
+# name).
+function(quarvel_readme_table heading out_var)
   set(readme_path ${PROJECT_SOURCE_DIR}/README.md)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme_path})
   file(READ ${readme_path} readme)
-  string(FIND "${readme}" "\n## Settings\n" start)
+  string(FIND "${readme}" "\n## ${heading}\n" start)
   if(start LESS 0)
-    message(FATAL_ERROR "README.md: no '## Settings' section for the help texts")
+    message(FATAL_ERROR "README.md: no '## ${heading}' section for the help texts")
   endif()
   string(SUBSTRING "${readme}" ${start} -1 readme)
   quarvel_hide_list_chars(readme)
@@ -72,6 +74,8 @@ function(quarvel_settings_text out_var)
       if(len LESS 17)
         math(EXPR fill "17 - ${len}")
         string(REPEAT " " ${fill} pad)
+      elseif(len GREATER 17)
+        set(pad "\n                   ")  # a long name stands on a line of its own
       endif()
       set(row "")
       math(EXPR last "${n} - 1")
@@ -136,20 +140,24 @@ function(quarvel_man_page text name section out_file)
   configure_file(${CMAKE_BINARY_DIR}/CMakeFiles/${name}.${section}.new ${out_file} COPYONLY)
 endfunction()
 
-# The --help text of program NAME from its help.txt and the settings table:
+# The --help text of program NAME from its help.txt and the README's tables:
 # a header defining kProgramHelp in the current binary folder, and the
 # manual page NAME.1 in the build's man folder.
 function(quarvel_program_help name)
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/help.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} help)
-  quarvel_settings_text(settings)
-  string(APPEND help "\nSettings:\n"
+  quarvel_readme_table("The window" window_keys)
+  quarvel_readme_table("Settings" settings)
+  string(APPEND help "\nWindow keys:\n"
+    "  In a window these keys are the window's own; the program sees none\n"
+    "  of them but Ctrl+Pause:\n" "${window_keys}"
+    "\nSettings:\n"
     "  The stand-in PC reads these environment variables once at start\n"
     "  (the README tells more):\n" "${settings}"
     "\nSee also:\n  quarvel(1), fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), and the README\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/program_help.h)
-  file(WRITE ${header}.new "// Generated from help.txt and README.md's settings table.\n#pragma once\n"
+  file(WRITE ${header}.new "// Generated from help.txt and README.md's tables.\n#pragma once\n"
     "inline constexpr const char* kProgramHelp = R\"help(${help})help\";\n")
   configure_file(${header}.new ${header} COPYONLY)
   quarvel_man_page("${help}" ${name} 1 ${CMAKE_BINARY_DIR}/man/${name}.1)

@@ -517,7 +517,8 @@ TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
     Outcome o = Program(dir, name, "", {"--help"});
     EXPECT_EQ(o.code, 0) << name;
     EXPECT_EQ(o.out.rfind(std::string(name) + " - ", 0), 0u) << o.out;
-    for (const char* text : {"\nKeys:\n", "\nSettings:\n", "  PC_DISPLAY ", "  PC_UPLOAD_MS "})
+    for (const char* text : {"\nKeys:\n", "\nWindow keys:\n", "  Ctrl+F5 ", "  Ctrl+F8 ", "  Pause ",
+                             "\nSettings:\n", "  PC_DISPLAY ", "  PC_UPLOAD_MS "})
       EXPECT_NE(o.out.find(text), std::string::npos) << name << ": " << text;
     EXPECT_EQ(o.err, "") << name;
     o = Program(dir, name, "", {"--version"});
