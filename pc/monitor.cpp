@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace pc {
 namespace {
@@ -14,16 +15,11 @@ struct Tap {
   uint32_t w = 0;
 };
 
+// Sharp taps (also for Pixel, whose whole multiples they draw as nearest
+// neighbour, and for Crt) or linear ones (Smooth).
 std::vector<Tap> Taps(Scale scale, int src, int dst) {
   std::vector<Tap> taps(static_cast<size_t>(dst));
-  if (scale == Scale::Pixel) {
-    for (int o = 0; o < dst; ++o) {
-      const int s = static_cast<int>(static_cast<long long>(o) * src / dst);
-      taps[static_cast<size_t>(o)] = {s, s, 0};
-    }
-    return taps;
-  }
-  if (scale == Scale::Sharp && dst >= src) {
+  if (scale != Scale::Smooth && dst >= src) {
     // Each output pixel takes the source pixels it covers, by the share it
     // covers of each: at whole multiples that is one pixel (nearest), and
     // otherwise only a pixel that straddles an edge between two is a blend.
@@ -63,6 +59,19 @@ inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
   return rb | g;
 }
 
+// A row darkened by shade (of 256) where it is dark, by half as much where
+// it is bright (its brightest channel at 255).
+void Darken(uint32_t* px, int n, uint32_t shade) {
+  uint32_t keep[256];  // by brightest channel: the share kept, of 256
+  for (uint32_t l = 0; l < 256; ++l) keep[l] = 256 - (shade * (510 - l) + 255) / 510;
+  for (int x = 0; x < n; ++x) {
+    const uint32_t p = px[x];
+    const uint32_t l = std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
+    const uint32_t k = keep[l];
+    px[x] = (((p & 0xFF00FF) * k >> 8) & 0xFF00FF) | (((p & 0x00FF00) * k >> 8) & 0x00FF00);
+  }
+}
+
 }  // namespace
 
 ViewRect Fit4By3(int width, int height) {
@@ -75,31 +84,51 @@ ViewRect Fit4By3(int width, int height) {
   return {0, (height - h) / 2, width, h};
 }
 
-ViewRect PictureRect(Scale scale, int srcW, int srcH, int viewW, int viewH) {
-  if (scale != Scale::Pixel || srcW <= 0 || srcH <= 0) return {0, 0, viewW, viewH};
-  const int across = viewW / srcW, down = viewH / srcH;
-  if (across == 0 || down == 0) return {0, 0, viewW, viewH};  // smaller than the screen
-  // Of the pairs of whole multiples, the largest whose shape is within 1.5
-  // of 4:3 (text at 1 x 2 is 0.9:1 and at 1 x 1 1.8:1: the larger is taken);
-  // failing that, the one nearest to 4:3.
-  const double tolerance = std::log(1.5);
-  int bestA = 1, bestB = 1;
-  double bestErr = 1e9;
-  long long bestArea = -1;
-  for (int a = 1; a <= across; ++a) {
-    for (int b = 1; b <= down; ++b) {
-      const double err = std::fabs(std::log(static_cast<double>(a) * srcW * 3 / (4.0 * b * srcH)));
-      const long long area = static_cast<long long>(a) * b;
-      const bool fits = err <= tolerance + 1e-12, bestFits = bestErr <= tolerance + 1e-12;
-      bool better;
-      if (fits != bestFits) better = fits;
-      else if (fits) better = area > bestArea || (area == bestArea && err < bestErr);
-      else better = err < bestErr;
-      if (better) bestA = a, bestB = b, bestErr = err, bestArea = area;
+ViewRect PictureRect(Scale scale, int srcW, int srcH, int areaW, int areaH) {
+  const ViewRect view = Fit4By3(areaW, areaH);
+  if (scale != Scale::Pixel || srcW <= 0 || srcH <= 0 || areaW <= 0 || areaH <= 0) return view;
+  // The picture's shape over 4:3 is num / den; within 4 % means
+  // 0.96 <= num / den <= 1.04, in whole numbers.
+  int bestA = 0, bestB = 0;
+  long long bestArea = 0, bestNum = 0, bestDen = 1;
+  for (int a = 1; a <= areaW / srcW; ++a) {
+    for (int b = 1; b <= areaH / srcH; ++b) {
+      const long long num = 3LL * a * srcW, den = 4LL * b * srcH;
+      if (100 * num < 96 * den || 100 * num > 104 * den) continue;
+      const long long area = static_cast<long long>(a) * srcW * b * srcH;
+      // Of two as large, the one nearer to 4:3: |num/den - 1| compared crosswise.
+      const bool nearer = std::llabs(num - den) * bestDen < std::llabs(bestNum - bestDen) * den;
+      if (area > bestArea || (area == bestArea && nearer))
+        bestA = a, bestB = b, bestArea = area, bestNum = num, bestDen = den;
     }
   }
+  if (bestA == 0) return view;  // no pair fits: drawn as sharp
   const int w = bestA * srcW, h = bestB * srcH;
-  return {(viewW - w) / 2, (viewH - h) / 2, w, h};
+  return {(areaW - w) / 2, (areaH - h) / 2, w, h};
+}
+
+std::vector<uint32_t> ScanlineShade(int lines, int h) {
+  std::vector<uint32_t> shade(static_cast<size_t>(std::max(h, 0)), 0);
+  if (lines <= 0 || h <= 0) return shade;
+  const double rowsPerLine = static_cast<double>(h) / lines;
+  const double strength = std::clamp((rowsPerLine - 1.25) / 1.25, 0.0, 1.0);
+  if (strength == 0) return shade;
+  // A line's darkening across it, kDepth times (2q - 1)^2 at q from 0 to 1:
+  // the beam's middle a quarter of a line below the line's top, so that at
+  // two output rows a line one row is the beam and the next the gap. G
+  // integrates (2q - 1)^2 over x lines from the top of the picture.
+  constexpr double kDepth = 0.6;
+  auto G = [](double x) {
+    x += 0.25;
+    const double whole = std::floor(x), t = 2 * (x - whole) - 1;
+    return whole / 3 + (t * t * t + 1) / 6;
+  };
+  for (int y = 0; y < h; ++y) {
+    const double top = y / rowsPerLine, bottom = (y + 1) / rowsPerLine;
+    const double mean = (G(bottom) - G(top)) / (bottom - top);
+    shade[static_cast<size_t>(y)] = static_cast<uint32_t>(std::lround(256 * kDepth * strength * mean));
+  }
+  return shade;
 }
 
 void DrawScaled(const Image& image, Scale scale, int w, int h, uint32_t* out, size_t pitch) {
@@ -133,18 +162,21 @@ void DrawScaled(const Image& image, Scale scale, int w, int h, uint32_t* out, si
     rowOf[slot] = sy;
     return dst;
   };
+  const std::vector<uint32_t> shade =
+      scale == Scale::Crt ? ScanlineShade(image.height, r.h) : std::vector<uint32_t>();
   for (int y = 0; y < r.h; ++y) {
     const Tap& t = down[static_cast<size_t>(y)];
     uint32_t* o = out + static_cast<size_t>(r.y + y) * pitch + r.x;
     const uint32_t* a = row(t.a);
     if (t.w == 0) {
       std::copy(a, a + r.w, o);
-      continue;
+    } else {
+      // Keep a's slot: the next fill goes to the other one.
+      next = rowOf[0] == t.a ? 1 : 0;
+      const uint32_t* b = row(t.b);
+      for (int x = 0; x < r.w; ++x) o[x] = Mix(a[x], b[x], t.w);
     }
-    // Keep a's slot: the next fill goes to the other one.
-    next = rowOf[0] == t.a ? 1 : 0;
-    const uint32_t* b = row(t.b);
-    for (int x = 0; x < r.w; ++x) o[x] = Mix(a[x], b[x], t.w);
+    if (!shade.empty() && shade[static_cast<size_t>(y)] != 0) Darken(o, r.w, shade[static_cast<size_t>(y)]);
   }
 }
 

@@ -20,11 +20,21 @@ struct ViewRect {
 // sides that are left over.
 ViewRect Fit4By3(int width, int height);
 
-// The picture's place inside a 4:3 view of viewW x viewH: all of it, except
-// for Scale::Pixel, which takes whole multiples of the screen's pixels
-// (across and down each their own, the pair nearest to 4:3 of those that are
-// largest) and leaves black around.
-ViewRect PictureRect(Scale scale, int srcW, int srcH, int viewW, int viewH);
+// The picture's place in an output area of areaW x areaH: the largest 4:3
+// rectangle, centred (Fit4By3). Scale::Pixel instead takes whole factors of
+// the screen's pixels, across and down each their own: of the pairs that fit
+// the area and keep the picture within 4 % of 4:3, the largest, centred with
+// black around; where no pair fits, the 4:3 rectangle as for Scale::Sharp.
+ViewRect PictureRect(Scale scale, int srcW, int srcH, int areaW, int areaH);
+
+// Crt's scanlines: for each of the h output rows a picture of lines screen
+// rows is drawn in, how much darker it is (0 to 256, a dark colour's share
+// taken away; bright colours lose half as much, as a brighter beam draws a
+// wider line). The beam's profile (brightest a quarter of a line below the
+// line's top, darkest between lines) averaged over each output row, faded out
+// where a line has fewer than 2.5 output rows, down to none at 1.25, where
+// whole scanlines cannot be drawn.
+std::vector<uint32_t> ScanlineShade(int lines, int h);
 
 // One colour register's 6-bit components as 0x00RRGGBB, each widened to
 // eight bits as 4v + v / 16.
@@ -38,7 +48,8 @@ inline uint32_t Xrgb(const Rgb6& c) {
 // around it. Sharp: each output pixel the share of the screen pixels it
 // covers, so that whole multiples are nearest neighbour and only the pixels
 // on the edges between screen pixels blend (the remaining fraction);
-// Pixel: whole multiples only; Smooth: linear throughout.
+// Pixel: as sharp, at whole multiples where they fit; Smooth: linear
+// throughout; Crt: sharp, with the scanlines of ScanlineShade.
 void DrawScaled(const Image& image, Scale scale, int w, int h, uint32_t* out, size_t pitch);
 
 // The 4:3 picture the monitor shows, still indexed: 640 x 350 and 640 x 200

@@ -1,6 +1,7 @@
 // The screen as the monitor shows it: 4:3 place, scaling, 4:3 stretching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "pc/monitor.h"
@@ -25,24 +26,72 @@ TEST(Monitor, LargestCentred4By3) {
   }
 }
 
-TEST(Monitor, PixelScalingTakesWholeMultiplesNearestTo4By3) {
+TEST(Monitor, PixelScalingTakesWholeFactorsThatKeep4By3) {
+  // Modes x window sizes. Each mode's factor pair must keep the picture
+  // within 4 % of 4:3 and fit the window; where none does, the picture
+  // takes the window's 4:3 rectangle as sharp scaling does.
   struct Case {
-    int srcW, srcH, viewW, viewH;
+    int srcW, srcH, areaW, areaH;
     ViewRect want;
   } cases[] = {
-      {640, 480, 1280, 960, {0, 0, 1280, 960}},     // 2 x 2 fills the view
-      {720, 400, 1280, 960, {280, 80, 720, 800}},   // text: 1 x 2 (0.9:1) rather than 1 x 1 (1.8:1)
-      {720, 400, 1024, 768, {152, 184, 720, 400}},  // 1 x 1
-      {720, 400, 1440, 1080, {0, 140, 1440, 800}},  // 2 x 2
-      {640, 200, 1280, 960, {0, 80, 1280, 800}},    // 2 x 4
-      {640, 350, 1280, 960, {0, 130, 1280, 700}},   // 2 x 2
-      {1024, 768, 1280, 960, {128, 96, 1024, 768}},  // 1 x 1
-      {1024, 768, 800, 600, {0, 0, 800, 600}},      // smaller than the screen: all of the view
+      {640, 480, 1024, 768, {192, 144, 640, 480}},     // 1 x 1
+      {640, 480, 1280, 1024, {0, 32, 1280, 960}},      // 2 x 2
+      {640, 480, 3840, 2160, {640, 120, 2560, 1920}},  // 4 x 4
+      {1024, 768, 1280, 1024, {128, 128, 1024, 768}},  // 1 x 1
+      {1024, 768, 3840, 2160, {896, 312, 2048, 1536}},  // 2 x 2
+      {640, 350, 1920, 1440, {0, 20, 1920, 1400}},     // 3 x 4 (1.37); 2 x 2 would be 1.83, 2 x 3 1.22
+      {640, 350, 1920, 1080, {240, 0, 1440, 1080}},    // 3 x 4 does not fit: sharp
+      {640, 350, 1280, 1024, {0, 32, 1280, 960}},      // sharp
+      {640, 200, 1280, 1024, {0, 12, 1280, 1000}},     // 2 x 5 (1.28, 4 % exactly), taller than 4:3 fits the window
+      {640, 200, 2560, 1440, {320, 20, 1920, 1400}},   // 3 x 7 (1.37), larger than 2 x 5
+      {640, 200, 1024, 768, {0, 0, 1024, 768}},        // 1 x 2 would be 1.6: sharp
+      {720, 400, 3840, 2160, {840, 280, 2160, 1600}},  // text 3 x 4 (1.35)
+      {720, 400, 1920, 1440, {0, 0, 1920, 1440}},      // text: 1 x 2 (0.9) and 2 x 3 (1.2) are too far off: sharp
+      {720, 400, 1280, 1024, {0, 32, 1280, 960}},      // sharp
+      {1024, 768, 800, 600, {0, 0, 800, 600}},         // smaller than the screen: sharp
+      {640, 480, 0, 600, {}},                          // minimised
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " in " + std::to_string(c.viewW));
-    EXPECT_EQ(PictureRect(Scale::Pixel, c.srcW, c.srcH, c.viewW, c.viewH), c.want);
-    EXPECT_EQ(PictureRect(Scale::Sharp, c.srcW, c.srcH, c.viewW, c.viewH), (ViewRect{0, 0, c.viewW, c.viewH}));
+    SCOPED_TRACE(std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " in " + std::to_string(c.areaW) + "x" +
+                 std::to_string(c.areaH));
+    EXPECT_EQ(PictureRect(Scale::Pixel, c.srcW, c.srcH, c.areaW, c.areaH), c.want);
+    for (Scale s : {Scale::Sharp, Scale::Smooth, Scale::Crt})
+      EXPECT_EQ(PictureRect(s, c.srcW, c.srcH, c.areaW, c.areaH), Fit4By3(c.areaW, c.areaH));
+  }
+}
+
+TEST(Monitor, ScanlinesFollowTheScreensLines) {
+  // Lines x output rows: whole rows per line repeat the line's shading, the
+  // beam (a quarter of a line down) lightest, the gap between lines (three
+  // quarters down) darkest; too few rows per line fade the lines out rather
+  // than beat against the output rows.
+  struct Case {
+    int lines, h;
+    int period;       // rows per line where whole, else 0
+    double meanShade;  // the average darkening, of 256
+  } cases[] = {
+      {400, 1200, 3, 256 * 0.6 / 3},  // three rows a line: full depth
+      {200, 1000, 5, 256 * 0.6 / 3},
+      {350, 1400, 4, 256 * 0.6 / 3},
+      {480, 960, 2, 256 * 0.6 / 3 * 0.6},   // two rows a line: faded to 0.6
+      {400, 768, 0, 256 * 0.6 / 3 * 0.536},  // 1.92 rows a line
+      {768, 768, 1, 0},                     // one row a line: none
+      {768, 600, 0, 0},                     // scaled down: none
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines in " + std::to_string(c.h));
+    const std::vector<uint32_t> shade = ScanlineShade(c.lines, c.h);
+    ASSERT_EQ(shade.size(), static_cast<size_t>(c.h));
+    double sum = 0;
+    for (uint32_t v : shade) sum += v;
+    EXPECT_NEAR(sum / c.h, c.meanShade, 1.0);
+    if (c.period >= 2) {
+      for (int y = c.period; y < c.h; ++y) ASSERT_EQ(shade[y], shade[y - c.period]) << y;
+      const uint32_t beam = shade[c.period / 4], gap = shade[c.period * 3 / 4];
+      EXPECT_EQ(beam, *std::min_element(shade.begin(), shade.begin() + c.period));
+      EXPECT_EQ(gap, *std::max_element(shade.begin(), shade.begin() + c.period));
+      EXPECT_GT(gap, 3 * beam + 20);
+    }
   }
 }
 
@@ -93,14 +142,39 @@ TEST(Monitor, SharpScalingBlendsOnlyAcrossPixelEdges) {
   EXPECT_EQ(pixel[0], 0u);
 }
 
+TEST(Monitor, CrtIsSharpWithDarkGapsBetweenLinesWhereDarkMore) {
+  // Blue and white columns, 4 x each way: each screen row becomes four
+  // output rows, the upper two (the beam) nearly as sharp draws them, the
+  // lower two (the gap) much darker, blue by a larger share than white.
+  Image im = Stripes(16, 12);
+  for (size_t i = 0; i < im.index.size(); i += 2) im.index[i] = 2;
+  const auto sharp = Draw(im, Scale::Sharp, 64, 48);
+  const auto crt = Draw(im, Scale::Crt, 64, 48);
+  auto kept = [&](int x, int y) {  // the share of the blue channel crt keeps
+    const size_t i = static_cast<size_t>(y) * 64 + x;
+    return static_cast<double>(crt[i] & 0xFF) / (sharp[i] & 0xFF);
+  };
+  for (int y = 0; y < 48; y += 4) {
+    SCOPED_TRACE(y);
+    for (int x : {0, 4}) {  // blue, white
+      EXPECT_GT(kept(x, y), 0.93);
+      EXPECT_EQ(crt[static_cast<size_t>(y) * 64 + x], crt[static_cast<size_t>(y + 1) * 64 + x]);
+      EXPECT_LT(kept(x, y + 2), 0.85);
+      EXPECT_EQ(crt[static_cast<size_t>(y + 2) * 64 + x], crt[static_cast<size_t>(y + 3) * 64 + x]);
+    }
+    EXPECT_LT(kept(0, y + 2), kept(4, y + 2) - 0.04) << "white keeps more of itself";
+  }
+  // At one output row a line there are no scanlines to draw: as sharp.
+  EXPECT_EQ(Draw(im, Scale::Crt, 16, 12), Draw(im, Scale::Sharp, 16, 12));
+}
+
 TEST(Monitor, TextGlyphsScaledByWholeMultiplesStayInkOrBackground) {
   Screen s;
   s.text.fill(static_cast<uint16_t>(' ' | 0x1E << 8));  // yellow on blue
   const std::string line = "Wachstumsende ÄÖÜ";
   for (size_t i = 0; i < line.size(); ++i) s.text[i] = static_cast<uint16_t>(static_cast<uint8_t>(line[i]) | 0x1E << 8);
   const Image im = RenderScreen(s);
-  const ViewRect view = Fit4By3(1280, 1024);
-  const auto out = Draw(im, Scale::Pixel, view.w, view.h);
+  const auto out = Draw(im, Scale::Pixel, 2200, 1650);  // 3 x 4, black around
   const std::set<uint32_t> allowed = {0u, Xrgb(kStandardColors[14]), Xrgb(kStandardColors[1])};
   std::set<uint32_t> seen(out.begin(), out.end());
   EXPECT_EQ(seen, allowed);

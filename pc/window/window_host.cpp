@@ -354,28 +354,26 @@ class WindowHost final : public Host {
   }
 
   void Draw(bool cursor) {
+    // The whole window is drawn, bars included: a whole-pixel picture may be
+    // a little wider or taller than the window's 4:3 rectangle.
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const ViewRect view = Fit4By3(outW, outH);
-    if (view.w <= 0 || view.h <= 0) return;
-    if (texture_ == nullptr || textureW_ != view.w || textureH_ != view.h) {
+    if (outW <= 0 || outH <= 0) return;
+    if (texture_ == nullptr || textureW_ != outW || textureH_ != outH) {
       DestroyTexture();
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, view.w, view.h);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, outW, outH);
       if (texture_ == nullptr) return;
       SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);  // scaled already, drawn 1:1
-      textureW_ = view.w;
-      textureH_ = view.h;
+      textureW_ = outW;
+      textureH_ = outH;
     }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    DrawScaled(RenderScreen(shown_, cursor), options_.scale, view.w, view.h, static_cast<uint32_t*>(pixels),
+    DrawScaled(RenderScreen(shown_, cursor), options_.scale, outW, outH, static_cast<uint32_t*>(pixels),
                static_cast<size_t>(pitch) / sizeof(uint32_t));
     SDL_UnlockTexture(texture_);
-    const SDL_Rect dest{view.x, view.y, view.w, view.h};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     framesShown.fetch_add(1, std::memory_order_relaxed);
   }

@@ -202,17 +202,16 @@ start pixel
 wait_file shots/0001.png
 xdotool windowmove --sync "$wid" 0 0
 xdotool windowsize --sync "$wid" 1280 1024
-# 1280 x 960 of 4:3 below a bar of 32; text mode 1 x 2 in it: 720 x 800 at
-# (280, 112). Every pixel is the ink, the background or the black around,
-# and the picture is the shot with each row twice (the blinking cursor aside).
-convert shots/0001.png -filter point -resize '720x800!' png24:text2.png
+# No pair of whole factors keeps text mode (720 x 400) within 4 % of 4:3 in
+# 1280 x 1024 (1 x 2 is 0.9, 2 x 3 1.2, 3 x 4 does not fit): it is drawn
+# sharp in the window's 4:3 rectangle, 1280 x 960 below a bar of 32.
+convert shots/0001.png -filter Triangle -resize '1280x960!' -alpha off png24:text-pixel-ref.png
 for try in 1 2 3 4 5; do
   capture window.png
-  colours=$(convert window.png -unique-colors txt:- | grep -v '^#' | sed 's/.*#\([0-9A-F]\{6\}\).*/\1/' | sort | tr '\n' ' ')
-  convert window.png -crop 720x800+280+112 +repage png24:window-part.png
-  n=$(differing window-part.png text2.png)
-  [ "$colours" = "000000 0000AA FFFF55 " ] && [ "$n" -le 36 ] && break
-  [ "$try" = 5 ] && fail "PC_SCALE=pixel: colours $colours, $n pixels differ from the shot twice as high"
+  convert window.png -crop 1280x960+0+32 +repage png24:window-part.png
+  rmse=$(compare -metric RMSE window-part.png text-pixel-ref.png null: 2>&1 | sed 's/.*(\(.*\)).*/\1/')
+  awk -v e="$rmse" 'BEGIN { exit !(e < 0.04) }' && break
+  [ "$try" = 5 ] && fail "PC_SCALE=pixel: the text screen is not drawn sharp in 4:3 (RMSE $rmse)"
 done
 
 xdotool key ctrl+F5
@@ -244,6 +243,10 @@ frames=$(ffprobe -v error -select_streams v -count_frames -show_entries stream=n
   caps/quarvel-diashow-1.webm)
 # About a second of 60 frames a second, on a busy machine perhaps fewer.
 [ "${frames:-0}" -ge 20 ] && [ "$frames" -le 200 ] || fail "the recording has ${frames:-no} frames"
+# Mode 38h at 1 x 1, centred, black around.
+window_shows shots/0002.png 1024x768+128+128 "PC_SCALE=pixel: the picture at 1 x 1"
+max=$(convert window.png -crop 1280x128+0+0 +repage -format '%[fx:maxima]' info:)
+[ "$max" = "0" ] || fail "PC_SCALE=pixel: the band above the picture is not black"
 xdotool key Escape
 finish pixel 0
 unset PC_SCALE PC_CAPTURE_DIR PC_CAPTURE_ASPECT
