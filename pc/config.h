@@ -27,6 +27,7 @@ struct Config {
   bool fpu = true;
   uint32_t uploadMs = 2;
   Scale scale = Scale::Sharp;
+  uint32_t volume = 100;       // the window's speaker, 0 to 100
   bool fullscreen = false;
   std::string captureDir;      // empty: the current folder
   bool capture4By3 = false;    // window screenshots as the 4:3 picture

@@ -55,6 +55,9 @@ TEST(WindowKeymap, KeyDownTable) {
       {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, HostKey::Char, 0},
       {"Ctrl+Shift+F5", SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleRecording, HostKey::Char, 0},
       {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, HostKey::Char, 0},
+      {"Ctrl+F8", SDLK_F8, KMOD_RCTRL | kNum, A::ToggleMute, HostKey::Char, 0},
+      {"Ctrl+Shift+F8", SDLK_F8, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleMute, HostKey::Char, 0},
+      {"plain F8", SDLK_F8, kNone, A::Key, HostKey::TwoCode, 66},
       // Printable keys come as text input, not here; nor do bare modifiers.
       {"letter", SDLK_a, kNone, A::None, HostKey::Char, 0},
       {"keypad 8, Num Lock on", SDLK_KP_8, kNum, A::None, HostKey::Char, 0},

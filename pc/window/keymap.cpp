@@ -62,6 +62,7 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
     if ((mod & (KMOD_ALT | KMOD_SHIFT)) != 0 && (mod & KMOD_GUI) == 0) return {WindowKeyAction::ToggleRecording, {}};
     if (CtrlOnly(mod)) return {WindowKeyAction::Screenshot, {}};
   }
+  if (sym == SDLK_F8 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::ToggleMute, {}};
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
   if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {HostKey::Break, 0}};

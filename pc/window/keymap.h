@@ -15,6 +15,7 @@ enum class WindowKeyAction : uint8_t {
   Screenshot,        // Ctrl+F5: save the screen as a PNG
   ToggleRecording,   // Ctrl+Alt+F5 (or Ctrl+Shift+F5): start or stop a video
   ToggleFullscreen,  // Alt+Enter
+  ToggleMute,        // Ctrl+F8: the speaker off and on
 };
 
 struct WindowKey {

@@ -50,22 +50,25 @@ void Speaker::Close() {
 
 void Speaker::Fill(void* user, Uint8* stream, int len) {
   auto* self = static_cast<Speaker*>(user);
-  auto* out = reinterpret_cast<int16_t*>(stream);
-  const int n = len / static_cast<int>(sizeof(int16_t));
-  const uint32_t hz = self->hz_.load(std::memory_order_relaxed);
+  const uint32_t volume = self->muted_.load(std::memory_order_relaxed) ? 0 : self->volume_.load(std::memory_order_relaxed);
+  SquareWave(reinterpret_cast<int16_t*>(stream), len / static_cast<int>(sizeof(int16_t)),
+             self->hz_.load(std::memory_order_relaxed), volume, self->phase_);
+}
+
+void SquareWave(int16_t* out, int n, uint32_t hz, uint32_t volume, double& phase) {
   if (hz == 0 || hz >= kAudioRate / 2) {  // silence, or above what the device can play
     std::fill(out, out + n, int16_t{0});
-    self->phase_ = 0;
+    phase = 0;
     return;
   }
+  // The phase runs on while muted, so that sound comes back in step.
+  const auto level = static_cast<int16_t>(kAmplitude * std::min<uint32_t>(volume, 100) / 100);
   const double step = static_cast<double>(hz) / kAudioRate;
-  double phase = self->phase_;
   for (int i = 0; i < n; ++i) {
-    out[i] = phase < 0.5 ? kAmplitude : static_cast<int16_t>(-kAmplitude);
+    out[i] = phase < 0.5 ? level : static_cast<int16_t>(-level);
     phase += step;
     if (phase >= 1.0) phase -= 1.0;
   }
-  self->phase_ = phase;
 }
 
 }  // namespace pc

@@ -39,6 +39,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMessageMs = 2500;      // how long a message stays in the title
+constexpr int kKeysHintMs = 6000;     // how long the window's keys stay in the title at the start
+constexpr const char* kKeysHint =
+    "Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Pause pauses";
 constexpr size_t kMaxQueuedKeys = 256;  // a safety net; the machine drains them at every poll
 
 std::atomic<uint64_t> framesShown{0};
@@ -79,6 +82,7 @@ struct Options {
   bool fullscreen = false;
   std::string captureDir;
   bool capture4By3 = false;
+  uint32_t volume = 100;
 };
 
 class WindowHost final : public Host {
@@ -187,6 +191,7 @@ class WindowHost final : public Host {
         h = w * 3 / 4;
       }
     }
+    ShowMessage(kKeysHint, kKeysHintMs);  // the window's own keys, for a few seconds
     const std::string title = TitleNow(Clock::now());
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -207,6 +212,7 @@ class WindowHost final : public Host {
       handoff_.SetFrameRate(dm.refresh_rate);
 
     wakeEvent_ = SDL_RegisterEvents(1);
+    speaker_.SetVolume(options_.volume);
     speaker_.Open();
     SDL_StartTextInput();
     return "";
@@ -272,6 +278,9 @@ class WindowHost final : public Host {
           case WindowKeyAction::ToggleFullscreen:
             if (!e.key.repeat) ToggleFullscreen();
             break;
+          case WindowKeyAction::ToggleMute:
+            if (!e.key.repeat) ShowMessage(speaker_.ToggleMute() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
+            break;
           case WindowKeyAction::None: break;
         }
         return false;
@@ -327,9 +336,9 @@ class WindowHost final : public Host {
     }
   }
 
-  void ShowMessage(const std::string& message) {
+  void ShowMessage(const std::string& message, int ms = kMessageMs) {
     message_ = message;
-    messageUntil_ = Clock::now() + std::chrono::milliseconds(kMessageMs);
+    messageUntil_ = Clock::now() + std::chrono::milliseconds(ms);
     std::lock_guard lock(titleMutex_);
     titleChanged_ = true;
   }
@@ -459,6 +468,7 @@ extern "C" __attribute__((visibility("default"))) void* quarvel_window_open(cons
   options.fullscreen = o->fullscreen != 0;
   options.captureDir = o->captureDir;
   options.capture4By3 = o->capture4By3 != 0;
+  options.volume = static_cast<uint32_t>(std::clamp(o->volume, 0, 100));
   auto host = std::make_unique<WindowHost>(options);
   std::string message;
   if (o->videoPath[0] != 0 && !host->RecordRun(o->videoPath, message)) {

@@ -134,8 +134,13 @@ window_shows() {
 
 size_of() { convert "$1" -format '%wx%h' info:; }
 
-# --- run 1: intro, picture, palettes, resize, screenshot key, Esc ---
+# --- run 1: intro, picture, palettes, resize, screenshot and mute keys, Esc ---
 start main
+# The title names the window's own keys for a few seconds at the start.
+case "$(xdotool getwindowname "$wid")" in
+  "diashow - Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Pause"*) ;;
+  *) fail "the title does not name the window's keys at the start: $(xdotool getwindowname "$wid")" ;;
+esac
 wait_file shots/0001.png
 # The 720 x 400 text screen fills the whole 4:3 window; scaled, so compared
 # with a tolerance (the blinking cursor and filtering differ a little).
@@ -175,8 +180,21 @@ case "$(xdotool getwindowname "$wid")" in
   *"saved quarvel-diashow-1.png"*) ;;
   *) fail "the title does not tell of the screenshot: $(xdotool getwindowname "$wid")" ;;
 esac
+# Ctrl+F8 turns the speaker off and on, says so, and does not reach the program either.
+xdotool key ctrl+F8
+sleep 0.3
+case "$(xdotool getwindowname "$wid")" in
+  *"sound off"*) ;;
+  *) fail "the title does not tell of the mute: $(xdotool getwindowname "$wid")" ;;
+esac
+xdotool key ctrl+F8
+sleep 0.3
+case "$(xdotool getwindowname "$wid")" in
+  *"sound on"*) ;;
+  *) fail "the title does not tell of the sound back on: $(xdotool getwindowname "$wid")" ;;
+esac
 sleep 0.5
-[ -e shots/0004.png ] && fail "Ctrl+F5 reached the program"
+[ -e shots/0004.png ] && fail "Ctrl+F5 or Ctrl+F8 reached the program"
 
 xdotool key Escape
 finish main 0
