@@ -352,7 +352,7 @@ document.getElementById('stop').onclick = stop;
 document.getElementById('shot').onclick = () => run.worker?.postMessage({type: 'shot'});
 document.getElementById('fullscreen').onclick = () => canvas.requestFullscreen?.();
 // The scaling's order is the host's (sharp, pixel, smooth).
-const scales = ['sharp', 'pixel', 'smooth'];
+const scales = ['sharp', 'pixel', 'smooth', 'crt'];  // in the order of the host's Scale
 document.getElementById('scale').onchange = (e) =>
   run.worker?.postMessage({type: 'scale', scale: scales.indexOf(e.target.value)});
 document.getElementById('upload').onchange = async (e) => {

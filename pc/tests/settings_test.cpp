@@ -37,6 +37,7 @@ TEST(Settings, GoodValues) {
   EXPECT_EQ(c->driveC, "/tmp");
   EXPECT_EQ(c->keys, pc::KeyScript("x"));
   EXPECT_EQ(c->scale, pc::Scale::Sharp);
+  EXPECT_EQ(c->volume, 100u);
   EXPECT_FALSE(c->fullscreen);
   EXPECT_FALSE(c->capture4By3);
   EXPECT_EQ(c->captureDir, "");
@@ -55,6 +56,13 @@ TEST(Settings, GoodValues) {
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->scale, pc::Scale::Smooth);
   EXPECT_FALSE(c->capture4By3);
+  c = Read({{"PC_SCALE", "crt"}, {"PC_VOLUME", "0"}}, error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->scale, pc::Scale::Crt);
+  EXPECT_EQ(c->volume, 0u);
+  c = Read({{"PC_VOLUME", "35"}}, error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->volume, 35u);
 }
 
 TEST(Settings, BadValuesNameTheSetting) {
@@ -64,7 +72,8 @@ TEST(Settings, BadValuesNameTheSetting) {
       {{"PC_KEYS_FILE", "/nonexistent/keys"}},
       {{"PC_SCALE", "big"}},      {{"PC_SCALE", ""}},           {{"PC_FULLSCREEN", "1"}},
       {{"PC_CAPTURE_ASPECT", "16:9"}}, {{"PC_VIDEO", "x.avi"}},  {{"PC_VIDEO", ".webm"}},
-      {{"PC_VIDEO", "x.webm.gz"}},
+      {{"PC_VIDEO", "x.webm.gz"}}, {{"PC_SCALE", "CRT"}},   {{"PC_VOLUME", "101"}},
+      {{"PC_VOLUME", "-5"}},      {{"PC_VOLUME", "50%"}},       {{"PC_VOLUME", ""}},
   };
   for (const auto& env : bad) {
     std::string error;

@@ -269,5 +269,24 @@ xdotool key Escape
 finish pixel 0
 unset PC_SCALE PC_CAPTURE_DIR PC_CAPTURE_ASPECT
 
+# --- run 5: scanlines ---
+# Text mode in 1280 x 960: 2.4 window rows a screen row. The blue background
+# (170) is darker in the gap rows between lines and near full in the beam's.
+export PC_SCALE=crt
+start crt
+wait_file shots/0001.png
+xdotool windowmove --sync "$wid" 0 0
+xdotool windowsize --sync "$wid" 1280 1024
+for try in 1 2 3 4 5; do
+  capture window.png
+  read -r low high < <(convert window.png -crop 1x960+5+32 +repage -channel B -separate \
+    -format '%[fx:round(minima*255)] %[fx:round(maxima*255)]\n' info:)
+  [ "$low" -le 140 ] && [ "$high" -ge 160 ] && [ "$high" -le 170 ] && break
+  [ "$try" = 5 ] && fail "PC_SCALE=crt: the background's rows range from $low to $high, no scanlines"
+done
+xdotool key Escape
+finish crt 0
+unset PC_SCALE
+
 say "ok"
 exit 0
