@@ -309,3 +309,26 @@ test('the page lists the five programs with their keys and a glossary', async ()
   await page.close();
 });
 
+
+test('CRT scaling draws scanlines on the page', async () => {
+  // 640 x 480 in 1440 x 1080: 2.25 canvas rows a screen row. Down ringe's
+  // grey background (screen column 2, inside its white frame) the rows
+  // between lines are darker.
+  const page = await openPage(variants[0], '1440x1080');
+  await page.select('#scale', 'crt');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  let low = 0, high = 0;
+  for (let tries = 0; tries < 50 && !(high > 0 && low < 0.85 * high); tries++) {
+    if (tries) await new Promise((r) => setTimeout(r, 100));  // the picture may be a frame behind
+    const got = await canvas(page);
+    const column = [];
+    for (let y = 10; y < got.height - 10; y++) column.push(got.rgba[(y * got.width + 5) * 4]);
+    low = Math.min(...column);
+    high = Math.max(...column);
+  }
+  assert.ok(high > 0 && low < 0.85 * high, `the background's rows range from ${low} to ${high}: no scanlines`);
+  await press(page, 'x');
+  assert.equal(await ended(page), 0);
+  await page.close();
+});
