@@ -60,15 +60,21 @@ inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t w) {
 }
 
 // A row darkened by shade (of 256) where it is dark, by half as much where
-// it is bright (its brightest channel at 255).
+// it is bright: each pixel keeps 256 - shade * (1 - l / 510) of 256, l its
+// brightest channel. Scaled rows come in runs of one colour: the last one
+// done is kept.
 void Darken(uint32_t* px, int n, uint32_t shade) {
-  uint32_t keep[256];  // by brightest channel: the share kept, of 256
-  for (uint32_t l = 0; l < 256; ++l) keep[l] = 256 - (shade * (510 - l) + 255) / 510;
+  const uint32_t base = 256 - shade, slope = (shade << 16) / 510;
+  uint32_t last = 0, done = 0;  // black stays black
   for (int x = 0; x < n; ++x) {
     const uint32_t p = px[x];
-    const uint32_t l = std::max({p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF});
-    const uint32_t k = keep[l];
-    px[x] = (((p & 0xFF00FF) * k >> 8) & 0xFF00FF) | (((p & 0x00FF00) * k >> 8) & 0x00FF00);
+    if (p != last) {
+      const uint32_t l = std::max(std::max(p >> 16 & 0xFF, p >> 8 & 0xFF), p & 0xFF);
+      const uint32_t k = base + (l * slope >> 16);
+      last = p;
+      done = (((p & 0xFF00FF) * k >> 8) & 0xFF00FF) | (((p & 0x00FF00) * k >> 8) & 0x00FF00);
+    }
+    px[x] = done;
   }
 }
 
