@@ -35,8 +35,8 @@ run 'x<esc>' "$prefix/bin/palshow" X || fail "palshow ended with $?"
 run '<esc>' "$prefix/bin/unkraut" || fail "unkraut ended with $?"
 run x "$prefix/bin/ringe" || fail "ringe ended with $?"
 for p in "${programs[@]}"; do
-  "$prefix/bin/$p" --help | grep -q '^Keys:' || fail "$p --help"
-  "$prefix/bin/$p" --version | grep -q "^$p " || fail "$p --version"
+  "$prefix/bin/$p" --help | grep '^Keys:' >/dev/null || fail "$p --help"
+  "$prefix/bin/$p" --version | grep "^$p " >/dev/null || fail "$p --version"
 done
 
 # Asked for a window where there is no display, a program that found its
@@ -61,7 +61,7 @@ window_check "$tmp/moved"
 
 if command -v man >/dev/null; then
   for page in quarvel "${programs[@]}"; do
-    MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep -q '^NAME' || fail "man -l $page.1"
+    MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep '^NAME' >/dev/null || fail "man -l $page.1"
   done
 fi
 echo "install test: passed"
