@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "fraktal/certified.h"
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/certified.h"
 #include "pc/crt.h"
 #include "pc/runtime.h"
 #include "pc/testing.h"
@@ -21,8 +21,8 @@
 namespace {
 
 const unsigned kCores = UsableCores();
-constexpr CountKernel kKernels[] = {CountKernel::kX87, CountKernel::kPortable, CountKernel::kAvx2,
-                                    CountKernel::kAvx512};
+constexpr Kernel kKernels[] = {Kernel::kExtended, Kernel::kCertifiedGeneric, Kernel::kCertifiedAvx2,
+                               Kernel::kCertifiedAvx512};
 
 ScanGrid FullGrid(int view) {
   SelectView(static_cast<uint8_t>(view));
@@ -56,7 +56,7 @@ void BM_PlainLoop(benchmark::State& state) {
 // in order.
 void BM_Renderer(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
-  const CountKernel kernel = kKernels[state.range(1)];
+  const Kernel kernel = kKernels[state.range(1)];
   const unsigned threads = static_cast<unsigned>(state.range(2));
   if (!KernelRuns(kernel)) {
     state.SkipWithError("this processor cannot run the kernel");
@@ -67,7 +67,7 @@ void BM_Renderer(benchmark::State& state) {
     CountWorkers workers(grid, threads);
     for (int j = 0; j < grid.Columns(); ++j) benchmark::DoNotOptimize(workers.Column(j, [] {}));
   }
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
   state.SetLabel(KernelName(kernel));
 }
 
@@ -76,7 +76,7 @@ void BM_Renderer(benchmark::State& state) {
 void BM_Decided(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
   const View& v = grid.view;
-  const VectorIsa isa = IsaRuns(VectorIsa::kAvx2) ? VectorIsa::kAvx2 : VectorIsa::kPortable;
+  const Kernel kernel = KernelRuns(Kernel::kCertifiedAvx2) ? Kernel::kCertifiedAvx2 : Kernel::kCertifiedGeneric;
   const ScanRows rows(grid);
   const std::vector<Extended>& cy = rows.cy;
   for (auto _ : state) {
@@ -88,7 +88,7 @@ void BM_Decided(benchmark::State& state) {
       for (int p; (p = next.fetch_add(1)) < 1024;) {
         const Extended cx = PointX(v, p);
         const int n = CertifiedApplies(v.BailOut, v.MaxIter)
-                          ? CertifiedCounts(isa, cx, rows.certified, v.BailOut, v.MaxIter, counts.data(),
+                          ? CertifiedCounts(kernel, cx, rows.certified, v.BailOut, v.MaxIter, counts.data(),
                                             undecided.data())
                           : 768;
         left += n;
@@ -131,7 +131,7 @@ void OutsideMain() {
 // A whole headless run: mode 38h, palette, every pixel polled, drawn and
 // written to c:\X, the tones, up to the final key wait (which ends the run
 // since no key is scripted).
-void WholeRun(benchmark::State& state, bool plain, CountKernel kernel, void (*body)()) {
+void WholeRun(benchmark::State& state, bool plain, Kernel kernel, void (*body)()) {
   if (!KernelRuns(kernel)) {
     state.SkipWithError("this processor cannot run the kernel");
     return;
@@ -147,19 +147,19 @@ void WholeRun(benchmark::State& state, bool plain, CountKernel kernel, void (*bo
       state.SkipWithError("run went wrong");
   }
   PlainLoop = false;
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
   state.SetLabel(plain ? "plain" : KernelName(kernel));
 }
 void BM_WholeRunPlainLoop(benchmark::State& state) {
   runView = static_cast<int>(state.range(0));
-  WholeRun(state, true, CountKernel::kAuto, &ViewMain);
+  WholeRun(state, true, Kernel::kAuto, &ViewMain);
 }
 void BM_WholeRun(benchmark::State& state) {
   runView = static_cast<int>(state.range(0));
   WholeRun(state, false, kKernels[state.range(1)], &ViewMain);
 }
 void BM_ProgramWorkPerPixel(benchmark::State& state) {
-  WholeRun(state, false, CountKernel::kAuto, &OutsideMain);
+  WholeRun(state, false, Kernel::kAuto, &OutsideMain);
   state.counters["ns_per_pixel"] =
       benchmark::Counter(1024.0 * 768, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "fraktal/escape_column.h"
+#include "fraktal/kernels/dispatch.h"
 
 namespace {
 

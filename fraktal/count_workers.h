@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/certified.h"
 #include "pc/huge_pages.h"
 
 struct ScanGrid {

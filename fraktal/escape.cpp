@@ -1,6 +1,6 @@
 // The escape-time iteration of one point, its colour index and the point of a pixel.
-#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/extended_kernels.h"
 
 uint8_t ColumnStep = 1;
 uint8_t RowStep = 1;

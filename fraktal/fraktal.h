@@ -64,19 +64,6 @@ extern unsigned RenderThreads;
 // true: the one-thread loop over EscapeCount (the reference the fast renderer must equal).
 extern bool PlainLoop;
 
-// How the fast renderer computes a column: the certified double-precision
-// kernel of an instruction set, whose undecided points go to the x87
-// kernels, or the x87 kernels alone. kAuto takes the best this processor runs.
-enum class CountKernel { kAuto, kAvx512, kAvx2, kPortable, kX87 };
-extern CountKernel RenderKernel;
-bool KernelRuns(CountKernel kernel);  // on this processor, as built
-CountKernel ResolveKernel(CountKernel kernel);  // kAuto to the kernel it stands for
-const char* KernelName(CountKernel kernel);     // "auto", "avx512", "avx2", "portable", "x87"
-// The test hook FRAKTAL_KERNEL: one of the names above, or "plain" for the
-// plain loop. Sets RenderKernel and PlainLoop; false with a message for a
-// name it does not know or a kernel this processor cannot run.
-bool SelectKernel(const char* name, std::string& error);
-
 // Escape count of c = cx + i·cy under the current view, with one keyboard
 // poll: ESC ends the program (exit code 0), other keys are thrown away.
 int16_t EscapeCount(Extended cx, Extended cy);

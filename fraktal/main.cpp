@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fraktal/fraktal.h"
+#include "fraktal/test_hook.h"
 #include "pc/runtime.h"
 #include "program_help.h"  // generated from help.txt
 #include "shared/program_info.h"

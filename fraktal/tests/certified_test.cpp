@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "fraktal/certified.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/certified.h"
+#include "fraktal/test_hook.h"
 #include "pc/tests/extended/literal.h"
 
 // The kernel's step and escape test, here over one lane.
-#include "fraktal/certified_kernel.h"
+#include "fraktal/kernels/certified_lanes.h"
 
 namespace {
 
-std::vector<VectorIsa> RunnableIsas() {
-  std::vector<VectorIsa> isas;
-  for (VectorIsa isa : {VectorIsa::kAvx512, VectorIsa::kAvx2, VectorIsa::kPortable, VectorIsa::kPortableWide})
-    if (IsaRuns(isa)) isas.push_back(isa);
-  return isas;
+std::vector<Kernel> RunnableCertifiedKernels() {
+  std::vector<Kernel> kernels;
+  for (Kernel kernel : kEveryKernel)
+    if (IsCertified(kernel) && KernelRuns(kernel)) kernels.push_back(kernel);
+  return kernels;
 }
 
 // What the kernel must say of a point: decided (with the plain loop's
@@ -60,14 +61,14 @@ TEST(Certified, PointsAtTheEdgesOfTheTest) {
       {-0.75_x, 3, 4, 1, kDecided},
       {-1.37006_x, 0.00727_x, 4, 512, kEither},
   };
-  for (VectorIsa isa : RunnableIsas())
+  for (Kernel kernel : RunnableCertifiedKernels())
     for (const Case& c : cases) {
-      const std::string what = std::to_string(static_cast<int>(isa)) + " c " + std::to_string(static_cast<double>(c.cx)) +
+      const std::string what = std::string(KernelName(kernel)) + " c " + std::to_string(static_cast<double>(c.cx)) +
                                " " + std::to_string(static_cast<double>(c.cy));
       int16_t count = -1;
       int undecided = -1;
       ASSERT_TRUE(CertifiedApplies(c.bailOut, c.maxIter));
-      const int left = CertifiedCounts(isa, c.cx, &c.cy, 1, c.bailOut, c.maxIter, &count, &undecided);
+      const int left = CertifiedCounts(kernel, c.cx, &c.cy, 1, c.bailOut, c.maxIter, &count, &undecided);
       ASSERT_TRUE(left == 0 || (left == 1 && undecided == 0)) << what;
       if (c.verdict != kEither) {
         EXPECT_EQ(left == 0, c.verdict == kDecided) << what;
@@ -86,13 +87,13 @@ TEST(Certified, ColumnThroughTheSetsEdge) {
   for (size_t k = 0; k < cy.size(); ++k) cy[k] = -0.6_x + 0.0016_x * Extended(static_cast<int32_t>(k));
   constexpr size_t kFar = 300;
   cy[kFar] = 0x1p40_x;
-  for (VectorIsa isa : RunnableIsas())
+  for (Kernel kernel : RunnableCertifiedKernels())
     for (Extended cx : {-0.75_x, 0.26_x, -1.9_x})
       for (int16_t maxIter : {int16_t{1}, int16_t{2}, int16_t{17}, int16_t{600}}) {
         std::vector<int16_t> counts(cy.size(), -1);
         std::vector<int> undecided(cy.size(), -1);
         const int n = static_cast<int>(cy.size());
-        const int left = CertifiedCounts(isa, cx, cy.data(), n, 4, maxIter, counts.data(), undecided.data());
+        const int left = CertifiedCounts(kernel, cx, cy.data(), n, 4, maxIter, counts.data(), undecided.data());
         std::vector<bool> open(cy.size(), false);
         for (int j = 0; j < left; ++j) open[static_cast<size_t>(undecided[j])] = true;
         EXPECT_TRUE(open[kFar]) << cx << " " << maxIter;
@@ -109,12 +110,12 @@ TEST(Certified, ColumnThroughTheSetsEdge) {
 // sum of squares (up to 1 + 3u above sm) over every float mantissa of two
 // binades, and at every exponent the tests reach and far beyond.
 TEST(Certified, RootBoundIsAnUpperBound) {
-  for (VectorIsa isa : RunnableIsas()) {
-    auto check = [isa](double sm) {
+  for (Kernel kernel : RunnableCertifiedKernels()) {
+    auto check = [kernel](double sm) {
       const long double root = std::sqrt(static_cast<long double>(sm) * (1 + 3 * 0x1p-53L));
-      const double r = RootBound(isa, sm);
-      ASSERT_GE(static_cast<long double>(r), root) << static_cast<int>(isa) << " " << sm;
-      ASSERT_GE(r, 0x1p-60) << static_cast<int>(isa) << " " << sm;
+      const double r = RootBound(kernel, sm);
+      ASSERT_GE(static_cast<long double>(r), root) << KernelName(kernel) << " " << sm;
+      ASSERT_GE(r, 0x1p-60) << KernelName(kernel) << " " << sm;
     };
     for (uint32_t m = 0; m < (1u << 23); ++m) {
       const double f = 1 + static_cast<double>(m) * 0x1p-23;
@@ -146,10 +147,10 @@ struct OneLane {
   static constexpr int kWidth = 1;
   static constexpr int kGroups = 1;
   static constexpr double kRootFactor = 1;  // RootBound below is R·r' itself
-  static inline VectorIsa isa = VectorIsa::kPortable;
+  static inline Kernel kernel = Kernel::kCertifiedGeneric;
   static double Splat(double v) { return v; }
   static double MulAdd(double a, double b, double c) { return Fused ? std::fma(a, b, c) : a * b + c; }
-  static double RootBound(double sm) { return ::RootBound(isa, sm); }
+  static double RootBound(double sm) { return ::RootBound(kernel, sm); }
   static unsigned Below(double a, double b) { return a < b ? 1u : 0u; }
 };
 
@@ -215,12 +216,12 @@ void WalkBeside(Extended cxE, Extended cyE, Extended bailOut, int16_t maxIter, F
   }
 }
 
-void WalkBeside(VectorIsa isa, Extended cx, Extended cy, Extended bailOut, int16_t maxIter, Findings& f) {
-  if (isa == VectorIsa::kAvx2 || isa == VectorIsa::kAvx512) {
-    OneLane<true>::isa = isa;
+void WalkBeside(Kernel kernel, Extended cx, Extended cy, Extended bailOut, int16_t maxIter, Findings& f) {
+  if (kernel == Kernel::kCertifiedAvx2 || kernel == Kernel::kCertifiedAvx512) {
+    OneLane<true>::kernel = kernel;
     WalkBeside<OneLane<true>>(cx, cy, bailOut, maxIter, f);
   } else {
-    OneLane<false>::isa = isa;
+    OneLane<false>::kernel = kernel;
     WalkBeside<OneLane<false>>(cx, cy, bailOut, maxIter, f);
   }
 }
@@ -254,17 +255,17 @@ TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
       deep.push_back({PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter});
     }
   }
-  for (VectorIsa isa : RunnableIsas()) {
+  for (Kernel kernel : RunnableCertifiedKernels()) {
     for (const auto* points : {&edge, &deep}) {
-      SCOPED_TRACE(::testing::Message() << "instruction set " << static_cast<int>(isa) << ", "
+      SCOPED_TRACE(::testing::Message() << "kernel " << KernelName(kernel) << ", "
                                         << (points == &edge ? "near the edge" : "deep views"));
       Findings f;
       int kernelDecided = 0;
       for (const Point& pt : *points) {
-        WalkBeside(isa, pt.cx, pt.cy, pt.bailOut, pt.maxIter, f);
+        WalkBeside(kernel, pt.cx, pt.cy, pt.bailOut, pt.maxIter, f);
         int16_t count = -1;
         int undecided = -1;
-        if (CertifiedCounts(isa, pt.cx, &pt.cy, 1, pt.bailOut, pt.maxIter, &count, &undecided) == 0) {
+        if (CertifiedCounts(kernel, pt.cx, &pt.cy, 1, pt.bailOut, pt.maxIter, &count, &undecided) == 0) {
           ++kernelDecided;
           ASSERT_EQ(count, EscapeIterations(pt.cx, pt.cy, pt.bailOut, pt.maxIter)) << Describe(pt.cx, pt.cy, -1);
         }
@@ -273,8 +274,8 @@ TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
       // Not a bound that decides nothing: most points are decided.
       EXPECT_GT(f.decided, f.points / 2) << f.decided << " of " << f.points;
       EXPECT_GT(kernelDecided, f.points / 2) << kernelDecided << " of " << f.points;
-      std::printf("%s, instruction set %d: %d of %d decided (the kernel %d)\n", points == &edge ? "edge" : "deep",
-                  static_cast<int>(isa), f.decided, f.points, kernelDecided);
+      std::printf("%s, kernel %s: %d of %d decided (the kernel %d)\n", points == &edge ? "edge" : "deep",
+                  KernelName(kernel), f.decided, f.points, kernelDecided);
     }
   }
 }
@@ -298,7 +299,7 @@ bool CpuReports(const std::string& flag) {
 
 // The names the hook takes, and the kernel "auto" stands for: AVX-512 where
 // the processor has it, else AVX2 (with FMA), else the x87 kernels, or the
-// portable kernel in a build with the extended reals in integers.
+// generic kernel in a build with the extended reals in integers.
 TEST(Certified, KernelNamesAsTheTestHookTakesThem) {
 #if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
   const bool avx512 = CpuReports("avx512f");
@@ -310,22 +311,22 @@ TEST(Certified, KernelNamesAsTheTestHookTakesThem) {
     const char* name;
     bool ok;
   };
-  for (const Case& c : {Case{"auto", true}, Case{"x87", true}, Case{"portable", true}, Case{"avx2", avx2},
-                        Case{"avx512", avx512}, Case{"plain", true}, Case{"AVX2", false}, Case{"", false},
-                        Case{"sse", false}}) {
+  for (const Case& c : {Case{"auto", true}, Case{"extended", true}, Case{"generic", true},
+                        Case{"generic-wide", true}, Case{"avx2", avx2}, Case{"avx512", avx512}, Case{"plain", true},
+                        Case{"AVX2", false}, Case{"", false}, Case{"sse", false}, Case{"x87", false}}) {
     std::string error;
     EXPECT_EQ(SelectKernel(c.name, error), c.ok) << c.name;
     EXPECT_EQ(error.empty(), c.ok) << c.name << ": " << error;
   }
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
   PlainLoop = false;
 #if QUARVEL_EXTENDED_SOFT
-  const CountKernel fallback = CountKernel::kPortable;
+  const Kernel fallback = Kernel::kCertifiedGeneric;
 #else
-  const CountKernel fallback = CountKernel::kX87;
+  const Kernel fallback = Kernel::kExtended;
 #endif
-  const CountKernel best = avx512 ? CountKernel::kAvx512 : avx2 ? CountKernel::kAvx2 : fallback;
-  EXPECT_STREQ(KernelName(ResolveKernel(CountKernel::kAuto)), KernelName(best));
+  const Kernel best = avx512 ? Kernel::kCertifiedAvx512 : avx2 ? Kernel::kCertifiedAvx2 : fallback;
+  EXPECT_STREQ(KernelName(ResolveKernel(Kernel::kAuto)), KernelName(best));
 }
 
 }  // namespace

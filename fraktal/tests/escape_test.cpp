@@ -4,24 +4,24 @@
 #include <vector>
 
 #include "fraktal/count_workers.h"
-#include "fraktal/escape_column.h"
-#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/dispatch.h"
+#include "fraktal/kernels/extended_kernels.h"
 #include "pc/tests/extended/literal.h"
 
 namespace {
 
-// The column kernels this processor runs, each certified one with the x87
-// kernels behind it, and the x87 kernels alone.
-std::vector<CountKernel> RunnableKernels() {
-  std::vector<CountKernel> kernels;
-  for (CountKernel k : {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable, CountKernel::kX87})
+// The column kernels this processor runs, each certified one with the
+// extended kernels behind it, and the extended kernels alone.
+std::vector<Kernel> RunnableKernels() {
+  std::vector<Kernel> kernels;
+  for (Kernel k : {Kernel::kCertifiedAvx512, Kernel::kCertifiedAvx2, Kernel::kCertifiedGeneric, Kernel::kExtended})
     if (KernelRuns(k)) kernels.push_back(k);
   return kernels;
 }
 
-using Kernel = int16_t (*)(Extended, Extended, Extended, int16_t);
-const Kernel kKernels[] = {EscapeIterations, EscapeIterationsCycle};
+using Iteration = int16_t (*)(Extended, Extended, Extended, int16_t);
+const Iteration kIterations[] = {EscapeIterations, EscapeIterationsCycle};
 
 TEST(EscapeIterations, ClassicPoints) {
   struct Case {
@@ -40,7 +40,7 @@ TEST(EscapeIterations, ClassicPoints) {
       {0.25_x, 0, 4, 1536, 1536},  // the cusp: slow convergence from below
       {0.26_x, 0, 4, 1536, 29},
   };
-  for (Kernel k : kKernels)
+  for (Iteration k : kIterations)
     for (const Case& c : cases)
       EXPECT_EQ(k(c.cx, c.cy, c.bailOut, c.maxIter), c.count) << c.cx << " " << c.cy << " " << c.bailOut;
 }
@@ -136,7 +136,7 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
 TEST(EscapeColumn, EdgesEqualThePlainIteration) {
   const Extended cy[] = {0, 1.9_x, -0.3_x, 0.7_x, 2.5_x, 0.1_x, -0.05_x, 0.65_x};
   std::atomic<bool> stop{false};
-  for (CountKernel kernel : RunnableKernels())
+  for (Kernel kernel : RunnableKernels())
   for (Extended cx : {-2.0_x, -0.75_x, 0.3_x})
     for (Extended bailOut : {4.0_x, 3.0_x, 1.0_x, 4.1_x})
       for (int bound : {0, 1, 2, 15, 16, 17, 40, 64, 65, 3072})
@@ -149,7 +149,7 @@ TEST(EscapeColumn, EdgesEqualThePlainIteration) {
             EXPECT_EQ(counts[k], k < n ? EscapeIterations(cx, cy[k], bailOut, maxIter) : -1)
                 << KernelName(kernel) << " " << cx << " " << cy[k] << " " << bailOut << " " << maxIter << " n " << n;
         }
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
 }
 
 // Columns through the boundary of the set, where the counts take every value
@@ -158,7 +158,7 @@ TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
   std::vector<Extended> cy(700);
   for (size_t k = 0; k < cy.size(); ++k) cy[k] = 0.0004_x * Extended(static_cast<int32_t>(k));
   std::atomic<bool> stop{false};
-  for (CountKernel kernel : RunnableKernels()) {
+  for (Kernel kernel : RunnableKernels()) {
     RenderKernel = kernel;
     bool residue[16] = {};
     for (Extended cx : {-0.75_x, 0.2501_x, -1.37_x}) {
@@ -171,7 +171,7 @@ TEST(EscapeColumn, CountsAtEveryStepOfABlockEqualThePlainIteration) {
     }
     for (int r = 0; r < 16; ++r) EXPECT_TRUE(residue[r]) << "no escape at step " << r << " of a block";
   }
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
 }
 
 #ifdef QUARVEL_EXTENDED_X87

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fraktal/fraktal.h"
+#include "fraktal/test_hook.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
@@ -78,7 +79,7 @@ TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
 
 // The delivered picture file, byte for byte, whichever kernel computes it.
 TEST(Fraktal, PictureFileIsTheSameOnEveryKernel) {
-  for (const char* kernel : {"plain", "x87", "portable", "avx2", "avx512", "auto"}) {
+  for (const char* kernel : {"plain", "extended", "generic", "generic-wide", "avx2", "avx512", "auto"}) {
     std::string error;
     const bool runs = SelectKernel(kernel, error);
     Reset();

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "fraktal/certified.h"
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/certified.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
   SelectView(static_cast<uint8_t>(GetParam()));
   DerivePixelSizes(CurrentView);
   const std::vector<int16_t> plain = PlainCounts(CurrentView);
-  for (CountKernel kernel : {CountKernel::kAvx512, CountKernel::kAvx2, CountKernel::kPortable, CountKernel::kX87}) {
+  for (Kernel kernel : {Kernel::kCertifiedAvx512, Kernel::kCertifiedAvx2, Kernel::kCertifiedGeneric,
+                        Kernel::kExtended}) {
     if (!KernelRuns(kernel)) continue;
     RenderKernel = kernel;
     CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
@@ -55,9 +56,9 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
     }
     EXPECT_EQ(mismatches, 0) << KernelName(kernel);
   }
-  RenderKernel = CountKernel::kAuto;
+  RenderKernel = Kernel::kAuto;
 
-  // AVX-512's lane layout (eight lanes, two vectors) in plain code, on any
+  // AVX-512's lane layout (eight lanes, two vectors) in generic code, on any
   // processor: every count it decides, in every fourth column (a different
   // quarter from view to view; the layout is slow in plain code).
   if (!CertifiedApplies(CurrentView.BailOut, CurrentView.MaxIter)) return;
@@ -70,7 +71,7 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
     std::vector<int> undecided(768);
     std::vector<bool> open(768);
     for (int p; (p = first + 4 * next.fetch_add(1)) < 1024;) {
-      const int left = CertifiedCounts(VectorIsa::kPortableWide, PointX(CurrentView, p), rows.certified,
+      const int left = CertifiedCounts(Kernel::kCertifiedGenericWide, PointX(CurrentView, p), rows.certified,
                                        CurrentView.BailOut, CurrentView.MaxIter, counts.data(), undecided.data());
       open.assign(768, false);
       for (int j = 0; j < left; ++j) open[static_cast<size_t>(undecided[j])] = true;

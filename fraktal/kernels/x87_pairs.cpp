@@ -1,8 +1,8 @@
 // Two orbits of a column side by side, the escape test at every step.
 #include <algorithm>
 
-#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/extended_kernels.h"
 
 namespace {
 

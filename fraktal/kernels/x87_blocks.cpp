@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fraktal/escape_kernels.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/extended_kernels.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// The certified kernel in plain vector code, for every processor: two
+// The certified kernel in generic vector code, for every processor: two
 // doubles per vector (SSE2 on x86-64), four vectors side by side; and the
 // same code in the lane layout of AVX-512 (eight doubles, two vectors), which
 // checks that layout's bookkeeping on any processor.
-#include "fraktal/certified.h"
+#include "fraktal/kernels/certified.h"
 
-#include "fraktal/certified_kernel.h"
+#include "fraktal/kernels/certified_lanes.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ typedef double Two __attribute__((vector_size(16)));
 typedef double Eight __attribute__((vector_size(64)));
 
 template <class Vector, int Groups>
-struct Portable {
+struct Generic {
   using V = Vector;
   static constexpr int kWidth = sizeof(V) / sizeof(double);
   static constexpr int kGroups = Groups;
@@ -39,16 +39,16 @@ struct Portable {
   }
 };
 
-using Narrow = Portable<Two, 4>;
-using Wide = Portable<Eight, 2>;
+using Narrow = Generic<Two, 4>;
+using Wide = Generic<Eight, 2>;
 
 }  // namespace
 
-int CertifiedRunPortable(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
+int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
   return CertifiedLanes<Narrow>(c, rows, n, undecided);
 }
-int CertifiedRunPortableWide(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
+int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
   return CertifiedLanes<Wide>(c, rows, n, undecided);
 }
 
-double RootBoundPortable(double sm) { return Narrow::kRootFactor * Narrow::RootBound(Narrow::Splat(sm))[0]; }
+double RootBoundGeneric(double sm) { return Narrow::kRootFactor * Narrow::RootBound(Narrow::Splat(sm))[0]; }

@@ -1,12 +1,12 @@
 // The certified kernel on AVX2 with FMA: four doubles per vector, two vectors
 // side by side. This file alone is compiled for AVX2; it runs only where the
-// processor has it (IsaRuns).
-#include "fraktal/certified.h"
+// processor has it (KernelRuns).
+#include "fraktal/kernels/certified.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
-#include "fraktal/certified_kernel.h"
+#include "fraktal/kernels/certified_lanes.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* unde
 
 double RootBoundAvx2(double sm) { return Avx2::kRootFactor * Avx2::RootBound(Avx2::Splat(sm))[0]; }
 
-#else  // no AVX2 on this processor family: IsaRuns says so, and nothing calls these
+#else  // no AVX2 on this processor family: KernelRuns says so, and nothing calls these
 
 int CertifiedRunAvx2(const CertifiedColumn&, const int*, int, int*) { return -1; }
 double RootBoundAvx2(double) { return 0; }

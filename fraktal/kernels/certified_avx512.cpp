@@ -1,13 +1,13 @@
 // The certified kernel on AVX-512: eight doubles per vector, two vectors side
 // by side. This file alone is compiled for AVX-512F; it runs only where the
-// processor has it (IsaRuns). The same lane layout runs in plain code on any
-// processor (CertifiedRunPortableWide), which the tests compare.
-#include "fraktal/certified.h"
+// processor has it (KernelRuns). The same lane layout runs in generic code on any
+// processor (CertifiedRunGenericWide), which the tests compare.
+#include "fraktal/kernels/certified.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 
-#include "fraktal/certified_kernel.h"
+#include "fraktal/kernels/certified_lanes.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* un
 
 double RootBoundAvx512(double sm) { return Avx512::kRootFactor * Avx512::RootBound(Avx512::Splat(sm))[0]; }
 
-#else  // no AVX-512 on this processor family: IsaRuns says so, and nothing calls these
+#else  // no AVX-512 on this processor family: KernelRuns says so, and nothing calls these
 
 int CertifiedRunAvx512(const CertifiedColumn&, const int*, int, int*) { return -1; }
 double RootBoundAvx512(double) { return 0; }

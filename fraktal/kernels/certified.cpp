@@ -1,31 +1,10 @@
-// Which certified kernels this processor runs, and the bounds a column's
-// points start with.
-#include "fraktal/certified.h"
+// The bounds a column's points start with, and the certified kernel of each
+// instruction set over them.
+#include "fraktal/kernels/certified.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-bool IsaRuns(VectorIsa isa) {
-  switch (isa) {
-    case VectorIsa::kAvx512:
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-      return __builtin_cpu_supports("avx512f");
-#else
-      return false;
-#endif
-    case VectorIsa::kAvx2:
-#if defined(__x86_64__) || defined(__i386__)
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-      return false;
-#endif
-    case VectorIsa::kPortable:
-    case VectorIsa::kPortableWide:
-      return true;
-  }
-  return false;
-}
 
 // The bounds are computed in the host's long double, which holds every
 // extended value exactly (the x87's own, or binary128).
@@ -38,14 +17,14 @@ bool CertifiedApplies(Extended bailOutE, int maxIter) {
   return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p32;
 }
 
-double RootBound(VectorIsa isa, double sm) {
-  switch (isa) {
-    case VectorIsa::kAvx512:
+double RootBound(Kernel kernel, double sm) {
+  switch (kernel) {
+    case Kernel::kCertifiedAvx512:
       return RootBoundAvx512(sm);
-    case VectorIsa::kAvx2:
+    case Kernel::kCertifiedAvx2:
       return RootBoundAvx2(sm);
     default:
-      return RootBoundPortable(sm);
+      return RootBoundGeneric(sm);
   }
 }
 
@@ -60,7 +39,7 @@ CertifiedRows::CertifiedRows(const Extended* cy, int count)
   }
 }
 
-int CertifiedCounts(VectorIsa isa, Extended cxE, const CertifiedRows& prepared, Extended bailOutE, int16_t maxIter,
+int CertifiedCounts(Kernel kernel, Extended cxE, const CertifiedRows& prepared, Extended bailOutE, int16_t maxIter,
                     int16_t* counts, int* undecided) {
   const long double cx = static_cast<long double>(cxE), bailOut = static_cast<long double>(bailOutE);
   const int n = prepared.n;
@@ -94,20 +73,24 @@ int CertifiedCounts(VectorIsa isa, Extended cxE, const CertifiedRows& prepared, 
   }
   const CertifiedColumn c{dx, dy, e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};
   const int m = static_cast<int>(rows.size());
-  switch (isa) {
-    case VectorIsa::kAvx512:
+  switch (kernel) {
+    case Kernel::kCertifiedAvx512:
       return left + CertifiedRunAvx512(c, rows.data(), m, undecided + left);
-    case VectorIsa::kAvx2:
+    case Kernel::kCertifiedAvx2:
       return left + CertifiedRunAvx2(c, rows.data(), m, undecided + left);
-    case VectorIsa::kPortable:
-      return left + CertifiedRunPortable(c, rows.data(), m, undecided + left);
-    case VectorIsa::kPortableWide:
-      return left + CertifiedRunPortableWide(c, rows.data(), m, undecided + left);
+    case Kernel::kCertifiedGeneric:
+      return left + CertifiedRunGeneric(c, rows.data(), m, undecided + left);
+    case Kernel::kCertifiedGenericWide:
+      return left + CertifiedRunGenericWide(c, rows.data(), m, undecided + left);
+    case Kernel::kAuto:
+    case Kernel::kExtended:
+      break;  // not certified kernels: nothing decided
   }
+  for (int j = 0; j < m; ++j) undecided[left++] = rows[j];
   return left;
 }
 
-int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter,
+int CertifiedCounts(Kernel kernel, Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter,
                     int16_t* counts, int* undecided) {
-  return CertifiedCounts(isa, cx, CertifiedRows(cy, n), bailOut, maxIter, counts, undecided);
+  return CertifiedCounts(kernel, cx, CertifiedRows(cy, n), bailOut, maxIter, counts, undecided);
 }

@@ -1,16 +1,13 @@
 // Counts of a column decided in double precision on vector lanes, each one
 // proved equal to the count of the extended iteration; the points it cannot
-// decide are left to the extended kernels (see certified_kernel.h).
+// decide are left to the extended kernels (the proof: certified_lanes.h).
 #pragma once
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "fraktal/kernels/dispatch.h"
 #include "pc/extended.h"
-
-// The instruction sets the certified kernel is built for, fastest first;
-// kPortableWide is the plain code in AVX-512's lane layout, for tests.
-enum class VectorIsa { kAvx512, kAvx2, kPortable, kPortableWide };
 
 // A column prepared for the certified kernel: the rounded points and the
 // bounds they start with. Arrays are indexed by row.
@@ -36,19 +33,19 @@ struct CertifiedRows {
   long double largest = 0;          // the largest |cy[k]|, infinite if one is NaN
 };
 
-// The counts of the points cx + i·cy[k], k = 0 .. n-1, that the kernel of
-// this instruction set decides go to counts; the rows it cannot decide go
-// to undecided (in any order), and their number is returned. Requires
-// CertifiedApplies and a kernel this processor runs (IsaRuns).
-int CertifiedCounts(VectorIsa isa, Extended cx, const CertifiedRows& rows, Extended bailOut, int16_t maxIter,
+// The counts of the points cx + i·cy[k], k = 0 .. n-1, that the certified
+// kernel decides go to counts; the rows it cannot decide go to undecided (in
+// any order), and their number is returned. Requires CertifiedApplies and a
+// certified kernel this processor runs (IsCertified, KernelRuns).
+int CertifiedCounts(Kernel kernel, Extended cx, const CertifiedRows& rows, Extended bailOut, int16_t maxIter,
                     int16_t* counts, int* undecided);
 // The same for rows prepared on the spot.
-int CertifiedCounts(VectorIsa isa, Extended cx, const Extended* cy, int n, Extended bailOut,
+int CertifiedCounts(Kernel kernel, Extended cx, const Extended* cy, int n, Extended bailOut,
                     int16_t maxIter, int16_t* counts, int* undecided);
 
 // The bounds a point c~ starts with, from c^ = c~ rounded to double (dx, dy)
 // and the tails the rounding drops (|c~x - c^x|, |c~y - c^y|): e0 and the
-// constant cc of every step's bound (see certified_kernel.h, 1 and 4).
+// constant cc of every step's bound (see certified_lanes.h, 1 and 4).
 inline void CertifiedStartBounds(double dx, double dy, double tailX, double tailY, double& e0, double& cc) {
   // In double: the few roundings here (each at most 2^-53 of its value, a
   // tail lost below 2^-1022 at most 2^-1075) lie far inside the factor
@@ -61,19 +58,17 @@ inline void CertifiedStartBounds(double dx, double dy, double tailX, double tail
   cc = (e + kU101 * (std::fabs(dx) + std::fabs(dy))) * kGrow + 0x1p-900;
 }
 
-// Whether this processor can run the kernel (and it is built).
-bool IsaRuns(VectorIsa isa);
 // Whether the certified kernel can take a view with this bail-out and bound:
 // the bail-out must be a double in [2^-100, 2^32], the bound at least 1.
 bool CertifiedApplies(Extended bailOut, int maxIter);
 
-// The kernels of each instruction set (certified_*.cpp), over the rows listed.
+// The kernel of each instruction set (certified_*.cpp), over the rows listed.
 int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunPortable(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunPortableWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 // Each kernel's bound on the root of a test value sm (>= √sm), for tests.
-double RootBound(VectorIsa isa, double sm);
+double RootBound(Kernel kernel, double sm);
 double RootBoundAvx512(double sm);
 double RootBoundAvx2(double sm);
-double RootBoundPortable(double sm);
+double RootBoundGeneric(double sm);
