@@ -2,6 +2,7 @@
 // showing the picture as it grows must not slow the drawing down.
 // The window cases need a display (run under xvfb-run where there is none).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
 #include <chrono>
 #include <memory>
@@ -9,9 +10,23 @@
 
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pc/window/window_stats.h"
+#include "pc/window/window_module.h"
 
 namespace {
+
+// The frames the window module has shown since it was loaded, from its own
+// counter (the module the runs load: the same file, so the same copy).
+uint64_t WindowFramesShown() {
+  static const QuarvelWindowFrames frames = []() -> QuarvelWindowFrames {
+#ifdef QUARVEL_WINDOW_MODULE_PATH
+    void* module = dlopen(QUARVEL_WINDOW_MODULE_PATH, RTLD_NOW);
+    return module ? reinterpret_cast<QuarvelWindowFrames>(dlsym(module, "quarvel_window_frames")) : nullptr;
+#else
+    return nullptr;  // a build without the window module
+#endif
+  }();
+  return frames ? frames() : 0;
+}
 
 // Column by column, as the programs draw; the colours move with each round so
 // that every round really changes the picture.
@@ -46,11 +61,11 @@ void BM_DrawPictureWindow(benchmark::State& state) {
   auto host = OpenWindow(state);
   if (!host) return;
   auto m = MakeMachine(*host);
-  const uint64_t frames = pc::WindowFramesShown();
+  const uint64_t frames = WindowFramesShown();
   int round = 0;
   for (auto _ : state) DrawPicture(*m, round++);
   state.SetItemsProcessed(state.iterations() * 1024 * 768);
-  state.counters["frames"] = static_cast<double>(pc::WindowFramesShown() - frames);
+  state.counters["frames"] = static_cast<double>(WindowFramesShown() - frames);
 }
 BENCHMARK(BM_DrawPictureWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -62,7 +77,7 @@ void BM_FrameRateWhileComputing(benchmark::State& state) {
   auto m = MakeMachine(*host);
   double frames = 0, seconds = 0;
   for (auto _ : state) {
-    const uint64_t before = pc::WindowFramesShown();
+    const uint64_t before = WindowFramesShown();
     const auto start = std::chrono::steady_clock::now();
     for (int x = 0; x < 1024; ++x) {
       for (int y = 0; y < 768; ++y) {
@@ -79,7 +94,7 @@ void BM_FrameRateWhileComputing(benchmark::State& state) {
       }
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    frames += static_cast<double>(pc::WindowFramesShown() - before);
+    frames += static_cast<double>(WindowFramesShown() - before);
   }
   state.counters["fps"] = seconds > 0 ? frames / seconds : 0;
 }

@@ -23,7 +23,7 @@ class HeadlessHost final : public Host {
     if (video_ && screen_) video_->Advance(now_ + ms, *screen_);
     now_ += ms;
   }
-  bool NextKey(HostKey&) override { return false; }
+  bool NextKey(Key&) override { return false; }
   void Tone(uint32_t hz) override {
     if (video_) video_->Tone(now_, hz);
   }

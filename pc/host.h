@@ -11,9 +11,6 @@
 
 namespace pc {
 
-// The host keyboard delivers the machine's keys.
-using HostKey = Key;
-
 class Host {
  public:
   virtual ~Host() = default;
@@ -25,7 +22,7 @@ class Host {
   // Let time pass: headless advances the virtual clock, a window really waits.
   virtual void Sleep(uint32_t ms) = 0;
   // The next key from the live keyboard, if one was typed.
-  virtual bool NextKey(HostKey& key) = 0;
+  virtual bool NextKey(Key& key) = 0;
   // The speaker: a square wave of hz, 0 for silence.
   virtual void Tone(uint32_t hz) = 0;
   virtual void Title(const std::string& title) = 0;

@@ -9,7 +9,6 @@
 #include "pc/host.h"
 #include "pc/modules.h"
 #include "pc/window/window_module.h"
-#include "pc/window/window_stats.h"
 
 namespace pc {
 
@@ -19,7 +18,6 @@ struct WindowModule {
   std::string error;
   QuarvelWindowOpen open = nullptr;
   QuarvelWindowAvailable available = nullptr;
-  QuarvelWindowFrames frames = nullptr;
 };
 
 WindowModule& Module() {
@@ -30,8 +28,7 @@ WindowModule& Module() {
     if (!handle) return w;
     w.open = reinterpret_cast<QuarvelWindowOpen>(dlsym(handle, "quarvel_window_open"));
     w.available = reinterpret_cast<QuarvelWindowAvailable>(dlsym(handle, "quarvel_window_available"));
-    w.frames = reinterpret_cast<QuarvelWindowFrames>(dlsym(handle, "quarvel_window_frames"));
-    if (!w.open || !w.available || !w.frames) {
+    if (!w.open || !w.available) {
       w.error = name + " lacks its entry points";
       w.open = nullptr;
     }
@@ -61,12 +58,6 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& con
 bool WindowAvailable() {
   WindowModule& m = Module();
   return m.open && m.available();
-}
-
-uint64_t WindowFramesShown() {
-  // Only a run that opened a window has shown frames.
-  WindowModule& m = Module();
-  return m.open ? m.frames() : 0;
 }
 
 }  // namespace pc

@@ -72,11 +72,11 @@ TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
   EXPECT_EQ(second.trace.lines.front(), "start second");
 }
 
-pc::HostKey Char(uint8_t c) { return {pc::HostKey::Char, c}; }
+pc::Key Char(uint8_t c) { return {pc::Key::Char, c}; }
 
 TEST(LiveHost, AWaitTheScriptCannotAnswerWaitsForTheLiveKeyboard) {
   FakeHost host;
-  host.keys = {{1000, Char('b')}, {1000, {pc::HostKey::TwoCode, 59}}, {2500, Char('c')}};
+  host.keys = {{1000, Char('b')}, {1000, {pc::Key::TwoCode, 59}}, {2500, Char('c')}};
   std::string got;
   RunResult r = RunOnPc(
       [&got] {
@@ -112,7 +112,7 @@ TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
 
 TEST(LiveHost, CtrlBreakFromTheKeyboardEndsAtTheNextWait) {
   FakeHost host;
-  host.keys = {{20, {pc::HostKey::Break, 0}}};
+  host.keys = {{20, {pc::Key::Break, 0}}};
   RunResult r = RunOnPc(
       [] {
         crt::Write("x");

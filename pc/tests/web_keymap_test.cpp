@@ -15,11 +15,11 @@ struct Case {
   const char* name;  // the key value of a named key, "" for a character
   char32_t ch;
   unsigned mods;
-  std::optional<HostKey> want;
+  std::optional<Key> want;
 };
 
-HostKey C(uint8_t code) { return {HostKey::Char, code}; }
-HostKey T(uint8_t scan) { return {HostKey::TwoCode, scan}; }
+Key C(uint8_t code) { return {Key::Char, code}; }
+Key T(uint8_t scan) { return {Key::TwoCode, scan}; }
 
 TEST(WebKeymap, Table) {
   const unsigned ctrl = kWebCtrl, alt = kWebAlt, altGr = kWebAltGraph;
@@ -56,8 +56,8 @@ TEST(WebKeymap, Table) {
       {"Page Down", "PageDown", 0, 0, T(81)},
       {"Insert", "Insert", 0, 0, T(82)},
       {"Delete", "Delete", 0, 0, T(83)},
-      {"Ctrl+Pause", "Pause", 0, ctrl, HostKey{HostKey::Break, 0}},
-      {"Ctrl+Pause as Cancel", "Cancel", 0, ctrl, HostKey{HostKey::Break, 0}},
+      {"Ctrl+Pause", "Pause", 0, ctrl, Key{Key::Break, 0}},
+      {"Ctrl+Pause as Cancel", "Cancel", 0, ctrl, Key{Key::Break, 0}},
       {"Pause alone", "Pause", 0, 0, std::nullopt},
       {"Shift alone", "Shift", 0, 0, std::nullopt},
       {"dead key", "Dead", 0, 0, std::nullopt},

@@ -17,54 +17,54 @@ struct DownCase {
   int32_t sym;
   uint16_t mod;
   WindowKeyAction action;
-  HostKey::Kind kind;
+  Key::Kind kind;
   uint8_t code;
 };
 
 TEST(WindowKeymap, KeyDownTable) {
   using A = WindowKeyAction;
   const DownCase cases[] = {
-      {"Esc", SDLK_ESCAPE, kNum, A::Key, HostKey::Char, 27},
-      {"Return", SDLK_RETURN, kNum, A::Key, HostKey::Char, 13},
-      {"keypad Enter", SDLK_KP_ENTER, kNum, A::Key, HostKey::Char, 13},
-      {"Tab", SDLK_TAB, kNone, A::Key, HostKey::Char, 9},
-      {"Backspace", SDLK_BACKSPACE, kNone, A::Key, HostKey::Char, 8},
-      {"Ctrl+A", SDLK_a, KMOD_LCTRL, A::Key, HostKey::Char, 1},
-      {"Ctrl+Z", SDLK_z, KMOD_RCTRL | kNum, A::Key, HostKey::Char, 26},
-      {"Ctrl+Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, A::Key, HostKey::Char, 3},
-      {"F1", SDLK_F1, kNone, A::Key, HostKey::TwoCode, 59},
-      {"F10", SDLK_F10, kNone, A::Key, HostKey::TwoCode, 68},
-      {"F11", SDLK_F11, kNone, A::Key, HostKey::TwoCode, 133},
-      {"F12", SDLK_F12, kNone, A::Key, HostKey::TwoCode, 134},
-      {"plain F5", SDLK_F5, kNone, A::Key, HostKey::TwoCode, 63},
-      {"Up", SDLK_UP, kNum, A::Key, HostKey::TwoCode, 72},
-      {"Down", SDLK_DOWN, kNone, A::Key, HostKey::TwoCode, 80},
-      {"Left", SDLK_LEFT, kNone, A::Key, HostKey::TwoCode, 75},
-      {"Right", SDLK_RIGHT, kNone, A::Key, HostKey::TwoCode, 77},
-      {"Home", SDLK_HOME, kNone, A::Key, HostKey::TwoCode, 71},
-      {"End", SDLK_END, kNone, A::Key, HostKey::TwoCode, 79},
-      {"PgUp", SDLK_PAGEUP, kNone, A::Key, HostKey::TwoCode, 73},
-      {"PgDn", SDLK_PAGEDOWN, kNone, A::Key, HostKey::TwoCode, 81},
-      {"Ins", SDLK_INSERT, kNone, A::Key, HostKey::TwoCode, 82},
-      {"Del", SDLK_DELETE, kNone, A::Key, HostKey::TwoCode, 83},
-      {"keypad 8, Num Lock off", SDLK_KP_8, kNone, A::Key, HostKey::TwoCode, 72},
-      {"keypad . , Num Lock off", SDLK_KP_PERIOD, kNone, A::Key, HostKey::TwoCode, 83},
-      {"Ctrl+Pause", SDLK_PAUSE, KMOD_LCTRL, A::Key, HostKey::Break, 0},
-      {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, HostKey::Char, 0},
-      {"Ctrl+Alt+F5", SDLK_F5, KMOD_LCTRL | KMOD_LALT, A::ToggleRecording, HostKey::Char, 0},
-      {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, HostKey::Char, 0},
-      {"Ctrl+Shift+F5", SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleRecording, HostKey::Char, 0},
-      {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, HostKey::Char, 0},
-      {"Ctrl+F8", SDLK_F8, KMOD_RCTRL | kNum, A::ToggleMute, HostKey::Char, 0},
-      {"Ctrl+Shift+F8", SDLK_F8, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleMute, HostKey::Char, 0},
-      {"plain F8", SDLK_F8, kNone, A::Key, HostKey::TwoCode, 66},
+      {"Esc", SDLK_ESCAPE, kNum, A::Key, Key::Char, 27},
+      {"Return", SDLK_RETURN, kNum, A::Key, Key::Char, 13},
+      {"keypad Enter", SDLK_KP_ENTER, kNum, A::Key, Key::Char, 13},
+      {"Tab", SDLK_TAB, kNone, A::Key, Key::Char, 9},
+      {"Backspace", SDLK_BACKSPACE, kNone, A::Key, Key::Char, 8},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, A::Key, Key::Char, 1},
+      {"Ctrl+Z", SDLK_z, KMOD_RCTRL | kNum, A::Key, Key::Char, 26},
+      {"Ctrl+Shift+C", SDLK_c, KMOD_LCTRL | KMOD_LSHIFT, A::Key, Key::Char, 3},
+      {"F1", SDLK_F1, kNone, A::Key, Key::TwoCode, 59},
+      {"F10", SDLK_F10, kNone, A::Key, Key::TwoCode, 68},
+      {"F11", SDLK_F11, kNone, A::Key, Key::TwoCode, 133},
+      {"F12", SDLK_F12, kNone, A::Key, Key::TwoCode, 134},
+      {"plain F5", SDLK_F5, kNone, A::Key, Key::TwoCode, 63},
+      {"Up", SDLK_UP, kNum, A::Key, Key::TwoCode, 72},
+      {"Down", SDLK_DOWN, kNone, A::Key, Key::TwoCode, 80},
+      {"Left", SDLK_LEFT, kNone, A::Key, Key::TwoCode, 75},
+      {"Right", SDLK_RIGHT, kNone, A::Key, Key::TwoCode, 77},
+      {"Home", SDLK_HOME, kNone, A::Key, Key::TwoCode, 71},
+      {"End", SDLK_END, kNone, A::Key, Key::TwoCode, 79},
+      {"PgUp", SDLK_PAGEUP, kNone, A::Key, Key::TwoCode, 73},
+      {"PgDn", SDLK_PAGEDOWN, kNone, A::Key, Key::TwoCode, 81},
+      {"Ins", SDLK_INSERT, kNone, A::Key, Key::TwoCode, 82},
+      {"Del", SDLK_DELETE, kNone, A::Key, Key::TwoCode, 83},
+      {"keypad 8, Num Lock off", SDLK_KP_8, kNone, A::Key, Key::TwoCode, 72},
+      {"keypad . , Num Lock off", SDLK_KP_PERIOD, kNone, A::Key, Key::TwoCode, 83},
+      {"Ctrl+Pause", SDLK_PAUSE, KMOD_LCTRL, A::Key, Key::Break, 0},
+      {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, Key::Char, 0},
+      {"Ctrl+Alt+F5", SDLK_F5, KMOD_LCTRL | KMOD_LALT, A::ToggleRecording, Key::Char, 0},
+      {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, Key::Char, 0},
+      {"Ctrl+Shift+F5", SDLK_F5, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleRecording, Key::Char, 0},
+      {"Alt+Enter", SDLK_RETURN, KMOD_LALT, A::ToggleFullscreen, Key::Char, 0},
+      {"Ctrl+F8", SDLK_F8, KMOD_RCTRL | kNum, A::ToggleMute, Key::Char, 0},
+      {"Ctrl+Shift+F8", SDLK_F8, KMOD_LCTRL | KMOD_LSHIFT, A::ToggleMute, Key::Char, 0},
+      {"plain F8", SDLK_F8, kNone, A::Key, Key::TwoCode, 66},
       // Printable keys come as text input, not here; nor do bare modifiers.
-      {"letter", SDLK_a, kNone, A::None, HostKey::Char, 0},
-      {"keypad 8, Num Lock on", SDLK_KP_8, kNum, A::None, HostKey::Char, 0},
-      {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, A::None, HostKey::Char, 0},
-      {"Pause alone", SDLK_PAUSE, kNone, A::None, HostKey::Char, 0},
+      {"letter", SDLK_a, kNone, A::None, Key::Char, 0},
+      {"keypad 8, Num Lock on", SDLK_KP_8, kNum, A::None, Key::Char, 0},
+      {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, A::None, Key::Char, 0},
+      {"Pause alone", SDLK_PAUSE, kNone, A::None, Key::Char, 0},
       // AltGr (Ctrl+Alt on some hosts) with a letter is a character, not Ctrl+letter.
-      {"AltGr+Q", SDLK_q, KMOD_LCTRL | KMOD_RALT, A::None, HostKey::Char, 0},
+      {"AltGr+Q", SDLK_q, KMOD_LCTRL | KMOD_RALT, A::None, Key::Char, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,17 +72,17 @@ TEST(WindowKeymap, KeyDownTable) {
     EXPECT_EQ(k.action, c.action);
     if (c.action == A::Key) {
       EXPECT_EQ(k.key.kind, c.kind);
-      if (c.kind != HostKey::Break) {
+      if (c.kind != Key::Break) {
         EXPECT_EQ(k.key.code, c.code);
       }
     }
   }
 }
 
-std::string Codes(const std::vector<HostKey>& keys) {
+std::string Codes(const std::vector<Key>& keys) {
   std::string s;
   for (const auto& k : keys) {
-    EXPECT_EQ(k.kind, HostKey::Char);
+    EXPECT_EQ(k.kind, Key::Char);
     s += std::to_string(k.code) + " ";
   }
   return s;

@@ -23,23 +23,23 @@ constexpr std::array<std::pair<std::string_view, uint8_t>, 4> kControl{{
 
 }  // namespace
 
-std::optional<HostKey> MapWebKey(std::string_view name, char32_t ch, unsigned mods) {
+std::optional<Key> MapWebKey(std::string_view name, char32_t ch, unsigned mods) {
   // Ctrl alone, not AltGr (which some systems report as Ctrl+Alt).
   const bool ctrlOnly = (mods & kWebCtrl) != 0 && (mods & (kWebAlt | kWebAltGraph)) == 0;
   // Ctrl+Pause: browsers name it "Pause" or, as the key's control meaning, "Cancel".
-  if ((mods & kWebCtrl) != 0 && (name == "Pause" || name == "Cancel")) return HostKey{HostKey::Break, 0};
+  if ((mods & kWebCtrl) != 0 && (name == "Pause" || name == "Cancel")) return Key{Key::Break, 0};
   for (const auto& [n, code] : kControl)
-    if (name == n) return HostKey{HostKey::Char, code};
+    if (name == n) return Key{Key::Char, code};
   for (const auto& [n, scan] : kTwoCode)
-    if (name == n) return HostKey{HostKey::TwoCode, scan};
+    if (name == n) return Key{Key::TwoCode, scan};
   if (ch == 0) return std::nullopt;
   if (ctrlOnly) {
-    if (ch >= 'a' && ch <= 'z') return HostKey{HostKey::Char, static_cast<uint8_t>(ch - 'a' + 1)};
-    if (ch >= 'A' && ch <= 'Z') return HostKey{HostKey::Char, static_cast<uint8_t>(ch - 'A' + 1)};
+    if (ch >= 'a' && ch <= 'z') return Key{Key::Char, static_cast<uint8_t>(ch - 'a' + 1)};
+    if (ch >= 'A' && ch <= 'Z') return Key{Key::Char, static_cast<uint8_t>(ch - 'A' + 1)};
     return std::nullopt;  // the browser's own shortcuts
   }
   if (ch < 0x20 || ch == 0x7F) return std::nullopt;
-  if (auto code = Cp437FromUnicode(ch)) return HostKey{HostKey::Char, *code};
+  if (auto code = Cp437FromUnicode(ch)) return Key{Key::Char, *code};
   return std::nullopt;
 }
 

@@ -14,6 +14,6 @@ enum WebKeyMods : unsigned { kWebCtrl = 1, kWebAlt = 2, kWebAltGraph = 4 };
 // name: the event's key value when it names a key ("Escape", "F1", "ArrowUp",
 // "Pause", ...), ch: the character when the key types one (0 otherwise),
 // mods: WebKeyMods. Nothing for keys the PC does not have.
-std::optional<HostKey> MapWebKey(std::string_view name, char32_t ch, unsigned mods);
+std::optional<Key> MapWebKey(std::string_view name, char32_t ch, unsigned mods);
 
 }  // namespace pc

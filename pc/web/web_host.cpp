@@ -25,7 +25,6 @@
 #include "pc/render.h"
 #include "pc/web/keymap.h"
 #include "pc/window/frame_handoff.h"
-#include "pc/window/window_stats.h"
 
 extern "C" {
 // host_library.js
@@ -63,7 +62,6 @@ struct Shown {
   std::vector<uint32_t> rgba;
   int32_t frame[5] = {};  // address of rgba, width, height, x, y: read by the runner
 } shown;
-std::atomic<uint64_t> framesShown{0};
 
 // The program's thread, at a key wait and at the end: the screen as it stands
 // (the worker's main thread reads it while the program waits for it).
@@ -85,7 +83,6 @@ int32_t* Draw(bool cursor) {
              shown.rgba.data(), static_cast<size_t>(view.w));
   for (uint32_t& p : shown.rgba) p = ToRgba(p);
   shown.cursor = cursor;
-  framesShown.fetch_add(1, std::memory_order_relaxed);
   shown.frame[0] = static_cast<int32_t>(reinterpret_cast<uintptr_t>(shown.rgba.data()));
   shown.frame[1] = view.w;
   shown.frame[2] = view.h;
@@ -118,7 +115,7 @@ class WebHost final : public Host {
 #endif
   }
 
-  bool NextKey(HostKey& key) override {
+  bool NextKey(Key& key) override {
 #ifndef __EMSCRIPTEN_PTHREADS__
     // A program that polls without waiting still lets the runner take keys
     // now and then; each time costs a timer's few milliseconds.
@@ -128,7 +125,7 @@ class WebHost final : public Host {
     if (head == ring.tail.load(std::memory_order_acquire)) return false;
     const uint32_t k = ring.keys[head % kKeyRing];
     ring.head.store(head + 1, std::memory_order_release);
-    key.kind = static_cast<HostKey::Kind>(k >> 8);
+    key.kind = static_cast<Key::Kind>(k >> 8);
     key.code = static_cast<uint8_t>(k & 0xFF);
     return true;
   }
@@ -232,7 +229,5 @@ std::unique_ptr<Host> MakeWindowHost(const std::string&, const Config& config, s
 }
 
 bool WindowAvailable() { return true; }
-
-uint64_t WindowFramesShown() { return framesShown.load(std::memory_order_relaxed); }
 
 }  // namespace pc

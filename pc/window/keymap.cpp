@@ -9,8 +9,8 @@ namespace pc {
 
 namespace {
 
-WindowKey Char(uint8_t code) { return {WindowKeyAction::Key, {HostKey::Char, code}}; }
-WindowKey TwoCode(uint8_t scan) { return {WindowKeyAction::Key, {HostKey::TwoCode, scan}}; }
+WindowKey Char(uint8_t code) { return {WindowKeyAction::Key, {Key::Char, code}}; }
+WindowKey TwoCode(uint8_t scan) { return {WindowKeyAction::Key, {Key::TwoCode, scan}}; }
 
 // Keys without a character: the scan code the PC's keyboard gives them.
 int ScanOf(int32_t sym) {
@@ -65,7 +65,7 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
   if (sym == SDLK_F8 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::ToggleMute, {}};
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
-  if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {HostKey::Break, 0}};
+  if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {Key::Break, 0}};
 
   switch (sym) {
     case SDLK_ESCAPE: return Char(27);
@@ -83,14 +83,14 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
   return {};
 }
 
-std::vector<HostKey> MapTextInput(const char* utf8, uint16_t mod) {
-  std::vector<HostKey> keys;
+std::vector<Key> MapTextInput(const char* utf8, uint16_t mod) {
+  std::vector<Key> keys;
   if (utf8 == nullptr || CtrlOnly(mod)) return keys;
   const std::string_view text(utf8);
   for (size_t i = 0; i < text.size();) {
     const char32_t ch = DecodeUtf8(text, i);
     if (ch < 0x20 || ch == 0x7F || ch == kBadUtf8) continue;
-    if (auto code = Cp437FromUnicode(ch)) keys.push_back({HostKey::Char, *code});
+    if (auto code = Cp437FromUnicode(ch)) keys.push_back({Key::Char, *code});
   }
   return keys;
 }

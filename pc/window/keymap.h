@@ -20,7 +20,7 @@ enum class WindowKeyAction : uint8_t {
 
 struct WindowKey {
   WindowKeyAction action = WindowKeyAction::None;
-  HostKey key{};
+  Key key{};
 };
 
 // A key press (SDL_Keycode sym, SDL_Keymod mod), repeats included.
@@ -30,6 +30,6 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod);
 // character that has a code page 437 code. Control characters are left to
 // MapKeyDown, and so is everything typed with Ctrl held (Ctrl+letter must not
 // arrive twice), except with AltGr, where layouts put printable characters.
-std::vector<HostKey> MapTextInput(const char* utf8, uint16_t mod);
+std::vector<Key> MapTextInput(const char* utf8, uint16_t mod);
 
 }  // namespace pc

@@ -30,7 +30,6 @@
 #include "pc/window/recording.h"
 #include "pc/window/speaker.h"
 #include "pc/window/window_module.h"
-#include "pc/window/window_stats.h"
 
 namespace pc {
 
@@ -126,7 +125,7 @@ class WindowHost final : public Host {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   }
 
-  bool NextKey(HostKey& key) override {
+  bool NextKey(Key& key) override {
     if (queuedKeys_.load(std::memory_order_acquire) == 0) return false;
     std::lock_guard lock(keyMutex_);
     if (keys_.empty()) return false;
@@ -286,7 +285,7 @@ class WindowHost final : public Host {
         return false;
       }
       case SDL_TEXTINPUT:
-        for (const HostKey& k : MapTextInput(e.text.text, static_cast<uint16_t>(SDL_GetModState())))
+        for (const Key& k : MapTextInput(e.text.text, static_cast<uint16_t>(SDL_GetModState())))
           Queue(k);
         return false;
       case SDL_RENDER_TARGETS_RESET:
@@ -298,7 +297,7 @@ class WindowHost final : public Host {
     }
   }
 
-  void Queue(const HostKey& key) {
+  void Queue(const Key& key) {
     std::lock_guard lock(keyMutex_);
     if (keys_.size() >= kMaxQueuedKeys) return;
     keys_.push_back(key);
@@ -427,7 +426,7 @@ class WindowHost final : public Host {
 
   // Shared.
   std::mutex keyMutex_;
-  std::deque<HostKey> keys_;
+  std::deque<Key> keys_;
   std::atomic<size_t> queuedKeys_{0};
   std::atomic<bool> closed_{false};
   std::atomic<bool> stop_{false};

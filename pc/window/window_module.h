@@ -21,7 +21,8 @@ struct QuarvelWindowOptions {
 typedef void* (*QuarvelWindowOpen)(const QuarvelWindowOptions* options, char* error, size_t errorSize);
 // True when a graphical display can be opened here.
 typedef int (*QuarvelWindowAvailable)(void);
-// Frames the window has shown since the process started.
+// Frames the window has shown since the process started: asked for by the
+// window benchmark alone (bench/window_bench.cpp), straight from the module.
 typedef uint64_t (*QuarvelWindowFrames)(void);
 
 }

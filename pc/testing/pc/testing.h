@@ -144,7 +144,7 @@ class FakeHost final : public Host {
  public:
   struct TimedKey {
     uint64_t at;  // on the clock, in milliseconds
-    HostKey key;
+    Key key;
   };
   std::vector<TimedKey> keys;  // in the order of their times
   uint64_t closeAt = std::numeric_limits<uint64_t>::max();
@@ -156,7 +156,7 @@ class FakeHost final : public Host {
   void Present(const Screen&) override { ++presents; }
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override { now += ms; }
-  bool NextKey(HostKey& key) override {
+  bool NextKey(Key& key) override {
     if (next_ >= keys.size() || keys[next_].at > now) return false;
     key = keys[next_++].key;
     return true;
