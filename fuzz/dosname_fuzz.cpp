@@ -14,6 +14,7 @@
 #include "pc/dos.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,7 @@ struct Drive {
   std::string base, root, outside;
   std::set<std::string> entries;  // what the drive holds at the start
   std::unique_ptr<pc::Host> host;
+  pc::Memory memory;  // DOS's state, beside the machine
   std::unique_ptr<pc::Machine> machine;
 
   Drive() {

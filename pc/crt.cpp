@@ -3,21 +3,22 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/runtime.h"
 
 namespace crt {
 
-TextAttrVariable::operator uint8_t() const { return pc::M().console().attr; }
+TextAttrVariable::operator uint8_t() const { return pc::Mem().console.attr; }
 
 const TextAttrVariable& TextAttrVariable::operator=(uint8_t attr) const {
-  pc::M().console().attr = attr;
+  pc::Mem().console.attr = attr;
   return *this;
 }
 
 namespace {
 
 pc::Screen& S() { return pc::M().screen(); }
-pc::ConsoleState& C() { return pc::M().console(); }
+pc::ConsoleState& C() { return pc::Mem().console; }
 
 void Put(int x, int y, uint8_t ch) {
   S().text[static_cast<size_t>(y) * pc::kTextCols + x] = static_cast<uint16_t>(ch | C().attr << 8);
@@ -144,9 +145,10 @@ void WriteLn(std::string_view text, int width) {
 uint8_t ReadKey() {
   CheckBreak();
   pc::Machine& m = pc::M();
-  pc::ConsoleState& c = m.console();
+  pc::ConsoleState& c = pc::Mem().console;
   if (c.scanPending) {
     c.scanPending = false;
+    m.HoldKey(false);
     m.TraceEvent("key ", c.pendingScan);
     return c.pendingScan;
   }
@@ -158,7 +160,7 @@ uint8_t ReadKey() {
     const uint8_t code = k.kind == pc::Key::Char ? k.code : 0;
     if (code == 0) {
       c.scanPending = true;
-      m.EndQuiet();  // the next poll finds the second code
+      m.HoldKey(true);  // the next poll finds the second code
       c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
     m.TraceEvent("key ", code);

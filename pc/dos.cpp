@@ -101,7 +101,7 @@ namespace dos {
 namespace {
 
 // The error IOResult reports next, kept by the machine.
-int& LastError() { return pc::M().dosError(); }
+int& LastError() { return pc::Mem().dosError; }
 
 constexpr int kFileNotFound = 2;
 constexpr int kPathNotFound = 3;

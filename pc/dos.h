@@ -8,6 +8,7 @@
 
 #include "pc/files.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace dos {
 
@@ -32,7 +33,7 @@ void WriteRecords(File& f, const void* buf, uint16_t count);
 inline void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::Machine& m = pc::M();
   if (size_t{count} * f.recSize == 1 && m.files().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
-    m.dosError() = 0;
+    pc::Mem().dosError = 0;
     return;
   }
   detail::WriteRecords(f, buf, count);

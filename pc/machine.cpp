@@ -10,7 +10,6 @@
 #include <iostream>
 
 #include "pc/files.h"
-#include "pc/graph/graph_internal.h"
 #include "pc/io.h"
 #include "pc/render.h"
 #include "pc/sound.h"
@@ -74,8 +73,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
-      files_(programName_),
-      graph_(std::make_unique<graph::detail::State>()) {
+      files_(programName_) {
   script_ = config_.keys.items;
   OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
@@ -241,7 +239,7 @@ bool Machine::PollNow() {
     host_.Present(screen_);
   }
   if ((polls & 1023) == 0) Service();
-  const bool ready = console_.scanPending || !buffer_.empty();
+  const bool ready = keyHeld_ || !buffer_.empty();
   // The polls before the next one that has more to do than count are quiet,
   // as long as nothing is waiting.
   const uint64_t next = QuietUntil(polls);

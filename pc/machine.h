@@ -19,27 +19,7 @@
 #include "pc/screen.h"
 #include "pc/window/pacing.h"
 
-namespace graph::detail {
-struct State;
-}
-
 namespace pc {
-
-// The console library's state: its text window (0-based cells, inclusive),
-// the attribute it writes with, and the scan code of a two-code key whose
-// first code was read.
-struct ConsoleState {
-  int left = 0, top = 0, right = kTextCols - 1, bottom = kTextRows - 1;
-  uint8_t attr = 7;
-  bool scanPending = false;
-  uint8_t pendingScan = 0;
-};
-
-// The run time's exit chain and the exit code of the end in progress.
-struct RunTimeState {
-  void (*exitProc)() = nullptr;
-  int exitCode = 0;
-};
 
 // Thrown to end the program with an exit code; caught by the run time only.
 struct ProgramEnd {
@@ -91,8 +71,14 @@ class Machine {
   // it, and one in 1024 is not.
   bool QuietPoll() { return --untilSlow_ != 0; }
   // Makes a poll that is not quiet: is a keystroke waiting? A second code
-  // that the console still holds (console().scanPending) is one.
+  // that the console still holds (HoldKey) is one.
   bool PollNow();
+  // The console holds the second code of a key it has read half of (or no
+  // longer does): the polls find a keystroke waiting while it does.
+  void HoldKey(bool held) {
+    keyHeld_ = held;
+    if (held) EndQuiet();
+  }
   // Something the polls look at changed outside the machine (the console
   // holds a second code): the next poll is not quiet.
   void EndQuiet() {
@@ -136,12 +122,8 @@ class Machine {
     TraceLine(line);
   }
 
-  // --- the libraries' state in this machine ---
-  ConsoleState& console() { return console_; }
-  RunTimeState& runTime() { return runTime_; }
+  // --- the open files (DOS's handles) ---
   OpenFiles& files() { return files_; }
-  int& dosError() { return dosError_; }  // what IOResult reports next
-  graph::detail::State& graph() { return *graph_; }
 
   // Ends the run: exit chain already done by the run time. Writes the end shot,
   // the WAV and the trace's last line. Safe to call once.
@@ -196,11 +178,8 @@ class Machine {
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<Sound> sound_;
 
-  ConsoleState console_;
-  RunTimeState runTime_;
+  bool keyHeld_ = false;
   OpenFiles files_;
-  int dosError_ = 0;
-  std::unique_ptr<graph::detail::State> graph_;
 };
 
 extern Machine* currentMachine;

@@ -12,18 +12,19 @@
 
 #include "pc/crt.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 #include "pc/recorder.h"
 
 namespace rt {
 
-ExitProcVariable::operator ExitHandler() const { return pc::M().runTime().exitProc; }
+ExitProcVariable::operator ExitHandler() const { return pc::Mem().runTime.exitProc; }
 
 const ExitProcVariable& ExitProcVariable::operator=(ExitHandler handler) const {
-  pc::M().runTime().exitProc = handler;
+  pc::Mem().runTime.exitProc = handler;
   return *this;
 }
 
-ExitCodeVariable::operator int() const { return pc::M().runTime().exitCode; }
+ExitCodeVariable::operator int() const { return pc::Mem().runTime.exitCode; }
 
 void Halt(int code) { throw pc::ProgramEnd{code}; }
 
@@ -54,6 +55,7 @@ void TakeSignals() {
 
 int Execute(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args,
             pc::Screen* screenAtEnd = nullptr) {
+  pc::Memory memory;  // the PC's memory, beside its hardware
   pc::Machine machine(config, host, program.name, std::move(args));
   if (!machine.startError().empty()) {
     std::cerr << program.name << ": " << machine.startError() << "\n";
@@ -75,7 +77,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     std::cerr << program.name << ": internal error: " << e.what() << "\n";
     code = pc::kExitAborted;
   }
-  pc::RunTimeState& rts = machine.runTime();
+  pc::RunTimeState& rts = memory.runTime;
   rts.exitCode = code;
   while (runChain && rts.exitProc) {
     ExitHandler handler = rts.exitProc;

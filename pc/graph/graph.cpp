@@ -4,11 +4,12 @@
 
 #include "pc/graph/graph_internal.h"
 #include "pc/machine.h"
+#include "pc/memory.h"
 
 namespace graph {
 namespace detail {
 
-State& S() { return pc::M().graph(); }
+State& S() { return pc::Mem().graph(); }
 
 void Trace(const std::string& call) {
   if (pc::M().tracing()) pc::M().TraceLine("graph " + call);
