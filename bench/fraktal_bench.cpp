@@ -15,7 +15,7 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/certified.h"
 #include "pc/crt.h"
-#include "pc/runtime.h"
+#include "pc/launch.h"
 #include "pc/testing.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "diashow/diashow.h"
-#include "pc/runtime.h"
+#include "pc/launch.h"
 #include "program_help.h"  // generated from help.txt
 #include "shared/program_info.h"
 

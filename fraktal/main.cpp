@@ -4,7 +4,7 @@
 
 #include "fraktal/fraktal.h"
 #include "fraktal/test_hook.h"
-#include "pc/runtime.h"
+#include "pc/launch.h"
 #include "program_help.h"  // generated from help.txt
 #include "shared/program_info.h"
 

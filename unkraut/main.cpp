@@ -1,4 +1,4 @@
-#include "pc/runtime.h"
+#include "pc/launch.h"
 #include "program_help.h"  // generated from help.txt
 #include "shared/program_info.h"
 #include "unkraut/unkraut.h"

@@ -9,7 +9,7 @@
 
 #include "palshow/palshow.h"
 #include "pc/config.h"
-#include "pc/runtime.h"
+#include "pc/launch.h"
 #include "shared/picture_files.h"
 #include "shared/video_bios.h"
 

@@ -25,7 +25,7 @@
 #include "pc/config.h"
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pc/runtime.h"
+#include "pc/launch.h"
 
 extern char** environ;
 

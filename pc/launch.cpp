@@ -1,0 +1,141 @@
+#include "pc/launch.h"
+
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "pc/crt.h"
+#include "pc/machine.h"
+#include "pc/memory.h"
+#include "pc/recorder.h"
+
+namespace rt {
+
+namespace {
+
+void OnInterrupt(int) { pc::Machine::interrupted.store(true); }
+
+// Ctrl-C in the terminal, and the host's requests to end (SIGTERM, SIGHUP),
+// act as Ctrl-Break, so that the run ends as after one, with its files
+// closed and its outputs finished; a second one ends the process at once.
+// A closed pipe is a failed write of the output it carries, not the end.
+void TakeSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnInterrupt;
+  sa.sa_flags = SA_RESETHAND;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+int Execute(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args,
+            pc::Screen* screenAtEnd = nullptr) {
+  pc::Memory memory;  // the PC's memory, beside its hardware
+  pc::Machine machine(config, host, program.name, std::move(args));
+  if (!machine.startError().empty()) {
+    std::cerr << program.name << ": " << machine.startError() << "\n";
+    return pc::kExitBadSetting;
+  }
+  int code = 0;
+  bool runChain = true;
+  try {
+    if (program.needsFpu && !config.fpu) {
+      crt::WriteLn("Numeric co-processor required");
+      std::fputs("Numeric co-processor required\n", stdout);
+      Halt(pc::kExitAborted);
+    }
+    program.main();
+  } catch (const pc::ProgramEnd& end) {
+    code = end.code;
+    runChain = code != pc::kExitKeysUsedUp;  // a run stopped by the stand-in itself leaves the screen as it stood
+  } catch (const std::exception& e) {
+    std::cerr << program.name << ": internal error: " << e.what() << "\n";
+    code = pc::kExitAborted;
+  }
+  pc::RunTimeState& rts = memory.runTime;
+  rts.exitCode = code;
+  while (runChain && rts.exitProc) {
+    ExitHandler handler = rts.exitProc;
+    rts.exitProc = nullptr;
+    try {
+      handler();
+    } catch (const pc::ProgramEnd& end) {
+      code = rts.exitCode = end.code;
+    }
+  }
+  machine.Finish(code);
+  if (screenAtEnd) *screenAtEnd = machine.screen();
+  return code;
+}
+
+// A headless host, recording the run when a video is asked for.
+std::unique_ptr<pc::Host> HeadlessHost(const Program& program, const pc::Config& config, std::string& error) {
+  if (config.videoPath.empty()) return pc::MakeHeadlessHost();
+  auto video = pc::Recorder::Open(config.videoPath, config.scale, error);
+  if (!video) {
+    error = "PC_VIDEO: " + error;
+    return nullptr;
+  }
+  return pc::MakeRecordingHost(std::move(video), program.name);
+}
+
+}  // namespace
+
+int Run(const Program& program, int argc, char** argv) {
+  TakeSignals();
+  std::string error;
+  auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
+  if (!config) {
+    std::cerr << program.name << ": " << error << "\n";
+    return pc::kExitBadSetting;
+  }
+  std::unique_ptr<pc::Host> host;
+  if (config->display == pc::Display::Window) {
+    host = pc::MakeWindowHost(program.name, *config, error);
+    if (!host) {
+      std::cerr << program.name << ": " << error << "\n";
+      return pc::kExitBadSetting;
+    }
+  } else if (config->display == pc::Display::Auto && pc::WindowAvailable()) {
+    host = pc::MakeWindowHost(program.name, *config, error);
+  }
+  if (!host) host = HeadlessHost(program, *config, error);
+  if (!host) {
+    std::cerr << program.name << ": " << error << "\n";
+    return pc::kExitBadSetting;
+  }
+
+  // The command line's words, as DOS sees them: separated by runs of blanks
+  // or control characters.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string word;
+    for (const char* p = argv[i];; ++p) {
+      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+        if (*p == '\0') break;
+      } else {
+        word += *p;
+      }
+    }
+  }
+  return Execute(program, *config, *host, std::move(args));
+}
+
+RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args) {
+  RunEnd end;
+  std::string error;
+  if (!pc::CheckOutputs(config, error)) {
+    std::cerr << program.name << ": " << error << "\n";
+    end.code = pc::kExitBadSetting;
+  } else {
+    end.code = Execute(program, config, host, std::move(args), &end.screen);
+  }
+  return end;
+}
+
+}  // namespace rt
