@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if missing.
 # Usage: tools/install-deps.sh [--tests] [--web] [--arm64]
-#   --tests  what the end-to-end, window and install tests use
+#   --tests  GoogleTest and the benchmark library, and what the end-to-end,
+#            window and install tests use (without it: what the programs need)
 #   --web    emscripten for the WebAssembly build, chromium, and the browser
 #            tests' npm packages (tests/web/node_modules)
 #   --arm64  the cross compiler for 64-bit ARM, its libraries (Debian
@@ -9,13 +10,13 @@
 #            not the cross sysroot's) and qemu-aarch64 to run what it makes
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev libgtest-dev googletest libbenchmark-dev
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libpng-dev libjpeg-dev libcli11-dev libimagequant-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 web=no
 arm64=no
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
+    --tests) packages+=(libgtest-dev googletest libbenchmark-dev gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --web) packages+=(emscripten chromium); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
     *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --web, --arm64)" >&2; exit 2 ;;

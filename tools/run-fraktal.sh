@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
-# The main job: builds everything and runs fraktal. With a display it opens
-# the window; without one it runs headless and leaves its picture as a PNG.
+# The main job: builds the programs, quarvel and the window and video modules
+# (Release, no tests, so no GoogleTest) and runs fraktal. With a display it
+# opens the window; without one it runs headless and leaves its picture as a
+# PNG. A build folder that tools/test.sh configured (with its tests) is kept
+# as it is, and only the programs are brought up to date in it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-tools/build.sh build
+if [[ -f build/CMakeCache.txt ]]; then
+  cmake --build build -j "$(nproc)" --target fraktal palshow diashow unkraut ringe quarvel \
+    $(grep -q '^QUARVEL_MODULES:BOOL=ON' build/CMakeCache.txt && echo pc_window pc_video)
+else
+  tools/build.sh build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+fi
 mkdir -p out
 headless() {
   rm -rf out/shots

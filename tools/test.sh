@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 echo "processor: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs);" \
   "has: $(grep -m1 -o -w -E 'avx512f|avx2|fma' /proc/cpuinfo | sort -u | xargs || true)"
 tools/install-deps.sh --tests --web --arm64
-tools/build.sh build
+# The folder the main job may have configured without tests gets them here.
+tools/build.sh build -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tests/xvfb/window_e2e.sh build
 bash tools/test-web.sh build
