@@ -149,13 +149,23 @@ function(quarvel_program_help name)
   file(READ ${source} help)
   quarvel_readme_table("The window" window_keys)
   quarvel_readme_table("Settings" settings)
+  set(doc ${CMAKE_INSTALL_PREFIX}/share/doc/quarvel)
   string(APPEND help "\nWindow keys:\n"
     "  In a window these keys are the window's own; the program sees none\n"
     "  of them but Ctrl+Pause:\n" "${window_keys}"
+    "  Closing the window ends the program as Ctrl-Break does. Without a\n"
+    "  display the run goes on headless (keys only from PC_KEYS). The desktop\n"
+    "  menu's launcher starts the program with drive C: in\n"
+    "  \$XDG_DATA_HOME/quarvel/C (default ~/.local/share/quarvel/C), made when\n"
+    "  missing.\n"
     "\nSettings:\n"
-    "  The stand-in PC reads these environment variables once at start\n"
-    "  (the README tells more):\n" "${settings}"
-    "\nSee also:\n  quarvel(1), fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), and the README\n")
+    "  The stand-in PC reads these environment variables once at start. The\n"
+    "  same NAME=value lines may stand in \$XDG_CONFIG_HOME/quarvel/pc.conf\n"
+    "  (default ~/.config/quarvel/pc.conf), one a line, # starting a comment\n"
+    "  line; the environment overrides the file. A bad line stops the program\n"
+    "  with exit status 4, naming the file and the line.\n" "${settings}"
+    "\nSee also:\n  quarvel(1), fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), and\n"
+    "  the README, ${doc}/README.md, and more in ${doc}/docs/\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/program_help.h)
   file(WRITE ${header}.new "// Generated from help.txt and README.md's tables.\n#pragma once\n"
     "inline constexpr const char* kProgramHelp = R\"help(${help})help\";\n")

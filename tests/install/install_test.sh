@@ -56,12 +56,46 @@ if command -v xvfb-run >/dev/null; then
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     "$prefix/bin/ringe" </dev/null >/dev/null 2>&1 || fail "ringe in a window ended with $?"
 fi
+
+# The desktop's side: a launcher, metadata and icons per program; the
+# launcher's run gets drive C: in the user's data folder, made when missing,
+# so fraktal's X is where palshow finds it.
+for p in "${programs[@]}"; do
+  id=io.github.quarvel.$p
+  for f in share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+           share/icons/hicolor/{48x48,64x64,256x256}/apps/$id.png; do
+    [[ -e $prefix/$f ]] || fail "$f was not installed"
+  done
+  grep -q "^Exec=/.*/lib/quarvel/quarvel-desktop $p\$" "$prefix/share/applications/$id.desktop" ||
+    fail "$id.desktop does not start $p through the launcher"
+done
+home=$tmp/home
+mkdir "$home"
+launch() {  # launch KEYS PROGRAM: as the menu starts it, headless, with a trace
+  (cd / && env -u XDG_DATA_HOME HOME="$home" PC_DISPLAY=headless PC_KEYS="$1" PC_TRACE="$tmp/trace" \
+    "$prefix/lib/quarvel/quarvel-desktop" "$2" </dev/null)
+}
+launch x fraktal || fail "fraktal from the launcher ended with $?"
+[[ $(stat -c %s "$home/.local/share/quarvel/C/X") == 787200 ]] || fail "the launcher's fraktal left no X in ~/.local/share/quarvel/C"
+launch 'x<esc>' palshow || fail "palshow from the launcher ended with $?"
+grep -q '^open .*X read .*-> ok' "$tmp/trace" || fail "palshow from the launcher did not open X: $(grep '^open' "$tmp/trace")"
+rc=0
+"$prefix/lib/quarvel/quarvel-desktop" nosuch 2>/dev/null || rc=$?
+[[ $rc == 2 ]] || fail "the launcher took an unknown program (exit $rc)"
+
 mv "$prefix" "$tmp/moved"
 window_check "$tmp/moved"
 
 if command -v man >/dev/null; then
   for page in quarvel "${programs[@]}"; do
     MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep '^NAME' >/dev/null || fail "man -l $page.1"
+  done
+  # The programs' pages name the window's keys and where the README is.
+  for page in "${programs[@]}"; do
+    text=$(MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null)
+    for want in Ctrl+F5 Ctrl+Alt+F5 Alt+Enter Ctrl+F8 Ctrl+Pause pc.conf /share/doc/quarvel/README.md; do
+      [[ $text == *"$want"* ]] || fail "man $page does not say $want"
+    done
   done
 fi
 echo "install test: passed"
