@@ -16,6 +16,9 @@ namespace quarvel {
 namespace {
 
 constexpr const char* kVersion = "quarvel " QUARVEL_VERSION;
+// fraktal's table of views (0: the default overview) and its palette schemes.
+constexpr int kLastView = 31;
+constexpr int kLastScheme = 7;
 
 struct Options {
   // render
@@ -40,9 +43,9 @@ int WidthOfAspect(const std::string& aspect) {
   unsigned w = 0, h = 0;
   char tail = 0;
   if (std::sscanf(aspect.c_str(), "%u:%u%c", &w, &h, &tail) != 2 || w == 0 || h == 0 || w > 100000 || h > 100000)
-    throw Error("--aspect: \"" + aspect + "\" is not a shape W:H such as 4:3");
+    throw UsageError("--aspect: \"" + aspect + "\" is not a shape W:H such as 4:3");
   const long width = std::lround(static_cast<double>(kRows) * w / h);
-  if (width < 1 || width > 16384) throw Error("--aspect " + aspect + ": " + std::to_string(width) + " columns is out of range");
+  if (width < 1 || width > 16384) throw UsageError("--aspect " + aspect + ": " + std::to_string(width) + " columns is out of range");
   return static_cast<int>(width);
 }
 
@@ -53,7 +56,9 @@ int WidthOfView(uint8_t view) {
   return static_cast<int>(std::lround(static_cast<double>(shape) * kRows));
 }
 
-std::vector<int> NumberList(const std::string& text, const std::string& what, int all, const std::vector<int>& allList) {
+// A list such as 3,19,31 of numbers from low to high, or "all".
+std::vector<int> NumberList(const std::string& text, const std::string& what, int low, int high,
+                            const std::vector<int>& allList) {
   if (text == "all") return allList;
   std::vector<int> out;
   std::stringstream s(text);
@@ -61,11 +66,12 @@ std::vector<int> NumberList(const std::string& text, const std::string& what, in
   while (std::getline(s, item, ',')) {
     char* end = nullptr;
     const long v = std::strtol(item.c_str(), &end, 10);
-    if (item.empty() || *end != '\0' || v < 0 || v > all)
-      throw Error(what + ": \"" + item + "\" is not a number from 0 to " + std::to_string(all));
+    if (item.empty() || *end != '\0' || v < low || v > high)
+      throw UsageError(what + ": \"" + item + "\" is not a number from " + std::to_string(low) + " to " +
+                       std::to_string(high));
     out.push_back(static_cast<int>(v));
   }
-  if (out.empty()) throw Error(what + ": empty list");
+  if (out.empty()) throw UsageError(what + ": empty list");
   return out;
 }
 
@@ -89,10 +95,10 @@ void Render(const Options& o) {
 
 void Gallery(const Options& o) {
   std::vector<int> everyView;
-  for (int v = 1; v <= 31; ++v) everyView.push_back(v);
+  for (int v = 1; v <= kLastView; ++v) everyView.push_back(v);
   everyView.push_back(0);
-  const std::vector<int> views = NumberList(o.views, "--views", 255, everyView);
-  const std::vector<int> schemes = NumberList(o.schemes, "--schemes", 255, {1, 2, 3, 4, 5, 6, 7});
+  const std::vector<int> views = NumberList(o.views, "--views", 0, kLastView, everyView);
+  const std::vector<int> schemes = NumberList(o.schemes, "--schemes", 1, kLastScheme, {1, 2, 3, 4, 5, 6, 7});
   std::error_code ec;
   if (std::filesystem::exists(o.dir, ec) && !std::filesystem::is_directory(o.dir, ec))
     throw Error(o.dir + " is not a folder");
@@ -109,7 +115,7 @@ void Gallery(const Options& o) {
           "figcaption{font-size:13px;margin-top:4px;line-height:1.4}\n"
           "b{font-size:15px}\n</style></head><body>\n"
           "<h1>fraktal's views</h1>\n<p>Each picture as <code>quarvel render --view N --scheme S</code> makes it "
-          "(1024 &times; 768, the picture file fraktal would write). Views 0 and 32&ndash;255 are the default overview.</p>\n";
+          "(1024 &times; 768, the picture file fraktal would write). View 0 is the default overview.</p>\n";
   const std::string folder = o.dir.back() == '/' ? o.dir : o.dir + "/";
   // The colour indices do not depend on the scheme: each view is computed once.
   Progress progress("gallery");
@@ -220,12 +226,10 @@ int Main(int argc, char** argv) {
   app.require_subcommand(1);
 
   CLI::App* render = Sub(app, "render", "Compute one of fraktal's views as the picture file fraktal writes");
-  render->add_option("--view", o.view, "View number: 1..31 from fraktal's table, 0 and 32..255 the default overview")
-      ->check(CLI::Range(0, 255))
+  render->add_option("--view", o.view, "View number: 1..31 from fraktal's table, 0 the default overview")
+      ->check(CLI::Range(0, kLastView))
       ->capture_default_str();
-  render->add_option("--scheme", o.scheme, "Palette scheme 1..7 (others: all black, as in fraktal)")
-      ->check(CLI::Range(0, 255))
-      ->capture_default_str();
+  render->add_option("--scheme", o.scheme, "Palette scheme 1..7")->check(CLI::Range(1, kLastScheme))->capture_default_str();
   render->add_option("-o,--output", o.output, "Picture file to write (default X; left out when only --png is given)");
   render->add_option("--png", o.png, "Also write the picture as an indexed PNG");
   render->add_flag("--true-shape", o.trueShape,
@@ -286,6 +290,9 @@ int Main(int argc, char** argv) {
     std::string what = e.what();
     std::replace(what.begin(), what.end(), '\n', ' ');
     std::cerr << "quarvel: " << what << " (quarvel --help for usage)\n";
+    return 2;
+  } catch (const UsageError& e) {
+    std::cerr << "quarvel: " << e.what() << " (quarvel --help for usage)\n";
     return 2;
   } catch (const Error& e) {
     std::cerr << "quarvel: " << e.what() << "\n";

@@ -17,6 +17,10 @@ namespace quarvel {
 struct Error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A command line the command cannot take (exit code 2, as the parser's own).
+struct UsageError : Error {
+  using Error::Error;
+};
 
 // A 1024 x 768 picture: its palette and its pixel block (column-major, as in
 // the files: pixel (p, q) at 768 p + q).

@@ -57,22 +57,22 @@ std::vector<PaletteStep> ParseOps(const std::string& list) {
     const size_t blank = item.find_first_not_of(' ');
     item = blank == std::string::npos ? "" : item.substr(blank, item.find_last_not_of(' ') - blank + 1);
     const std::string bad = "--ops: bad item \"" + item + "\" (a palette key such as n, N, C or I, optionally *COUNT)";
-    if (item.empty() || !FindKey(item[0])) throw Error(bad);
+    if (item.empty() || !FindKey(item[0])) throw UsageError(bad);
     int times = 1;
     if (item.size() > 1) {
-      if (item[1] != '*' || item.size() < 3 || item.size() > 8) throw Error(bad);
+      if (item[1] != '*' || item.size() < 3 || item.size() > 8) throw UsageError(bad);
       times = 0;
       for (size_t i = 2; i < item.size(); ++i) {
-        if (item[i] < '0' || item[i] > '9') throw Error(bad);
+        if (item[i] < '0' || item[i] > '9') throw UsageError(bad);
         times = times * 10 + (item[i] - '0');
       }
-      if (times < 1) throw Error(bad);
+      if (times < 1) throw UsageError(bad);
     }
     out.push_back({item[0], times});
     pos = end + 1;
   }
   if (SlideRecords(out) > kMaxRecords)
-    throw Error("--ops: " + std::to_string(SlideRecords(out)) + " palettes, more than " + std::to_string(kMaxRecords));
+    throw UsageError("--ops: " + std::to_string(SlideRecords(out)) + " palettes, more than " + std::to_string(kMaxRecords));
   return out;
 }
 

@@ -252,10 +252,8 @@ TEST(Render, PictureAndPngOfAnyViewAndScheme) {
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"p.png"});  // only the PNG was asked for
   ExpectPngShows(ReadIndexedPng(dir / "p.png"), SchemeThree(), p.substr(kPaletteBytes));
 
-  // Views 0 and 32..255 are the default overview; view 1 in its own shape is narrow.
-  ASSERT_EQ(Quarvel(dir, {"render", "--view", "0", "-o", "a"}).code, 0);
-  ASSERT_EQ(Quarvel(dir, {"render", "--view", "255", "-o", "b", "--png", "b.png", "--true-shape"}).code, 0);
-  EXPECT_TRUE(ReadFile(dir / "a") == ReadFile(dir / "b"));
+  // View 0 is the default overview, drawn wide in its own shape; view 1 in its own shape is narrow.
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "0", "-o", "b", "--png", "b.png", "--true-shape"}).code, 0);
   EXPECT_EQ(ReadIndexedPng(dir / "b.png").width, 1114);  // 2.9 : 2 at 768 rows
   ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "--png", "v1.png", "--true-shape"}).code, 0);
   EXPECT_EQ(ReadIndexedPng(dir / "v1.png").width, 215);
@@ -263,40 +261,47 @@ TEST(Render, PictureAndPngOfAnyViewAndScheme) {
 
 TEST(Quarvel, ErrorsOfEverySubcommand) {
   const std::string& p = View27();
+  // Exit code 2: the command line (the views and schemes of fraktal's tables
+  // included); 1: a file.
   struct Case {
     std::vector<std::string> args;
     std::string message;
+    int code;
   };
   const Case cases[] = {
-      {{"render", "--view", "abc"}, "--view"},
-      {{"render", "--view", "256"}, "--view"},
-      {{"render", "--scheme", "-1"}, "--scheme"},
-      {{"render", "-o", "missing/X"}, "cannot write missing/X"},
-      {{"render", "-o", "folder"}, "cannot write folder"},
-      {{"render", "--bogus"}, "--bogus"},
-      {{}, "subcommand"},
-      {{"topng", "nothere"}, "cannot read nothere"},
-      {{"topng", "short"}, "short: 1000 bytes, neither a picture file"},
-      {{"topng", "P", "-o", "missing/p.png"}, "cannot write missing/p.png"},
-      {{"topng", "P", "--aspect", "4x3"}, "--aspect"},
-      {{"topng", "slide.SCR"}, "name its palette file with --pal"},
-      {{"topng", "slide.SCR", "--pal", "short", "--record", "1"}, "short: 1 palettes, no palette 1"},
-      {{"frompng", "short", "-o", "Y"}, "short: neither a PNG nor a JPEG"},
-      {{"frompng", "broken.png", "-o", "Y"}, "broken.png: not a readable PNG"},
-      {{"frompng", "nothere.jpg", "-o", "Y"}, "cannot read nothere.jpg"},
-      {{"frompng", "P"}, "--output"},
-      {{"frompng", "broken.png", "-o", "Y", "--fit", "zoom"}, "--fit"},
-      {{"slides", "short"}, "short: 1000 bytes, not a picture file"},
-      {{"slides", "slide.SCR"}, "786432 bytes, not a picture file"},
-      {{"slides", "P", "--ops", "q"}, "bad item \"q\""},
-      {{"slides", "P", "--ops", "n*0"}, "bad item \"n*0\""},
-      {{"slides", "P", "--ops", "n,,N"}, "bad item \"\""},
-      {{"slides", "P", "--ops", "C*200"}, "more than"},
-      {{"slides", "P", "-o", "missing/m"}, "cannot write missing/m"},
-      {{"gallery", "P"}, "P is not a folder"},
-      {{"gallery", "g", "--views", "300"}, "--views"},
-      {{"gallery", "g", "--schemes", "x"}, "--schemes"},
-      {{"render", "--threads", "5000"}, "--threads"},
+      {{"render", "--view", "abc"}, "--view", 2},
+      {{"render", "--view", "32"}, "--view: Value 32 not in range", 2},
+      {{"render", "--view", "256"}, "--view", 2},
+      {{"render", "--scheme", "8"}, "--scheme: Value 8 not in range", 2},
+      {{"render", "--scheme", "0"}, "--scheme", 2},
+      {{"render", "--scheme", "-1"}, "--scheme", 2},
+      {{"render", "-o", "missing/X"}, "cannot write missing/X", 1},
+      {{"render", "-o", "folder"}, "cannot write folder", 1},
+      {{"render", "--bogus"}, "--bogus", 2},
+      {{}, "subcommand", 2},
+      {{"topng", "nothere"}, "cannot read nothere", 1},
+      {{"topng", "short"}, "short: 1000 bytes, neither a picture file", 1},
+      {{"topng", "P", "-o", "missing/p.png"}, "cannot write missing/p.png", 1},
+      {{"topng", "P", "--aspect", "4x3"}, "--aspect", 2},
+      {{"topng", "slide.SCR"}, "name its palette file with --pal", 1},
+      {{"topng", "slide.SCR", "--pal", "short", "--record", "1"}, "short: 1 palettes, no palette 1", 1},
+      {{"frompng", "short", "-o", "Y"}, "short: neither a PNG nor a JPEG", 1},
+      {{"frompng", "broken.png", "-o", "Y"}, "broken.png: not a readable PNG", 1},
+      {{"frompng", "nothere.jpg", "-o", "Y"}, "cannot read nothere.jpg", 1},
+      {{"frompng", "P"}, "--output", 2},
+      {{"frompng", "broken.png", "-o", "Y", "--fit", "zoom"}, "--fit", 2},
+      {{"slides", "short"}, "short: 1000 bytes, not a picture file", 1},
+      {{"slides", "slide.SCR"}, "786432 bytes, not a picture file", 1},
+      {{"slides", "P", "--ops", "q"}, "bad item \"q\"", 2},
+      {{"slides", "P", "--ops", "n*0"}, "bad item \"n*0\"", 2},
+      {{"slides", "P", "--ops", "n,,N"}, "bad item \"\"", 2},
+      {{"slides", "P", "--ops", "C*200"}, "more than", 2},
+      {{"slides", "P", "-o", "missing/m"}, "cannot write missing/m", 1},
+      {{"gallery", "P"}, "P is not a folder", 1},
+      {{"gallery", "g", "--views", "32"}, "--views: \"32\" is not a number from 0 to 31", 2},
+      {{"gallery", "g", "--schemes", "0,7"}, "--schemes: \"0\" is not a number from 1 to 7", 2},
+      {{"gallery", "g", "--schemes", "x"}, "--schemes", 2},
+      {{"render", "--threads", "5000"}, "--threads", 2},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -309,7 +314,7 @@ TEST(Quarvel, ErrorsOfEverySubcommand) {
     const Outcome o = Quarvel(dir, c.args);
     std::string line = c.args.empty() ? "(none)" : c.args[0];
     for (size_t i = 1; i < c.args.size(); ++i) line += " " + c.args[i];
-    EXPECT_NE(o.code, 0) << line;
+    EXPECT_EQ(o.code, c.code) << line << ": " << o.err;
     EXPECT_NE(o.err.find(c.message), std::string::npos) << line << ": " << o.err;
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << line << ": one line, not " << o.err;
     EXPECT_EQ(o.out, "") << line;
