@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package of the tool set into build-deb/: quarvel_*.deb
+# and its -dbgsym package, with debhelper from a copy of the sources (the
+# files git knows, as they stand) and packaging/debian/, then checks it with
+# lintian (errors fail). Usage: tools/build-deb.sh
+# DEBFULLNAME and DEBEMAIL name the maintainer; QUARVEL_HOMEPAGE the home page.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=(debhelper dpkg-dev fakeroot lintian)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+sudo=""
+[[ $(id -u) -ne 0 ]] && sudo="sudo"
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+tools/install-deps.sh
+
+version=$(sed -n 's/^project(quarvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+maintainer="${DEBFULLNAME:-Quarvel developers} <${DEBEMAIL:-quarvel@users.noreply.github.com}>"
+homepage="${QUARVEL_HOMEPAGE:-https://github.com/quarvel/quarvel94}"
+out=build-deb
+src=$out/quarvel-$version
+rm -rf "$out"
+mkdir -p "$src"
+git ls-files -z --cached --others --exclude-standard | grep -zv '^packaging/' |
+  xargs -0 tar -c --no-recursion -f - | tar -x -C "$src"
+cp -r packaging/debian "$src/debian"
+sed -i "s|@MAINTAINER@|$maintainer|; s|@HOMEPAGE@|$homepage|" "$src/debian/control" "$src/debian/copyright"
+cat > "$src/debian/changelog" <<CHANGES
+quarvel ($version) unstable; urgency=medium
+
+  * The tool set as of commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown).
+
+ -- $maintainer  $(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
+CHANGES
+(cd "$src" && DEB_BUILD_OPTIONS="parallel=${QUARVEL_JOBS:-$(nproc)}" dpkg-buildpackage -b -us -uc)
+rm -rf "$src"
+ls -l "$out"/*.deb
+lintian --fail-on error "$out"/quarvel_"$version"_*.changes
