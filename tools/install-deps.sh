@@ -16,7 +16,7 @@ web=no
 arm64=no
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(libgtest-dev googletest libbenchmark-dev gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
+    --tests) packages+=(libgtest-dev googletest libbenchmark-dev desktop-file-utils appstream debhelper fakeroot lintian gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --web) packages+=(emscripten chromium); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
     *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --web, --arm64)" >&2; exit 2 ;;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
 # the web page in headless chromium, a build without tests installed into an
-# empty prefix, the tests with the software extended reals and on arm64
+# empty prefix, the Debian package and lintian, the tests with the software extended reals and on arm64
 # under emulation, the same tests again under AddressSanitizer and UBSan,
 # and each fuzz target for 20 s.
 set -euo pipefail
@@ -19,6 +19,9 @@ bash tools/test-web.sh build
 # A build without tests (needs no GoogleTest), installed and run from another folder.
 tools/build.sh build-notest -DBUILD_TESTING=OFF
 bash tests/install/install_test.sh build-notest
+# The Debian package, checked by lintian (the launchers and the AppStream
+# metadata were validated by ctest above, label desktop).
+bash tools/build-deb.sh
 # The extended reals in integers instead of the x87: the suite again (the
 # full-resolution sameness runs, plain loop against every kernel, only with
 # the x87, where the plain loop is fast enough).
