@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window test under Xvfb,
 # the web page in headless chromium, a build without tests installed into an
-# empty prefix, the Debian package and lintian, the tests with the software extended reals and on arm64
-# under emulation, the same tests again under AddressSanitizer and UBSan,
-# and each fuzz target for 20 s.
+# empty prefix, the Debian package and lintian, the tests with the software
+# extended reals and on arm64 under emulation, the same tests again under
+# AddressSanitizer and UBSan, and each fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The processor, and which of the certified kernel's instruction sets it has
