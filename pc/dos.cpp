@@ -35,6 +35,13 @@ int OpenFiles::Add(int fd, std::string dosName, bool writing) {
   return static_cast<int>(slots_.size() - 1);
 }
 
+void OpenFiles::TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder) {
+  if (!toldMissing_.insert(key).second) return;
+  std::cerr << who_ << ": " << dosName << ": no such file";
+  if (!driveFolder.empty()) std::cerr << " on drive C: (the folder " << driveFolder << ")";
+  std::cerr << "\n";
+}
+
 void OpenFiles::AllowFast(int handle) {
   OpenFile* f = Get(handle);
   if (!f || !f->writing || f->failed || f == fast_) return;
@@ -301,6 +308,12 @@ static void Open(File& f, uint16_t recSize, bool create) {
     LastError() = 0;
   } else {
     LastError() = err;
+    if (err == kFileNotFound) {
+      const bool hostPath = !f.name.empty() && f.name.front() == '/';
+      std::string key;
+      for (char32_t c : Folded(path)) key += pc::Utf8(c);
+      pc::M().files().TellMissing(key, f.name, hostPath ? "" : Real(pc::M().config().driveC));
+    }
   }
   pc::M().TraceEvent("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,17 @@ class OpenFiles {
   bool Flush(OpenFile& f);
   bool Close(int handle);
   void CloseAll();
+  // Tells on standard error, once per file (key: its host path, which names
+  // that differ only in case share), that a file the program opened to read
+  // is not there: the DOS name and the host folder that is drive C: (none
+  // for a host path).
+  void TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder);
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
   std::string who_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
+  std::set<std::string> toldMissing_;
   // AppendByte's file: while there is one, its bytes pending end at
   // fastNext_, not at its `pending`, which EndFast brings up to date.
   void EndFast();

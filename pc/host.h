@@ -47,7 +47,8 @@ class Host {
 std::unique_ptr<Host> MakeHeadlessHost();
 // Opens the window; on failure returns null and sets error to one line.
 std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error);
-// True when a graphical display can be opened here.
-bool WindowAvailable();
+// True when a graphical display can be opened here; else why sets why not,
+// in a few words.
+bool WindowAvailable(std::string& why);
 
 }  // namespace pc

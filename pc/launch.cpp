@@ -99,8 +99,12 @@ int Run(const Program& program, int argc, char** argv) {
       std::cerr << program.name << ": " << error << "\n";
       return pc::kExitBadSetting;
     }
-  } else if (config->display == pc::Display::Auto && pc::WindowAvailable()) {
-    host = pc::MakeWindowHost(program.name, *config, error);
+  } else if (config->display == pc::Display::Auto) {
+    // The default: a window where one can open, else headless, which is said
+    // first, since keys then come from the key script alone.
+    std::string why;
+    if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why);
+    if (!host) std::cerr << program.name << ": no window (" << why << "); the run goes on headless\n";
   }
   if (!host) host = HeadlessHost(program, *config, error);
   if (!host) {

@@ -4,6 +4,7 @@
 // lib/quarvel of the tree it is installed into.
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pc/host.h"
@@ -55,9 +56,25 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& con
   return std::unique_ptr<Host>(host);
 }
 
-bool WindowAvailable() {
+bool WindowAvailable(std::string& why) {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != 0;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    why = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+  }
   WindowModule& m = Module();
-  return m.open && m.available();
+  if (!m.open) {
+    why = "the window cannot be loaded: " + m.error;
+    return false;
+  }
+  if (!m.available()) {
+    why = "no display can be opened";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace pc

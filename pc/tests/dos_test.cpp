@@ -65,6 +65,40 @@ TEST(Dos, RecordReadsOfShortMissingAndLongFiles) {
   });
 }
 
+TEST(Dos, AMissingFileIsToldOncePerNameWithDriveCsFolder) {
+  TempDir dir;
+  WriteFile(dir / "F", "x");
+  std::filesystem::create_directory(dir / "Sub");
+  std::string told;
+  OnDriveC(dir.path(), [&told] {
+    dos::File f;
+    ::testing::internal::CaptureStderr();
+    // Each name: found or not. A missing file is told once (a name that
+    // differs only in case is the same file); a new file, a folder or a name
+    // on another drive is no missing file.
+    const struct {
+      const char* name;
+      bool create;
+      bool found;
+    } opens[] = {
+        {"nosuchfile.xyz", false, false}, {"NOSUCHFILE.XYZ", false, false}, {"nosuchfile.xyz", false, false},
+        {"sub\\gone\\X", false, false}, {"../../q/PHOTO", false, false},  {"/nonexistent-host-file", false, false},
+        {"f", false, true},                {"new", true, true},               {"sub", false, false},
+        {"a:\\X", false, false},
+    };
+    for (const auto& o : opens) {
+      dos::Assign(f, o.name);
+      o.create ? dos::Rewrite(f, 1) : dos::Reset(f, 1);
+      EXPECT_EQ(dos::IOResult() == 0, o.found) << o.name;
+      dos::Close(f);
+    }
+    told = ::testing::internal::GetCapturedStderr();
+  });
+  const std::string drive = " on drive C: (the folder " + std::filesystem::canonical(dir.path()).string() + ")\n";
+  EXPECT_EQ(told, "test: nosuchfile.xyz: no such file" + drive + "test: sub\\gone\\X: no such file" + drive +
+                      "test: ../../q/PHOTO: no such file" + drive + "test: /nonexistent-host-file: no such file\n");
+}
+
 TEST(Dos, CreateReplacesAMatchingFileAndEveryEndKeepsWhatWasWritten) {
   TempDir dir;
   WriteFile(dir / "x", std::string(5000, 'a'));

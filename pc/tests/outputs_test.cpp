@@ -33,6 +33,8 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
     std::filesystem::create_directories(dir / "shots/0001.png");
     std::filesystem::create_directories(dir / "fifo");
     ASSERT_EQ(::mkfifo((dir / "fifo/0001.txt").c_str(), 0666), 0);
+    WriteFile(dir / "mandl00v.SCR", std::string(1024 * 768, '\0'));  // no missing file to tell of
+    WriteFile(dir / "mandl00v.PAL", std::string(768, '\0'));
     const std::string value = c.value[0] == '/' ? c.value : dir / c.value;
     Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(),
                            {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<esc>"}, {c.setting, value}});

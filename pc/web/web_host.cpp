@@ -228,6 +228,6 @@ std::unique_ptr<Host> MakeWindowHost(const std::string&, const Config& config, s
   return std::make_unique<WebHost>(config);
 }
 
-bool WindowAvailable() { return true; }
+bool WindowAvailable(std::string&) { return true; }
 
 }  // namespace pc
