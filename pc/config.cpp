@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace pc {
 
@@ -280,23 +281,109 @@ const std::vector<Setting>& Settings() {
   return table;
 }
 
+std::string SettingsFilePath(const std::function<const char*(const char*)>& lookup) {
+  const char* xdg = lookup("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/quarvel/pc.conf";  // a relative one is ignored
+  const char* home = lookup("HOME");
+  if (home && home[0] == '/') return std::string(home) + "/.config/quarvel/pc.conf";
+  return "";
+}
+
+namespace {
+
+// The settings file's lines NAME=value (blanks around either ignored), each
+// with its line number. A missing file holds no settings; one that cannot be
+// read, or a line that is not a setting, is an error naming file and line.
+struct FileSetting {
+  std::string value;
+  int line;
+};
+bool ReadSettingsFile(const std::string& path, std::map<std::string, FileSetting>& out, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return true;
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 24)) {
+    error = "the settings file " + path + " cannot be read (" +
+            (fd < 0 ? std::strerror(errno) : !S_ISREG(st.st_mode) ? "not a file" : "too long") + ")";
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "the settings file " + path + " cannot be read (" + std::strerror(errno) + ")";
+      ::close(fd);
+      return false;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  const auto trim = [](std::string s) {
+    const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+  };
+  int number = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = trim(text.substr(at, end - at));
+    at = end + 1;
+    ++number;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    const std::string name = trim(line.substr(0, eq));
+    bool known = false;
+    for (const Setting& s : Settings()) known = known || name == s.name;
+    if (eq == std::string::npos || !known) {
+      error = path + ", line " + std::to_string(number) + ": " +
+              (eq == std::string::npos ? "not NAME=value: " + Quoted(line) : "no setting " + Quoted(name));
+      return false;
+    }
+    out[name] = {trim(line.substr(eq + 1)), number};
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error) {
   Config c;
   std::error_code ec;
   c.driveC = std::filesystem::current_path(ec).string();
   if (ec) c.driveC = ".";
+  const std::string filePath = SettingsFilePath(lookup);
+  std::map<std::string, FileSetting> file;
+  if (!filePath.empty() && !ReadSettingsFile(filePath, file, error)) return std::nullopt;
+  // A setting's value: the environment's, else the file's (where the
+  // environment sets neither it nor the setting it excludes, or is
+  // excluded by); where from: empty for the environment, else file and line.
+  const auto value = [&](const char* name, std::string& from) -> const char* {
+    from.clear();
+    if (const char* v = lookup(name)) return v;
+    for (const Setting& s : Settings())
+      if ((s.excludes && std::string(s.excludes) == name && lookup(s.name)) ||
+          (std::string(s.name) == name && s.excludes && lookup(s.excludes)))
+        return nullptr;
+    auto it = file.find(name);
+    if (it == file.end()) return nullptr;
+    from = filePath + ", line " + std::to_string(it->second.line) + ": ";
+    return it->second.value.c_str();
+  };
   for (const Setting& s : Settings()) {
-    const char* v = lookup(s.name);
+    std::string from, fromOther;
+    const char* v = value(s.name, from);
     if (!v) continue;
-    if (s.excludes && lookup(s.excludes)) {
-      error = std::string(s.name) + " and " + s.excludes + ": set only one of them";
+    if (s.excludes && value(s.excludes, fromOther)) {
+      error = (fromOther.empty() ? from : fromOther) + s.name + " and " + s.excludes + ": set only one of them";
       return std::nullopt;
     }
     std::string why;
     if (!s.apply(c, v, why)) {
-      error = why.empty() ? std::string(s.name) + ": bad value " + Quoted(v) + " (expected " + s.values + ")"
-                          : std::string(s.name) + ": " + why;
+      error = from + (why.empty() ? std::string(s.name) + ": bad value " + Quoted(v) + " (expected " + s.values + ")"
+                                  : std::string(s.name) + ": " + why);
       return std::nullopt;
     }
   }

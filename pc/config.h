@@ -49,10 +49,16 @@ struct Setting {
 // row here (pc/config.cpp) and its field in Config.
 const std::vector<Setting>& Settings();
 
+// The settings file: $XDG_CONFIG_HOME/quarvel/pc.conf, else
+// $HOME/.config/quarvel/pc.conf, through lookup; empty when neither is set.
+std::string SettingsFilePath(const std::function<const char*(const char*)>& lookup);
+
 // Reads the settings through lookup (getenv for a real run) by walking
-// Settings(), then checks the outputs they name (CheckOutputs); an unset
-// setting keeps its default. On a bad setting returns nothing and sets error
-// to one line naming it. Creates and changes nothing.
+// Settings(), each from the environment or else from the settings file
+// (lines NAME=value, # comments), then checks the outputs they name
+// (CheckOutputs); an unset setting keeps its default. On a bad setting
+// returns nothing and sets error to one line naming it (and the file and
+// line it stands on). Creates and changes nothing.
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error);
 

@@ -224,9 +224,13 @@ inline Outcome RunProgram(const std::string& binDir, const std::string& name, co
   std::vector<std::string> envStrings;
   for (char** e = environ; *e; ++e) {
     std::string s = *e;
-    if (s.rfind("PC_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0) continue;
+    if (s.rfind("PC_", 0) == 0 || s.rfind("DISPLAY=", 0) == 0 || s.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+        s.rfind("XDG_CONFIG_HOME=", 0) == 0)
+      continue;
     envStrings.push_back(s);
   }
+  // No settings file of the user's: one only where the test names a folder.
+  if (!env.count("XDG_CONFIG_HOME")) envStrings.push_back("XDG_CONFIG_HOME=" + dir + "/.no-settings");
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& s : envStrings) envp.push_back(s.data());

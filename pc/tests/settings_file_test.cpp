@@ -1,0 +1,115 @@
+// The settings file, $XDG_CONFIG_HOME/quarvel/pc.conf: the same settings as
+// the environment, which overrides it; a bad line names the file and line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "pc/config.h"
+#include "pc/testing.h"
+
+using namespace pc::testing;
+
+namespace {
+
+std::optional<pc::Config> Read(const std::map<std::string, std::string>& env, std::string& error) {
+  return pc::ReadConfig(
+      [&](const char* n) -> const char* {
+        auto it = env.find(n);
+        return it == env.end() ? nullptr : it->second.c_str();
+      },
+      error);
+}
+
+TEST(SettingsFile, WhereItIs) {
+  const auto path = [](const std::map<std::string, std::string>& env) {
+    return pc::SettingsFilePath([&](const char* n) -> const char* {
+      auto it = env.find(n);
+      return it == env.end() ? nullptr : it->second.c_str();
+    });
+  };
+  EXPECT_EQ(path({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}), "/c/quarvel/pc.conf");
+  EXPECT_EQ(path({{"HOME", "/h"}}), "/h/.config/quarvel/pc.conf");
+  EXPECT_EQ(path({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}}), "/h/.config/quarvel/pc.conf") << "a relative one is ignored";
+  EXPECT_EQ(path({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}), "/h/.config/quarvel/pc.conf");
+  EXPECT_EQ(path({}), "");
+}
+
+TEST(SettingsFile, ReadUnderTheEnvironment) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "quarvel");
+  WriteFile(dir / "keys", "x<esc>");
+  const std::string file = (dir / "quarvel/pc.conf");
+  struct Case {
+    const char* what;
+    std::string text;                           // the file's lines
+    std::map<std::string, std::string> env;     // besides XDG_CONFIG_HOME
+    std::string error;                          // empty: read, and check holds
+    std::function<bool(const pc::Config&)> check;
+  } cases[] = {
+      {"comments, blank lines and blanks around names and values",
+       "# mine\n\n  PC_SCALE = pixel\r\nPC_FPU=no\n#PC_GRAPHICS=none\n", {}, "",
+       [](const pc::Config& c) { return c.scale == pc::Scale::Pixel && !c.fpu && c.graphics == pc::GraphicsHw::Vga640x480; }},
+      {"the environment overrides the file", "PC_FPU=no\nPC_UPLOAD_MS=7\n", {{"PC_FPU", "yes"}}, "",
+       [](const pc::Config& c) { return c.fpu && c.uploadMs == 7; }},
+      {"the environment's key script overrides the file's other one", "PC_KEYS_FILE=" + (dir / "keys") + "\n",
+       {{"PC_KEYS", "ab"}}, "", [](const pc::Config& c) { return c.keys == pc::KeyScript("ab") && c.keysFile.empty(); }},
+      {"a later line wins", "PC_FPU=no\nPC_FPU=yes\n", {}, "", [](const pc::Config& c) { return c.fpu; }},
+      {"no file", "", {}, "", [](const pc::Config& c) { return c.fpu; }},
+      {"a bad value", "# x\nPC_FULLSCREEN=yes\nPC_FPU=perhaps\n", {},
+       file + ", line 3: PC_FPU: bad value \"perhaps\" (expected yes or no)", {}},
+      {"a bad value the environment overrides", "PC_FPU=perhaps\n", {{"PC_FPU", "no"}}, "",
+       [](const pc::Config& c) { return !c.fpu; }},
+      {"no such setting", "PC_FPU=no\nPC_SCALLE=crt\n", {}, file + ", line 2: no setting \"PC_SCALLE\"", {}},
+      {"a setting of the environment's own", "HOME=/x\n", {}, file + ", line 1: no setting \"HOME\"", {}},
+      {"not NAME=value", "\nPC_FPU no\n", {}, file + ", line 2: not NAME=value: \"PC_FPU no\"", {}},
+      {"both key scripts in the file", "PC_KEYS=x\nPC_KEYS_FILE=" + (dir / "keys") + "\n", {},
+       file + ", line 2: PC_KEYS and PC_KEYS_FILE: set only one of them", {}},
+      {"a bad key script", "PC_KEYS=<nokey>\n", {}, file + ", line 1: PC_KEYS: ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(file);
+    if (!c.text.empty()) WriteFile(file, c.text);
+    std::map<std::string, std::string> env = c.env;
+    env["XDG_CONFIG_HOME"] = dir.path();
+    std::string error;
+    const auto config = Read(env, error);
+    if (c.error.empty()) {
+      ASSERT_TRUE(config) << error;
+      EXPECT_TRUE(c.check(*config));
+    } else {
+      EXPECT_FALSE(config);
+      EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+    }
+  }
+  // A folder where the file would be cannot be read.
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  std::string error;
+  EXPECT_FALSE(Read({{"XDG_CONFIG_HOME", dir.path()}}, error));
+  EXPECT_EQ(error, "the settings file " + file + " cannot be read (not a file)");
+}
+
+#ifdef QUARVEL_BIN_DIR
+// A real run reads the file of its environment's XDG_CONFIG_HOME; a bad line
+// stops it with code 4 before anything runs.
+TEST(SettingsFile, AProgramReadsItAndABadLineStopsIt) {
+  TempDir config, dir;
+  std::filesystem::create_directories(config / "quarvel");
+  WriteFile(config / "quarvel/pc.conf", "PC_DISPLAY=headless\nPC_KEYS=x\nPC_TRACE=" + (dir / "trace") + "\n");
+  Outcome o = RunProgram(QUARVEL_BIN_DIR, "ringe", dir.path(), {{"XDG_CONFIG_HOME", config.path()}});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(std::filesystem::exists(dir / "trace"));
+
+  WriteFile(config / "quarvel/pc.conf", "PC_DISPLAY=headless\nPC_GRAPHICS=vga\n");
+  std::filesystem::remove(dir / "trace");
+  o = RunProgram(QUARVEL_BIN_DIR, "ringe", dir.path(), {{"XDG_CONFIG_HOME", config.path()}, {"PC_KEYS", "x"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "ringe: " + (config / "quarvel/pc.conf") +
+                       ", line 2: PC_GRAPHICS: bad value \"vga\" (expected 640x480, 640x350, 640x200 or none)\n");
+}
+#endif
+
+}  // namespace
