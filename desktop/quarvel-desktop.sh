@@ -15,4 +15,4 @@ here=$(dirname "$(readlink -f "$0")")
 drive="${XDG_DATA_HOME:-$HOME/.local/share}/quarvel/C"
 mkdir -p "$drive"
 cd "$drive"
-exec "$here/../../bin/$program" "$@"
+exec "$here/$program" "$@"

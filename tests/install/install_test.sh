@@ -12,7 +12,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 programs=(fraktal palshow diashow unkraut ringe)
-for f in "${programs[@]/#/bin/}" bin/quarvel lib/quarvel/libpc_window.so share/doc/quarvel/README.md \
+for f in "${programs[@]/#/bin/}" bin/quarvel bin/quarvel-desktop lib/quarvel/libpc_window.so share/doc/quarvel/README.md \
          share/doc/quarvel/LICENSE share/man/man1/quarvel.1 "${programs[@]/#/share/man/man1/}"; do
   [[ $f == share/man/man1/* && $f != *.1 ]] && f=$f.1
   [[ -e $prefix/$f ]] || fail "$f was not installed"
@@ -66,28 +66,28 @@ for p in "${programs[@]}"; do
            share/icons/hicolor/{48x48,64x64,256x256}/apps/$id.png; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
   done
-  grep -q "^Exec=/.*/lib/quarvel/quarvel-desktop $p\$" "$prefix/share/applications/$id.desktop" ||
+  grep -q "^Exec=quarvel-desktop $p\$" "$prefix/share/applications/$id.desktop" ||
     fail "$id.desktop does not start $p through the launcher"
 done
 home=$tmp/home
 mkdir "$home"
 launch() {  # launch KEYS PROGRAM: as the menu starts it, headless, with a trace
   (cd / && env -u XDG_DATA_HOME HOME="$home" PC_DISPLAY=headless PC_KEYS="$1" PC_TRACE="$tmp/trace" \
-    "$prefix/lib/quarvel/quarvel-desktop" "$2" </dev/null)
+    "$prefix/bin/quarvel-desktop" "$2" </dev/null)
 }
 launch x fraktal || fail "fraktal from the launcher ended with $?"
 [[ $(stat -c %s "$home/.local/share/quarvel/C/X") == 787200 ]] || fail "the launcher's fraktal left no X in ~/.local/share/quarvel/C"
 launch 'x<esc>' palshow || fail "palshow from the launcher ended with $?"
 grep -q '^open .*X read .*-> ok' "$tmp/trace" || fail "palshow from the launcher did not open X: $(grep '^open' "$tmp/trace")"
 rc=0
-"$prefix/lib/quarvel/quarvel-desktop" nosuch 2>/dev/null || rc=$?
+"$prefix/bin/quarvel-desktop" nosuch 2>/dev/null || rc=$?
 [[ $rc == 2 ]] || fail "the launcher took an unknown program (exit $rc)"
 
 mv "$prefix" "$tmp/moved"
 window_check "$tmp/moved"
 
 if command -v man >/dev/null; then
-  for page in quarvel "${programs[@]}"; do
+  for page in quarvel quarvel-desktop "${programs[@]}"; do
     MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep '^NAME' >/dev/null || fail "man -l $page.1"
   done
   # The programs' pages name the window's keys and where the README is.
