@@ -10,7 +10,7 @@
 
 #include "pc/host.h"
 #include "pc/machine.h"
-#include "pc/window/window_module.h"
+#include "pc/window_module.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Pacing of colour-register uploads: a steady cadence that does not drift.
 #include <gtest/gtest.h>
 
-#include "pc/window/pacing.h"
+#include "pc/pacing.h"
 
 namespace pc {
 namespace {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes pc/extended_trig_tables.inc: the bits of 2/pi and pi/2 that the
+"""Writes pc/devices/extended_trig_tables.inc: the bits of 2/pi and pi/2 that the
 sine and cosine of the extended reals need, computed here with integers
 (Machin's formula)."""
 import pathlib
@@ -43,7 +43,7 @@ def main():
     for i in range(0, len(pi_limbs), 4):
         out.append("    " + " ".join(f"0x{v:016X}u," for v in pi_limbs[i:i + 4]))
     out.append("};")
-    path = pathlib.Path(__file__).resolve().parents[2] / "pc" / "extended_trig_tables.inc"
+    path = pathlib.Path(__file__).resolve().parents[2] / "pc" / "devices" / "extended_trig_tables.inc"
     path.write_text("\n".join(out) + "\n")
 
 

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Generates pc/font8x16.cpp: the 8 x 16 glyphs of code page 437 from the
+"""Generates pc/monitor/font8x16.cpp: the 8 x 16 glyphs of code page 437 from the
 16-row VGA console fonts of Debian's console-setup (public domain).
 
 Usage: make_font8x16.py [fonts_dir] [out.cpp]
 Defaults: /usr/share/consolefonts (Debian package console-setup-linux) and
-pc/font8x16.cpp in this script's repository.
+pc/monitor/font8x16.cpp in this script's repository.
 
-The byte -> code point table is read from pc/cp437.cpp so the font and the
+The byte -> code point table is read from pc/monitor/cp437.cpp so the font and the
 text conversion can never disagree. For each code point the first font in
 FONTS that has it gives the glyph; the two that none has are drawn by hand.
 """
@@ -18,7 +18,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 FONT_DIR = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/usr/share/consolefonts")
-OUT = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ROOT / "pc" / "font8x16.cpp")
+OUT = pathlib.Path(sys.argv[2] if len(sys.argv) > 2 else ROOT / "pc" / "monitor" / "font8x16.cpp")
 
 # FullGreek comes first: it draws the double lines and the triangles with
 # their own glyphs, where the Uni fonts' tables send them to the single line
@@ -42,7 +42,7 @@ HAND_DRAWN = {
 
 
 def cp437_table():
-    src = (ROOT / "pc" / "cp437.cpp").read_text()
+    src = (ROOT / "pc" / "monitor" / "cp437.cpp").read_text()
     body = re.search(r"kToUnicode\s*=\s*\{(.*?)\};", src, re.S).group(1)
     body = re.sub(r"//[^\n]*", "", body)
     table = [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]+)", body)]

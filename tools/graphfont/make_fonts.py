@@ -8,7 +8,7 @@
   bold_font.inc     the stroked font image "BOLD": the Hershey Roman triplex
                     face (hershey-fonts-data, rowmant.jhf), codes 32..127.
 
-Run:  python3 tools/graphfont/make_fonts.py [out_dir]   (default pc/graph/fonts)
+Run:  python3 tools/graphfont/make_fonts.py [out_dir]   (default pc/software/include/pc/graph/fonts)
 """
 import gzip
 import os
@@ -43,9 +43,9 @@ def read_psf1(path):
 
 
 def cp437_table():
-    """Byte -> code point, read from pc/cp437.cpp so that font and text agree."""
+    """Byte -> code point, read from pc/monitor/cp437.cpp so that font and text agree."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    src = open(os.path.join(root, "pc", "cp437.cpp")).read()
+    src = open(os.path.join(root, "pc", "monitor", "cp437.cpp")).read()
     body = re.search(r"kToUnicode\s*=\s*\{(.*?)\};", src, re.S).group(1)
     body = re.sub(r"//[^\n]*", "", body)
     table = [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]+)", body)]
@@ -153,6 +153,6 @@ def bold_font(out):
 
 if __name__ == "__main__":
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
-        os.path.dirname(__file__), "..", "..", "pc", "graph", "fonts")
+        os.path.dirname(__file__), "..", "..", "pc", "software", "include", "pc", "graph", "fonts")
     default_font(out)
     bold_font(out)

@@ -1,4 +1,4 @@
-#include "pc/window/frame_handoff.h"
+#include "pc/frame_handoff.h"
 
 #include <cstring>
 #include <utility>

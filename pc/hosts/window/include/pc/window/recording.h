@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "pc/config.h"
+#include "pc/monitor.h"
 #include "pc/recorder.h"
 
 namespace pc {

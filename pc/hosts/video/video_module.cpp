@@ -14,7 +14,7 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "pc/video/video_module.h"
+#include "pc/video_module.h"
 
 struct QuarvelVideo {
   AVFormatContext* format = nullptr;

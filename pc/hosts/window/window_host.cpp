@@ -25,11 +25,11 @@
 #include "pc/recorder.h"
 #include "pc/render.h"
 #include "pc/window/capture.h"
-#include "pc/window/frame_handoff.h"
+#include "pc/frame_handoff.h"
 #include "pc/window/keymap.h"
 #include "pc/window/recording.h"
 #include "pc/window/speaker.h"
-#include "pc/window/window_module.h"
+#include "pc/window_module.h"
 
 namespace pc {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/config.h"
+#include "pc/monitor.h"
 #include "pc/screen.h"
 
 struct QuarvelVideo;

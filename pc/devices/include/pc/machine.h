@@ -17,7 +17,7 @@
 #include "pc/key.h"
 #include "pc/keyscript.h"
 #include "pc/screen.h"
-#include "pc/window/pacing.h"
+#include "pc/pacing.h"
 
 namespace pc {
 

@@ -13,11 +13,11 @@ endif()
 add_compile_options(${QUARVEL_WEB_COMMON})
 # size_t is 32 bits here: clang's -Wconversion would flag every 64-bit index.
 add_compile_options(-Wno-shorten-64-to-32
-  "SHELL:-include ${PROJECT_SOURCE_DIR}/pc/web/std_compat.h")
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/pc/hosts/web/include/pc/web/std_compat.h")
 set(CMAKE_EXECUTABLE_SUFFIX ".js")
 
 function(quarvel_web_program name)
-  set(web ${PROJECT_SOURCE_DIR}/pc/web)
+  set(web ${PROJECT_SOURCE_DIR}/pc/hosts/web)
   target_link_options(${name} PRIVATE ${QUARVEL_WEB_COMMON}
     -sENVIRONMENT=worker
     -sEXIT_RUNTIME=1

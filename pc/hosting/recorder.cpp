@@ -5,7 +5,7 @@
 #include "pc/modules.h"
 #include "pc/monitor.h"
 #include "pc/render.h"
-#include "pc/video/video_module.h"
+#include "pc/video_module.h"
 
 namespace pc {
 namespace {

@@ -14,7 +14,7 @@
 namespace extended_detail {
 namespace {
 
-#include "pc/extended_trig_tables.inc"
+#include "extended_trig_tables.inc"
 
 // 64 bits of 2/pi, the first of weight 2^-firstBit; bits before the binary
 // point and past the table are 0.

@@ -9,7 +9,7 @@
 
 #include "pc/host.h"
 #include "pc/modules.h"
-#include "pc/window/window_module.h"
+#include "pc/window_module.h"
 
 namespace pc {
 

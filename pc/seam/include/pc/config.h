@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "pc/keyscript.h"
+#include "pc/monitor.h"
 
 namespace pc {
 
 enum class Display { Auto, Window, Headless };
 enum class GraphicsHw { Vga640x480, Ega640x350, Cga640x200, None };
-// How a window or a video scales the screen (see DrawScaled).
-enum class Scale { Sharp, Pixel, Smooth, Crt };
 
 struct Config {
   Display display = Display::Auto;

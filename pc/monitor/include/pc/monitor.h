@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/config.h"
 #include "pc/render.h"
 
 namespace pc {
+
+// How a window or a video scales the screen (see DrawScaled).
+enum class Scale { Sharp, Pixel, Smooth, Crt };
 
 struct ViewRect {
   int x = 0, y = 0, w = 0, h = 0;

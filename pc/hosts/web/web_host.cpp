@@ -24,7 +24,7 @@
 #include "pc/monitor.h"
 #include "pc/render.h"
 #include "pc/web/keymap.h"
-#include "pc/window/frame_handoff.h"
+#include "pc/frame_handoff.h"
 
 extern "C" {
 // host_library.js
