@@ -11,6 +11,7 @@
 
 #include "pc/files.h"
 #include "pc/io.h"
+#include "pc/keys_out.h"
 #include "pc/render.h"
 #include "pc/sound.h"
 #include "pc/trace.h"
@@ -87,6 +88,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
 }
 
 Machine::~Machine() {
+  keysOut_.reset();
   if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
 }
@@ -99,15 +101,21 @@ void Machine::OpenOutputs() {
     const std::string& path;
     int* fd;
   };
-  int traceFd = -1;
-  Output outputs[] = {{"PC_TRACE", config_.tracePath, &traceFd}, {"PC_WAV", config_.wavPath, &wavFd_}};
+  int traceFd = -1, keysFd = -1;
+  Output outputs[] = {{"PC_TRACE", config_.tracePath, &traceFd},
+                      {"PC_WAV", config_.wavPath, &wavFd_},
+                      {"PC_KEYS_OUT", config_.keysOutPath, &keysFd}};
+  auto closeOpened = [&] {
+    if (traceFd >= 0) io::Close(traceFd);
+    if (keysFd >= 0) io::Close(keysFd);
+  };
   for (bool regular : {false, true}) {
     for (auto& o : outputs) {
       if (o.path.empty() || IsRegularOrMissing(o.path) != regular) continue;
       *o.fd = OpenOutputFile(o.path);
       if (*o.fd < 0) {
         startError_ = std::string(o.setting) + ": cannot write \"" + o.path + "\" (" + std::strerror(errno) + ")";
-        if (traceFd >= 0) io::Close(traceFd);
+        closeOpened();
         return;
       }
     }
@@ -115,12 +123,13 @@ void Machine::OpenOutputs() {
   if (!config_.shotsDir.empty()) {
     if (!MakeFolders(config_.shotsDir)) {
       startError_ = "PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")";
-      if (traceFd >= 0) io::Close(traceFd);
+      closeOpened();
       return;
     }
     shotsOn_ = true;
   }
   if (traceFd >= 0) trace_ = std::make_unique<Trace>(traceFd, config_.tracePath, programName_);
+  keysOut_ = std::make_unique<KeysOut>(keysFd, config_.keysOutPath, programName_);
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -183,8 +192,8 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     // Each upload takes its time, so runs of uploads show as the animations
     // they were; in short steps, so that a closed window or a Ctrl-Break
     // ends the wait at once.
-    uint64_t due = host_.Ticks() + pacer_.SleepFor(host_.Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = host_.Ticks()) < due && !BreakWaiting();) {
+    uint64_t due = Ticks() + pacer_.SleepFor(Ticks(), config_.uploadMs);
+    for (uint64_t now; (now = Ticks()) < due && !BreakComing();) {
       host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
       TakeHostKeys();
       Service();
@@ -211,15 +220,92 @@ void Machine::Press(const Key& key) {
   buffer_.push_back(key);
 }
 
-void Machine::TypeScriptItem() {
-  EndQuiet();  // the next item may be due at any poll
-  const ScriptItem& item = script_[scriptPos_++];
-  for (const auto& k : item.keys) Press(k);
+Key Machine::TakeScriptKey() {
+  const Key k = script_[scriptPos_].keys[scriptKey_];
+  if (++scriptKey_ == script_[scriptPos_].keys.size()) ++scriptPos_, scriptKey_ = 0;
+  return k;
 }
 
+// Types one key of the script; a pause takes the key after it.
+void Machine::TypeKey(const Key& key) {
+  typed_.push_back(key);
+  if (key.kind != Key::Pause) {
+    Press(key);
+    return;
+  }
+  // The pause takes the script's next key; Ctrl-Break ends it and acts.
+  std::optional<Key> next;
+  if (scriptPos_ < script_.size()) {
+    next = TakeScriptKey();
+  } else if (liveKeyboard_) {
+    next = HaltUntilLiveKey();
+  } else {
+    std::cerr << programName_ << ": the key script is used up while the machine is paused\n";
+    throw ProgramEnd{kExitKeysUsedUp};
+  }
+  if (!next) return;  // the host ends the run
+  typed_.push_back(*next);
+  if (next->kind == Key::Break) Press(*next);
+}
+
+// Types what is left of the script's next item (a pause in it may take the
+// first key of the item after it).
+void Machine::TypeScriptItem() {
+  EndQuiet();  // the next item may be due at any poll
+  for (const size_t item = scriptPos_; scriptPos_ == item;) TypeKey(TakeScriptKey());
+}
+
+// The keys that entered at this poll (0: at this wait) go to the record.
+void Machine::RecordTyped(uint64_t poll) {
+  if (typed_.empty()) return;
+  if (keysOut_) host_.KeysRecorded(keysOut_->Add(poll, typed_));
+  typed_.clear();
+}
+
+std::optional<Key> Machine::HaltUntilLiveKey() {
+  // Halted as a PC's BIOS halts on Pause: nothing runs, the speaker is
+  // silent and the program's clock stands still until the next key.
+  const uint64_t from = host_.Ticks();
+  if (tone_) host_.Tone(0);
+  std::optional<Key> next;
+  for (Key k; !next;) {
+    if (host_.NextKey(k)) next = k;
+    else if (host_.Closed() || interrupted.load(std::memory_order_relaxed)) break;
+    else host_.Present(screen_), host_.Sleep(10);
+  }
+  pausedMs_ += host_.Ticks() - from;
+  if (tone_) host_.Tone(tone_);
+  return next;
+}
+
+// The live keyboard's keys wait in arrived_ for the program's next poll or
+// wait; a Pause halts the machine here and now.
 void Machine::TakeHostKeys() {
-  Key k;
-  while (host_.NextKey(k)) Press(k);
+  for (Key k; host_.NextKey(k);) {
+    if (k.kind != Key::Pause) {
+      arrived_.push_back({k, true});
+      arrivedBreak_ |= k.kind == Key::Break;
+      continue;
+    }
+    arrived_.push_back({k, false});
+    const std::optional<Key> next = HaltUntilLiveKey();
+    if (!next) break;  // the window closed or the host ends the run: the next service acts
+    const bool isBreak = next->kind == Key::Break;
+    arrived_.push_back({*next, isBreak});
+    arrivedBreak_ |= isBreak;
+  }
+}
+
+// The keys that arrived enter the machine: at a poll or a wait.
+void Machine::DeliverArrived() {
+  if (arrived_.empty()) return;
+  EndQuiet();
+  for (const Arrived& a : arrived_) {
+    typed_.push_back(a.key);
+    if (a.press) Press(a.key);
+  }
+  arrived_.clear();
+  arrivedBreak_ = false;
 }
 
 uint64_t Machine::QuietUntil(uint64_t polls) const {
@@ -236,8 +322,10 @@ bool Machine::PollNow() {
     TypeScriptItem();
   if (liveKeyboard_) {
     TakeHostKeys();
+    DeliverArrived();
     host_.Present(screen_);
   }
+  RecordTyped(polls);
   if ((polls & 1023) == 0) Service();
   const bool ready = keyHeld_ || !buffer_.empty();
   // The polls before the next one that has more to do than count are quiet,
@@ -268,11 +356,16 @@ Key Machine::Read() {
     Shot(name);
     host_.WaitsForKey(screen_);
     for (;;) {
-      if (liveKeyboard_) TakeHostKeys();
+      if (liveKeyboard_) {
+        TakeHostKeys();
+        DeliverArrived();
+        RecordTyped(0);
+      }
       if (!buffer_.empty() || BreakWaiting()) break;
       if (scriptPos_ < script_.size()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
+        RecordTyped(0);
         continue;
       }
       if (!liveKeyboard_) {
@@ -295,7 +388,7 @@ Key Machine::Read() {
 
 void Machine::Tone(uint32_t hz) {
   if (hz) TraceEvent("tone ", hz); else TraceEvent("nosound");
-  sound_->Tone(host_.Ticks(), hz);
+  sound_->Tone(Ticks(), hz);
   host_.Tone(hz);
   tone_ = hz;
 }
@@ -306,12 +399,12 @@ void Machine::Delay(uint32_t ms) {
     host_.Sleep(ms);
     return;
   }
-  uint64_t end = host_.Ticks() + ms;
+  uint64_t end = Ticks() + ms;
   for (;;) {
     host_.Present(screen_);
     TakeHostKeys();
     Service();
-    uint64_t now = host_.Ticks();
+    uint64_t now = Ticks();
     if (now >= end) break;
     host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
   }
@@ -320,10 +413,10 @@ void Machine::Delay(uint32_t ms) {
 void Machine::Beep() {
   TraceLine("beep");
   uint32_t before = tone_;
-  sound_->Tone(host_.Ticks(), kBeepHz);
+  sound_->Tone(Ticks(), kBeepHz);
   host_.Tone(kBeepHz);
   host_.Sleep(kBeepMs);
-  sound_->Tone(host_.Ticks(), before);
+  sound_->Tone(Ticks(), before);
   host_.Tone(before);
 }
 
@@ -362,7 +455,7 @@ void Machine::Shot(const std::string& name) {
 
 void Machine::WriteWav() {
   if (wavFd_ < 0) return;
-  const Sound::Written w = sound_->WriteTo(wavFd_, host_.Ticks());
+  const Sound::Written w = sound_->WriteTo(wavFd_, Ticks());
   const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
   wavFd_ = -1;
   const std::string what = programName_ + ": PC_WAV: \"" + config_.wavPath + "\": ";

@@ -151,7 +151,10 @@ bool CheckOutputs(const Config& c, std::string& error) {
     error = "PC_CAPTURE_DIR: cannot make or write to the folder " + Quoted(c.captureDir) + " (" + why + ")";
     return false;
   }
-  const Named files[] = {{"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath}, {"PC_VIDEO", c.videoPath}};
+  const Named files[] = {{"PC_WAV", c.wavPath},
+                         {"PC_TRACE", c.tracePath},
+                         {"PC_KEYS_OUT", c.keysOutPath},
+                         {"PC_VIDEO", c.videoPath}};
   for (const auto& f : files) {
     if (!f.path.empty() && !CanWriteFile(f.path, why)) {
       error = std::string(f.setting) + ": cannot write " + Quoted(f.path) + " (" + why + ")";
@@ -159,7 +162,7 @@ bool CheckOutputs(const Config& c, std::string& error) {
     }
   }
   const Named named[] = {{"PC_KEYS_FILE", c.keysFile}, {"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath},
-                         {"PC_VIDEO", c.videoPath}};
+                         {"PC_KEYS_OUT", c.keysOutPath}, {"PC_VIDEO", c.videoPath}};
   for (size_t i = 0; i < std::size(named); ++i) {
     for (size_t j = i + 1; j < std::size(named); ++j) {
       if (!named[i].path.empty() && !named[j].path.empty() && SameFile(named[i].path, named[j].path)) {
@@ -257,6 +260,7 @@ const std::vector<Setting>& Settings() {
       {"PC_SHOTS", "a folder", Text(&Config::shotsDir)},
       {"PC_WAV", "a file", Text(&Config::wavPath)},
       {"PC_TRACE", "a file", Text(&Config::tracePath)},
+      {"PC_KEYS_OUT", "a file", Text(&Config::keysOutPath)},
       {"PC_DRIVE_C", "a folder",
        [](Config& c, const std::string& v, std::string&) {
          if (!v.empty()) c.driveC = v;  // empty: the current folder, as when unset

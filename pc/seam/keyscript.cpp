@@ -170,7 +170,7 @@ class Parser {
         }
       }
       return SetFail(at, "a key name (esc, ret, tab, bs, lt, #N, ^a..^z, f1..f12, up, down, left, right, "
-                         "home, end, pgup, pgdn, ins, del, break)");
+                         "home, end, pgup, pgdn, ins, del, break, pause)");
     }
     auto byte = Cp437FromUnicode(c);
     if (!byte) return SetFail(pos_, "a character of code page 437");
@@ -189,9 +189,24 @@ class Parser {
 void FormatKey(const Key& k, std::string& out) {
   if (k.kind == Key::Char) {
     const uint8_t c = k.code;
-    // Characters with a meaning in scripts, and all but printable ASCII, by number.
+    // Printable ASCII as itself, but for the characters with a meaning in
+    // scripts; the rest by name, Ctrl with a letter, or number.
     if (c >= 0x20 && c < 0x7F && c != '<' && c != '[' && c != '{' && c != '}') {
       out += static_cast<char>(c);
+      return;
+    }
+    for (const auto& nk : kNamedKeys) {
+      if (nk.key == k) {
+        out += '<';
+        out += nk.name;
+        out += '>';
+        return;
+      }
+    }
+    if (c >= 1 && c <= 26) {
+      out += "<^";
+      out += static_cast<char>('a' + c - 1);
+      out += '>';
     } else {
       out += "<#" + std::to_string(c) + ">";
     }

@@ -25,6 +25,7 @@ TEST(KeyScript, ParsesKeysGroupsAndPolls) {
        {{{T(59)}}, {{T(68)}}, {{T(133)}}, {{T(134)}}, {{T(72)}}, {{T(80)}}, {{T(75)}}, {{T(77)}}}},
       {"<home><end><pgup><pgdn><ins><del><break>",
        {{{T(71)}}, {{T(79)}}, {{T(73)}}, {{T(81)}}, {{T(82)}}, {{T(83)}}, {{{Key::Break, 0}}}}},
+      {"<pause>x{a<PAUSE>b}", {{{{Key::Pause, 0}}}, {{C('x')}}, {{C('a'), {Key::Pause, 0}, C('b')}}}},
       {"", {}},
       // A '[' that does not begin "[poll " types itself, wherever it stands.
       {"[pol 3]", {{{C('[')}}, {{C('p')}}, {{C('o')}}, {{C('l')}}, {{C(' ')}}, {{C('3')}}, {{C(']')}}}},
@@ -97,7 +98,7 @@ TEST(KeyScript, AtMost16MiB) {
 TEST(KeyScript, WrittenOutParsesBackToTheSameKeys) {
   const char* scripts[] = {
       "x<esc>", "[poll 3]{ab}c", "<lt>[<#123>}]<#0><#255><#13><#123><#125><#91>\xC3\xA4",
-      "[poll 9]<break>{<f12><del>}<^z>", "[pol 1]", "{[}[poll 18446744073709551615]<home>",
+      "[poll 9]<break>{<f12><del>}<^z>", "<pause>x[poll 4]{<pause>y}", "[pol 1]", "{[}[poll 18446744073709551615]<home>",
   };
   for (const char* script : scripts) {
     std::string error;

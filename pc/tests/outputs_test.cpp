@@ -24,6 +24,7 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
   } cases[] = {
       {"a WAV on a full device", "PC_WAV", "/dev/full", "PC_WAV"},
       {"a trace on a full device", "PC_TRACE", "/dev/full", "PC_TRACE"},
+      {"the keys written out to a full device", "PC_KEYS_OUT", "/dev/full", "PC_KEYS_OUT"},
       {"a shot whose name is taken by a folder", "PC_SHOTS", "shots", "PC_SHOTS"},
       {"a shot whose name is taken by a FIFO (opening it would wait)", "PC_SHOTS", "fifo", "PC_SHOTS"},
   };

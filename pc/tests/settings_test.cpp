@@ -102,6 +102,9 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
       {{{"PC_TRACE", dir / "out"}, {"PC_WAV", dir.path() + "//./out"}}, "PC_WAV and PC_TRACE", "both name"},
       {{{"PC_KEYS_FILE", dir / "keys"}, {"PC_TRACE", dir / "keys"}}, "PC_KEYS_FILE and PC_TRACE", "both name"},
       {{{"PC_TRACE", dir.path()}}, "PC_TRACE", "a folder"},
+      {{{"PC_KEYS_OUT", dir.path()}}, "PC_KEYS_OUT", "a folder"},
+      {{{"PC_KEYS_FILE", dir / "keys"}, {"PC_KEYS_OUT", dir / "keys"}}, "PC_KEYS_FILE and PC_KEYS_OUT", "both name"},
+      {{{"PC_KEYS_OUT", dir / "out"}, {"PC_TRACE", dir / "out"}}, "PC_TRACE and PC_KEYS_OUT", "both name"},
       {{{"PC_WAV", dir / "none/x.wav"}}, "PC_WAV", "no folder"},
       {{{"PC_DRIVE_C", dir / "none"}}, "PC_DRIVE_C", "not a folder"},
       {{{"PC_DRIVE_C", dir / "keys"}}, "PC_DRIVE_C", "not a folder"},
@@ -143,6 +146,7 @@ TEST(Settings, ARefusedRunChangesNoOutput) {
   TempDir dir;
   WriteFile(dir / "trace", "old trace\n");
   WriteFile(dir / "sound.wav", "old sound");
+  WriteFile(dir / "keys.out", "old keys\n");
   const std::map<std::string, std::string> bad[] = {
       {{"PC_FPU", "perhaps"}},
       {{"PC_KEYS", "x<nokey>"}},
@@ -151,12 +155,14 @@ TEST(Settings, ARefusedRunChangesNoOutput) {
   };
   for (const auto& extra : bad) {
     std::map<std::string, std::string> env = {{"PC_DISPLAY", "headless"},      {"PC_TRACE", dir / "trace"},
-                                              {"PC_WAV", dir / "sound.wav"},   {"PC_SHOTS", dir / "shots/new"}};
+                                              {"PC_WAV", dir / "sound.wav"},   {"PC_SHOTS", dir / "shots/new"},
+                                              {"PC_KEYS_OUT", dir / "keys.out"}};
     env.insert(extra.begin(), extra.end());
     Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), env);
     EXPECT_EQ(o.code, 4) << extra.begin()->first;
     EXPECT_EQ(ReadFile(dir / "trace"), "old trace\n");
     EXPECT_EQ(ReadFile(dir / "sound.wav"), "old sound");
+    EXPECT_EQ(ReadFile(dir / "keys.out"), "old keys\n");
     EXPECT_FALSE(Exists(dir / "shots"));
   }
 }

@@ -58,7 +58,7 @@ TEST(WebKeymap, Table) {
       {"Delete", "Delete", 0, 0, T(83)},
       {"Ctrl+Pause", "Pause", 0, ctrl, Key{Key::Break, 0}},
       {"Ctrl+Pause as Cancel", "Cancel", 0, ctrl, Key{Key::Break, 0}},
-      {"Pause alone", "Pause", 0, 0, std::nullopt},
+      {"Pause", "Pause", 0, 0, Key{Key::Pause, 0}},
       {"Shift alone", "Shift", 0, 0, std::nullopt},
       {"dead key", "Dead", 0, 0, std::nullopt},
       {"control character typed", "", 0x7F, 0, std::nullopt},

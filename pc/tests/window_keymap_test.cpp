@@ -50,6 +50,8 @@ TEST(WindowKeymap, KeyDownTable) {
       {"keypad 8, Num Lock off", SDLK_KP_8, kNone, A::Key, Key::TwoCode, 72},
       {"keypad . , Num Lock off", SDLK_KP_PERIOD, kNone, A::Key, Key::TwoCode, 83},
       {"Ctrl+Pause", SDLK_PAUSE, KMOD_LCTRL, A::Key, Key::Break, 0},
+      {"Pause", SDLK_PAUSE, kNone, A::Key, Key::Pause, 0},
+      {"Shift+Pause", SDLK_PAUSE, KMOD_LSHIFT, A::Key, Key::Pause, 0},
       {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, A::Screenshot, Key::Char, 0},
       {"Ctrl+Alt+F5", SDLK_F5, KMOD_LCTRL | KMOD_LALT, A::ToggleRecording, Key::Char, 0},
       {"Ctrl+AltGr+F5", SDLK_F5, KMOD_RCTRL | KMOD_RALT | kNum, A::ToggleRecording, Key::Char, 0},
@@ -62,7 +64,6 @@ TEST(WindowKeymap, KeyDownTable) {
       {"letter", SDLK_a, kNone, A::None, Key::Char, 0},
       {"keypad 8, Num Lock on", SDLK_KP_8, kNum, A::None, Key::Char, 0},
       {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, A::None, Key::Char, 0},
-      {"Pause alone", SDLK_PAUSE, kNone, A::None, Key::Char, 0},
       // AltGr (Ctrl+Alt on some hosts) with a letter is a character, not Ctrl+letter.
       {"AltGr+Q", SDLK_q, KMOD_LCTRL | KMOD_RALT, A::None, Key::Char, 0},
   };

@@ -28,6 +28,7 @@ std::optional<Key> MapWebKey(std::string_view name, char32_t ch, unsigned mods) 
   const bool ctrlOnly = (mods & kWebCtrl) != 0 && (mods & (kWebAlt | kWebAltGraph)) == 0;
   // Ctrl+Pause: browsers name it "Pause" or, as the key's control meaning, "Cancel".
   if ((mods & kWebCtrl) != 0 && (name == "Pause" || name == "Cancel")) return Key{Key::Break, 0};
+  if (name == "Pause") return Key{Key::Pause, 0};
   for (const auto& [n, code] : kControl)
     if (name == n) return Key{Key::Char, code};
   for (const auto& [n, scan] : kTwoCode)

@@ -23,7 +23,7 @@ function(quarvel_web_program name)
     -sEXIT_RUNTIME=1
     -sINITIAL_MEMORY=134217728
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-    -sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,allocateUTF8,setValue
+    -sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,allocateUTF8,setValue,UTF8ToString
     "SHELL:--js-library ${web}/host_library.js"
     "SHELL:--pre-js ${web}/pre.js")
   if(QUARVEL_WEB_THREADS)

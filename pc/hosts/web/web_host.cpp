@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "pc/host.h"
@@ -50,6 +51,8 @@ struct KeyRing {
 
 KeyRing ring;
 std::atomic<bool> closed{false};  // the page stopped the program
+std::mutex recordMutex;
+std::string record;  // the run's keys so far, as the key script that replays it
 FrameHandoff handoff;
 std::atomic<int> scaleMode{static_cast<int>(Scale::Sharp)};
 
@@ -97,6 +100,8 @@ class WebHost final : public Host {
  public:
   explicit WebHost(const Config& config) : start_(NowMs()) {
     scaleMode.store(static_cast<int>(config.scale));
+    std::lock_guard lock(recordMutex);
+    record.clear();
   }
 
   void Present(const Screen& screen) override {
@@ -134,6 +139,10 @@ class WebHost final : public Host {
   void Title(const std::string& title) override { quarvel_web_title(title.c_str()); }
   bool Closed() override { return closed.load(std::memory_order_acquire); }
   bool HasLiveKeyboard() const override { return true; }
+  void KeysRecorded(const std::string& text) override {
+    std::lock_guard lock(recordMutex);
+    record += text;
+  }
 
   void WaitsForKey(const Screen& screen) override {
     nowScreen = screen;
@@ -217,6 +226,15 @@ EMSCRIPTEN_KEEPALIVE int quarvel_web_key(const char* name, uint32_t ch, uint32_t
   ring.keys[tail % kKeyRing] = static_cast<uint32_t>(key->kind) << 8 | key->code;
   ring.tail.store(tail + 1, std::memory_order_release);
   return 1;
+}
+
+// The keys of the run so far, as the key script that replays it (what
+// PC_KEYS_OUT writes): UTF-8, ending with a zero byte, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quarvel_web_keys() {
+  static std::string text;
+  std::lock_guard lock(recordMutex);
+  text = record;
+  return text.c_str();
 }
 
 // The page stopped the program, as closing the window does.

@@ -65,7 +65,7 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
   if (sym == SDLK_F8 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::ToggleMute, {}};
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
-  if (sym == SDLK_PAUSE && (mod & KMOD_CTRL) != 0) return {WindowKeyAction::Key, {Key::Break, 0}};
+  if (sym == SDLK_PAUSE) return {WindowKeyAction::Key, {(mod & KMOD_CTRL) != 0 ? Key::Break : Key::Pause, 0}};
 
   switch (sym) {
     case SDLK_ESCAPE: return Char(27);

@@ -183,6 +183,7 @@ struct Settings {
   bool needsFpu = false;          // the program stops without a co-processor
   Host* host = nullptr;           // null: the headless host
   bool trace = true;              // false: no trace (its lines are then empty)
+  bool recordKeys = false;        // true: the run's keys are written out (RunResult::keys)
 };
 
 // How a run ended: its exit code, the screen as it stood, the trace.
@@ -190,6 +191,7 @@ struct RunResult {
   int code = -1;
   Screen screen;
   ParsedTrace trace;
+  std::string keys;  // the record of its keys, when asked for
 };
 
 // Runs body as a program on a fresh machine.
@@ -200,11 +202,65 @@ inline RunResult RunOnPc(std::function<void()> body, const Settings& settings = 
   c.fpu = settings.fpu;
   c.shotsDir = settings.shotsDir;
   if (settings.trace) c.tracePath = scratch / ".trace";
+  if (settings.recordKeys) c.keysOutPath = scratch / ".keys";
   std::unique_ptr<Host> headless;
   Host* host = settings.host;
   if (!host) host = (headless = MakeHeadlessHost()).get();
   rt::RunEnd end = rt::RunWith({settings.name, settings.needsFpu, std::move(body)}, c, *host, settings.args);
-  return {end.code, std::move(end.screen), ParseTrace(settings.trace ? ReadFile(c.tracePath) : "")};
+  return {end.code, std::move(end.screen), ParseTrace(settings.trace ? ReadFile(c.tracePath) : ""),
+          settings.recordKeys ? ReadFile(c.keysOutPath) : ""};
+}
+
+// The regular files of a folder (not of the folders in it), by name.
+inline std::map<std::string, std::string> ReadFolder(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().filename().string()] = ReadFile(e.path().string());
+  return files;
+}
+
+// A run and what it left behind: drive C:'s files and the shots, by name.
+struct RunOutputs {
+  RunResult run;
+  std::map<std::string, std::string> files, shots;
+};
+
+// Runs body with a trace, shots and the record of its keys, on a drive C: of
+// its own that holds driveFiles (name and content) at the start.
+inline RunOutputs RunRecorded(const std::function<void()>& body, Settings settings,
+                              const std::map<std::string, std::string>& driveFiles = {}) {
+  TempDir drive, shots;
+  for (const auto& [name, bytes] : driveFiles) WriteFile(drive / name, bytes);
+  settings.driveC = drive.path();
+  settings.shotsDir = shots.path();
+  settings.trace = true;
+  settings.recordKeys = true;
+  RunOutputs o;
+  o.run = RunOnPc(body, settings);
+  o.files = ReadFolder(drive.path());
+  o.shots = ReadFolder(shots.path());
+  return o;
+}
+
+// A live session on host (its keyboard typing at its times) and its replay:
+// the same program headless, with the session's record of keys as its key
+// script. reset puts the program's state as at a start, before each run.
+struct Replayed {
+  RunOutputs live, replay;
+};
+inline Replayed RecordAndReplay(const std::function<void()>& body, const std::function<void()>& reset,
+                                Host& host, Settings settings,
+                                const std::map<std::string, std::string>& driveFiles = {}) {
+  Replayed r;
+  reset();
+  settings.host = &host;
+  r.live = RunRecorded(body, settings, driveFiles);
+  reset();
+  settings.host = nullptr;
+  settings.keys = r.live.run.keys;
+  r.replay = RunRecorded(body, settings, driveFiles);
+  reset();
+  return r;
 }
 
 struct Outcome {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct ProgramEnd {
 
 class Trace;
 class Sound;
+class KeysOut;
 
 class Machine {
  public:
@@ -95,6 +97,8 @@ class Machine {
   }
   // A key is pressed: the one way into the type-ahead buffer (a keystroke
   // is lost with a beep when it is full); Ctrl-Break is noted instead.
+  // Pause is not pressed this way: the key script's and the live
+  // keyboard's halt the machine where they are typed.
   void Press(const Key& key);
 
   // Whether the run could start: its outputs opened. When not, a one-line
@@ -105,7 +109,8 @@ class Machine {
   void Tone(uint32_t hz);  // 0: silence
   void Delay(uint32_t ms);
   void Beep();             // the bell
-  uint64_t Ticks() { return host_.Ticks(); }
+  // The clock the program sees: the host's, standing still while the machine is paused.
+  uint64_t Ticks() { return host_.Ticks() - pausedMs_; }
 
   // --- checks the host: window closed or host interrupt ---
   void Service();
@@ -141,11 +146,17 @@ class Machine {
   uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
   void TakeHostKeys();
+  void DeliverArrived();
+  std::optional<Key> HaltUntilLiveKey();
+  Key TakeScriptKey();
+  void TypeKey(const Key& key);
   void TypeScriptItem();
+  void RecordTyped(uint64_t poll);
   void OpenOutputs();
   void Shot(const std::string& name);
   void WriteWav();
   bool BreakWaiting() const { return breakPending_ || interrupted.load(std::memory_order_relaxed); }
+  bool BreakComing() const { return BreakWaiting() || arrivedBreak_; }
 
   Config config_;
   Host& host_;
@@ -157,7 +168,20 @@ class Machine {
   uint64_t pixelsTraced_ = 0;
 
   std::vector<ScriptItem> script_;
-  size_t scriptPos_ = 0;
+  size_t scriptPos_ = 0;  // the script's next key: keys[scriptKey_] of item scriptPos_
+  size_t scriptKey_ = 0;
+  // The live keyboard's keys enter the machine only where the program can
+  // find them, at its polls and waits (so that a record of them as a key
+  // script replays the run exactly): until then they wait here. A pause and
+  // the key that ended it are here only to be recorded (press false).
+  struct Arrived {
+    Key key;
+    bool press;
+  };
+  std::vector<Arrived> arrived_;
+  bool arrivedBreak_ = false;
+  std::vector<Key> typed_;  // the keys that entered at this poll or wait, for the record
+  uint64_t pausedMs_ = 0;   // how long the machine stood paused, on the host's clock
   std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
   // untilSlow_ - 1 quiet polls (that need no more than the count) are left
@@ -176,6 +200,7 @@ class Machine {
   bool shotsOn_ = false;  // given up when a shot cannot be written
   int wavFd_ = -1;
   std::unique_ptr<Trace> trace_;
+  std::unique_ptr<KeysOut> keysOut_;
   std::unique_ptr<Sound> sound_;
 
   bool keyHeld_ = false;

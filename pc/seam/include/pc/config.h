@@ -21,6 +21,7 @@ struct Config {
   std::string shotsDir;        // empty: no shots
   std::string wavPath;         // empty: no sound file
   std::string tracePath;       // empty: no trace
+  std::string keysOutPath;     // empty: the keys are not written out
   std::string driveC;          // host folder of drive C:
   GraphicsHw graphics = GraphicsHw::Vga640x480;
   bool fpu = true;
@@ -62,7 +63,7 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
                                  std::string& error);
 
 // Whether the outputs can be made: the shot folder (or the folder it would be
-// made in) writable, the trace and WAV files writable where they are to go,
+// made in) writable, the trace, WAV and key files writable where they are to go,
 // no two of them (nor the script file) the same file, drive C: a folder.
 // Looks only; creates and changes nothing.
 bool CheckOutputs(const Config& config, std::string& error);

@@ -42,6 +42,9 @@ class Host {
   // The program starts to wait for a key with none pending (the moment a
   // shot is taken); screen is what it shows then. A web page shows it at once.
   virtual void WaitsForKey(const Screen&) {}
+  // The record of the run's keys grew by text (key-script syntax): a web
+  // page keeps it for the link that replays the run.
+  virtual void KeysRecorded(const std::string&) {}
 };
 
 std::unique_ptr<Host> MakeHeadlessHost();

@@ -11,6 +11,7 @@ struct Key {
     Char,     // a keystroke with a character code (code 0 reads as 0 and then scan code 0)
     TwoCode,  // a keystroke that reads as 0 and then its scan code
     Break,    // Ctrl-Break: never enters the type-ahead buffer
+    Pause,    // the Pause key: the machine halts until the next key, which it takes
   };
   Kind kind = Char;
   uint8_t code = 0;  // Char: the character code; TwoCode: the scan code
@@ -48,6 +49,7 @@ inline constexpr NamedKey kNamedKeys[] = {
     {"bs", {Key::Char, 8}},
     {"lt", {Key::Char, '<'}},
     {"break", {Key::Break, 0}},
+    {"pause", {Key::Pause, 0}},
     {"f1", {Key::TwoCode, scan::F(1)}},
     {"f2", {Key::TwoCode, scan::F(2)}},
     {"f3", {Key::TwoCode, scan::F(3)}},

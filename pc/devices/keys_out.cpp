@@ -1,0 +1,68 @@
+#include "pc/keys_out.h"
+
+#include <cstring>
+#include <iostream>
+#include <mutex>
+
+#include "pc/io.h"
+#include "pc/keyscript.h"
+
+namespace pc {
+
+namespace {
+
+// One machine runs in a process; its record, for a page that asks for it.
+std::mutex recordedMutex;
+std::string recorded;
+
+// A line ends after a line of typing (Return, Esc, Ctrl-Break) and around
+// every [poll N] item, so that a record reads as the session went.
+bool EndsLine(const Key& k) {
+  return k.kind == Key::Break || (k.kind == Key::Char && (k.code == 13 || k.code == 27));
+}
+
+}  // namespace
+
+KeysOut::KeysOut(int fd, std::string path, std::string who)
+    : fd_(fd), path_(std::move(path)), who_(std::move(who)) {
+  std::lock_guard lock(recordedMutex);
+  recorded.clear();
+}
+
+KeysOut::~KeysOut() {
+  if (lineOpen_) Write("\n");  // the file ends with a whole line
+  if (fd_ >= 0) io::Close(fd_);
+}
+
+std::string KeysOut::Add(uint64_t poll, const std::vector<Key>& keys) {
+  if (keys.empty()) return {};
+  std::string text;
+  if (poll && lineOpen_) text += '\n';
+  text += FormatKeyScript({ScriptItem{keys, poll}});
+  lineOpen_ = !(poll || EndsLine(keys.back()));
+  if (!lineOpen_) text += '\n';
+  Write(text);
+  return text;
+}
+
+void KeysOut::Write(const std::string& text) {
+  {
+    std::lock_guard lock(recordedMutex);
+    recorded += text;
+  }
+  if (fd_ < 0) return;
+  int err = 0;
+  io::WriteAll(fd_, text.data(), text.size(), err);
+  if (err == 0) return;
+  std::cerr << who_ << ": PC_KEYS_OUT: cannot write \"" << path_ << "\" (" << std::strerror(err)
+            << "); the record of keys ends here\n";
+  io::Close(fd_);
+  fd_ = -1;
+}
+
+std::string RecordedKeys() {
+  std::lock_guard lock(recordedMutex);
+  return recorded;
+}
+
+}  // namespace pc
