@@ -265,6 +265,19 @@ for (const variant of variants) {
       await page.close();
     });
 
+    test('Pause halts ringe until the next key, which the pause takes', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+      const page = await openPage(variant, '640x480');
+      await run(page, 'ringe');
+      await waitFor(page, 1);
+      await press(page, 'Pause');
+      await press(page, 'x');
+      await new Promise((r) => setTimeout(r, 500));
+      assert.notEqual(await page.evaluate(() => quarvel.run.state), 'ended', 'the key that ended the pause reached ringe');
+      await press(page, 'y');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    });
+
     test('ringe looks as the headless shot and ends on a key', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
       const native = headless('ringe', 'x');
       assert.equal(native.code, 0);
