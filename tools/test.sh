@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: unit and end-to-end tests, the window test under Xvfb,
+# Runs every test: unit and end-to-end tests, the window tests under Xvfb
+# (a window's sessions replayed headless among them),
 # the web page in headless chromium, a build without tests installed into an
 # empty prefix, the Debian package and lintian, the tests with the software
 # extended reals and on arm64 under emulation, the same tests again under
@@ -15,6 +16,7 @@ tools/install-deps.sh --tests --web --arm64
 tools/build.sh build -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash tests/xvfb/window_e2e.sh build
+bash tests/xvfb/replay_e2e.sh build
 bash tools/test-web.sh build
 # A build without tests (needs no GoogleTest), installed and run from another folder.
 tools/build.sh build-notest -DBUILD_TESTING=OFF
