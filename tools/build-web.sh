@@ -19,7 +19,7 @@ for v in "${variants[@]}"; do
   esac
   emcmake cmake -S . -B "$out/cmake-$v" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft >/dev/null
-  cmake --build "$out/cmake-$v" -j "$(nproc)" --target "${programs[@]}"
+  cmake --build "$out/cmake-$v" -j "${QUARVEL_JOBS:-$(nproc)}" --target "${programs[@]}"
   rm -rf "${out:?}/$v"
   mkdir -p "$out/$v"
   for p in "${programs[@]}"; do

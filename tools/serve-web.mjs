@@ -1,40 +1,97 @@
-// Serves a folder over HTTP on the loopback address with the headers that
-// make the page cross-origin isolated (so WebAssembly threads can run).
-// Usage: node tools/serve-web.mjs [folder] [port] [--not-isolated]
-//   port 0: any free one; --not-isolated: without those headers, as a plain
-//   web server serves the page (which then runs its one-thread build)
+// Serves the page that tools/build-web.sh made, on the loopback address, with
+// the headers that make the page cross-origin isolated (so WebAssembly
+// threads can run).
+// Usage: node tools/serve-web.mjs [folder] [port] [--plain]
+//   port 0: any free one; --plain (or --not-isolated): without those headers,
+//   as a plain static host serves the page (its service worker then gives it
+//   the isolation)
+//
+// Only the page's own files are served: the files at the folder's top and
+// those of its program folders, never the build folders beside them, nothing
+// a link leads to outside the folder, and only to a Host of this machine's
+// own names (a site that rebinds its name to 127.0.0.1 gets nothing).
 import {createServer} from 'node:http';
-import {readFile, stat} from 'node:fs/promises';
-import {extname, join, normalize, resolve} from 'node:path';
+import {readFile, realpath, stat} from 'node:fs/promises';
+import {extname, relative, resolve, sep} from 'node:path';
 
 const root = resolve(process.argv[2] || 'build-web');
 const port = Number(process.argv[3] && !process.argv[3].startsWith('--') ? process.argv[3] : 8094);
+const plain = process.argv.includes('--plain') || process.argv.includes('--not-isolated');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.mjs': 'text/javascript',
   '.css': 'text/css', '.wasm': 'application/wasm', '.png': 'image/png', '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json', '.svg': 'image/svg+xml',
 };
 
-const isolated = !process.argv.includes('--not-isolated');
+// The folders of the page besides its top: the programs' two builds, the
+// host command's tools and the sample files.
+const folders = new Set(['threads', 'single', 'tools', 'samples']);
+const hosts = new Set(['localhost', '127.0.0.1', '[::1]']);
+
+// Whether a path inside the folder, as its parts, is one of the page's files.
+function pagePath(parts) {
+  const name = /^[A-Za-z0-9_][A-Za-z0-9_.-]*$/;
+  if (parts.length === 0 || parts.length > 2 || !parts.every((p) => name.test(p) && !p.includes('..'))) return false;
+  if (parts.length === 2 && !folders.has(parts[0])) return false;
+  return extname(parts[parts.length - 1]) in types;
+}
+
+// The file a request's path names, or null when it is none of the page's.
+async function pageFile(urlPath) {
+  let path;
+  try {
+    path = decodeURIComponent(urlPath);
+  } catch {
+    return null;
+  }
+  if (path === '/') path = '/index.html';
+  const parts = path.split('/').slice(1);
+  if (!pagePath(parts)) return null;
+  // A link may lead anywhere: what it leads to must be one of the page's files too.
+  let real, top;
+  try {
+    real = await realpath(resolve(root, ...parts));
+    top = await realpath(root);
+  } catch {
+    return null;
+  }
+  if (!real.startsWith(top + sep) || !pagePath(relative(top, real).split(sep))) return null;
+  if (!(await stat(real)).isFile()) return null;
+  return real;
+}
 
 const server = createServer(async (req, res) => {
-  const headers = isolated ? {
+  const headers = plain ? {'Cache-Control': 'no-cache'} : {
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cross-Origin-Resource-Policy': 'same-origin',
     'Cache-Control': 'no-cache',
-  } : {'Cache-Control': 'no-cache'};
+  };
+  const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
+  if (!hosts.has(host)) {
+    res.writeHead(403, {'Content-Type': 'text/plain'});
+    res.end('this server answers only for localhost\n');
+    return;
+  }
+  let file = null;
   try {
-    let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-    path = normalize(join(root, path));
-    if (!path.startsWith(root)) throw new Error('outside');
-    if ((await stat(path)).isDirectory()) path = join(path, 'index.html');
-    const body = await readFile(path);
-    res.writeHead(200, {...headers, 'Content-Type': types[extname(path)] || 'application/octet-stream',
-      'Content-Length': body.length});
-    res.end(req.method === 'HEAD' ? undefined : body);
+    // The path as sent: "%2f" is no separator of the URL, but it is one once decoded.
+    file = await pageFile(new URL(req.url, 'http://localhost').pathname);
   } catch {
+    file = null;
+  }
+  if (!file || (req.method !== 'GET' && req.method !== 'HEAD')) {
     res.writeHead(404, {...headers, 'Content-Type': 'text/plain'});
     res.end('not found\n');
+    return;
+  }
+  try {
+    const body = await readFile(file);
+    res.writeHead(200, {...headers, 'Content-Type': types[extname(file)], 'Content-Length': body.length});
+    res.end(req.method === 'HEAD' ? undefined : body);
+  } catch {
+    res.writeHead(500, {...headers, 'Content-Type': 'text/plain'});
+    res.end('the file could not be read\n');
   }
 });
 server.listen(port, '127.0.0.1', () => {

@@ -22,35 +22,94 @@ const drive = {
     const db = await this.open();
     return new Promise((resolve, reject) => {
       const t = db.transaction('files', mode);
-      const result = work(t.objectStore('files'));
+      let result;
+      try {
+        result = work(t.objectStore('files'));
+      } catch (e) {
+        reject(e);
+        return;
+      }
       t.oncomplete = () => resolve(result && 'result' in result ? result.result : undefined);
-      t.onerror = () => reject(t.error);
+      t.onerror = (e) => {
+        e.preventDefault();
+        reject(t.error);
+      };
       t.onabort = () => reject(t.error || new Error('the drive could not be written'));
     });
   },
   all() { return this.tx('readonly', (s) => s.getAll()); },
   put(name, data) { return this.tx('readwrite', (s) => s.put({name, data})); },
   remove(name) { return this.tx('readwrite', (s) => s.delete(name)); },
-  // The drive as a run left it: every file it had, as it had it.
   replace(files) {
     return this.tx('readwrite', (s) => {
       s.clear();
       for (const f of files) s.put({name: f.name, data: f.data});
     });
   },
+  // What a run changed: files written (whole) and files gone.
+  apply({put = [], remove = []}) {
+    if (put.length === 0 && remove.length === 0) return Promise.resolve();
+    return this.tx('readwrite', (s) => {
+      for (const name of remove) s.delete(name);
+      for (const f of put) s.put({name: f.name, data: f.data});
+    });
+  },
 };
 
+// Why a name is not one of drive C:'s (one DOS name: up to eight characters,
+// a dot and up to three more, of those DOS allows in names), or '' if it is.
+const dosChars = /^[A-Za-z0-9!#$%&'()\-@^_`{}~ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜáíóúñÑß]+$/;
+function dosNameProblem(name) {
+  if (typeof name !== 'string' || name === '') return 'an empty name';
+  if (name === '.' || name === '..') return 'a folder\'s name';
+  if (/[\/\\]/.test(name)) return 'a name with a folder in it';
+  const m = /^([^.]*)(?:\.([^.]*))?$/.exec(name);
+  if (!m) return 'more than one dot';
+  const [, base, ext] = m;
+  if (!base || base.length > 8 || (ext !== undefined && (ext.length === 0 || ext.length > 3)))
+    return 'not a DOS name of up to 8 characters, a dot and up to 3';
+  if (!dosChars.test(base) || (ext && !dosChars.test(ext))) return 'a character DOS names do not have';
+  if (/^(CON|PRN|AUX|NUL|COM[1-4]|LPT[1-3])$/i.test(base)) return 'the name of a DOS device';
+  return '';
+}
+
+function driveMessage(text) {
+  const p = document.getElementById('drive-message');
+  p.textContent = text;
+  p.hidden = !text;
+}
+
 // DOS names are matched without regard to case: an upload replaces the file of
-// the same name in any case.
+// the same name in any case. A file whose name DOS could not use is refused.
 async function upload(fileList) {
   const have = await drive.all();
-  for (const file of fileList) {
-    const data = new Uint8Array(await file.arrayBuffer());
-    const same = have.find((f) => f.name.toLowerCase() === file.name.toLowerCase());
-    if (same && same.name !== file.name) await drive.remove(same.name);
-    await drive.put(file.name, data);
+  const refused = [];
+  try {
+    for (const file of fileList) {
+      const problem = dosNameProblem(file.name);
+      if (problem) {
+        refused.push(`"${file.name}" (${problem})`);
+        continue;
+      }
+      const data = new Uint8Array(await file.arrayBuffer());
+      const same = have.find((f) => f.name.toLowerCase() === file.name.toLowerCase());
+      if (same && same.name !== file.name) await drive.remove(same.name);
+      await drive.put(file.name, data);
+    }
+    driveMessage(refused.length ? `Not uploaded: ${refused.join(', ')}. ` +
+      'Drive C: keeps DOS names: up to 8 letters or digits, a dot and up to 3 more (such as BILD.PIC); rename the file and upload it again.' : '');
+  } catch (e) {
+    driveMessage(`Not uploaded: ${storageProblem(e)}.`);
   }
   await showDrive();
+}
+
+// A failure of the browser's storage, in words.
+function storageProblem(e) {
+  const name = (e && e.name) || 'Error';
+  const why = name === 'QuotaExceededError' ? 'the browser\'s storage for this page is full; delete files from drive C: or free space' :
+    (e && e.message) || String(e);
+  return `drive C: could not be saved (${name}: ${why})`;
 }
 
 function download(name, data, type) {
@@ -71,7 +130,8 @@ async function showDrive() {
   for (const f of files) {
     const tr = document.createElement('tr');
     const name = document.createElement('td');
-    name.textContent = 'C:\\' + f.name.replaceAll('/', '\\');
+    const problem = dosNameProblem(f.name);
+    name.textContent = 'C:\\' + f.name + (problem ? ` (not used: ${problem})` : '');
     const size = document.createElement('td');
     size.className = 'size';
     size.textContent = f.data.length.toLocaleString('en') + ' bytes';
@@ -79,7 +139,7 @@ async function showDrive() {
     const get = document.createElement('button');
     get.textContent = 'Download';
     get.dataset.file = f.name;
-    get.onclick = () => download(f.name.split('/').pop(), f.data);
+    get.onclick = () => download(f.name.split(/[\/\\]/).pop() || 'unnamed', f.data);
     const del = document.createElement('button');
     del.textContent = 'Delete';
     del.onclick = async () => {
@@ -199,7 +259,7 @@ function saveShot(frame) {
 
 const run = {
   worker: null, program: '', state: 'idle', code: null, waits: 0, shots: 0, title: '',
-  out: [],
+  out: [], saves: Promise.resolve(), storageError: '',
 };
 
 function status(extra) {
@@ -209,7 +269,9 @@ function status(extra) {
   else if (run.state === 'waiting') text = `${run.title || run.program}: waiting for a key`;
   else if (run.state === 'ended') text = `${run.program} ended with exit code ${run.code}`;
   else text = 'Choose a program and press Run.';
-  s.textContent = extra ? `${text} — ${extra}` : text;
+  const notes = [run.storageError, extra].filter((x) => x);
+  s.textContent = notes.length ? `${text} — ${notes.join('; ')}` : text;
+  s.classList.toggle('problem', !!run.storageError);
   document.getElementById('stop').disabled = !run.worker;
   document.getElementById('shot').disabled = !run.worker;
   for (const b of document.querySelectorAll('button.run')) b.disabled = !!run.worker;
@@ -232,21 +294,46 @@ function settings() {
   return env;
 }
 
+// Saves what the run changed on drive C:, after the saves before; the first
+// failure is told once and stays in the run's status.
+function save(changes) {
+  const saved = run.saves.then(() => drive.apply(changes)).catch((e) => {
+    if (run.storageError) return;
+    run.storageError = storageProblem(e);
+    console_('err', run.storageError);
+    status();
+  });
+  run.saves = saved;
+  return saved;
+}
+
 async function start(program, args) {
   if (run.worker || run.saving || run.starting) return;
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: [], firstTone: 0,
-    starting: true});
+    starting: true, saves: Promise.resolve(), storageError: ''});
   lastFrame = null;
   blank();
+  document.getElementById('log').textContent = '';
   let files;
   try {
     files = await drive.all();
-  } finally {
+  } catch (e) {
+    run.state = 'ended';
+    run.code = null;
     run.starting = false;
+    run.storageError = `drive C: could not be read (${e && e.name}: ${e && e.message})`;
+    status();
+    return;
   }
+  run.starting = false;
+  // Records that are no DOS name stay out of the run (and out of its folder).
+  files = files.filter((f) => {
+    const problem = dosNameProblem(f.name);
+    if (problem) console_('err', `C:\\${f.name} left out of the run: ${problem}`);
+    return !problem;
+  });
   const variant = params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
-  document.getElementById('log').textContent = '';
   document.getElementById('variant').textContent = variant === 'threads'
     ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
   const worker = new Worker('runner.js');
@@ -257,6 +344,7 @@ async function start(program, args) {
     if (run.worker !== worker) return;
     e.preventDefault();
     if (run.state !== 'ended') console_('err', 'the program failed: ' + (e.message || 'worker error'));
+    endHard(worker, 'the program failed');
   };
   worker.postMessage({
     type: 'start', program, variant, args, env: settings(),
@@ -266,6 +354,16 @@ async function start(program, args) {
   canvas.focus({preventScroll: true});
   document.getElementById('screen').scrollIntoView({block: 'start'});
   status();
+}
+
+// A run that cannot end itself: what it saved at its files' closing is kept.
+function endHard(worker, why) {
+  worker.terminate();
+  run.worker = null;
+  run.code = 255;
+  run.state = 'ended';
+  speaker.tone(0);
+  status(why);
 }
 
 async function onMessage(worker, m) {
@@ -291,6 +389,10 @@ async function onMessage(worker, m) {
       status();
       break;
     case 'out': console_(m.stream, m.text); break;
+    case 'files':
+      await save(m);
+      showDrive();
+      break;
     case 'exit':
       run.seconds = (performance.now() - run.started) / 1000;
       speaker.tone(0);
@@ -299,11 +401,11 @@ async function onMessage(worker, m) {
       run.code = m.code;
       run.saving = true;  // no run starts before the drive is saved
       try {
-        await drive.replace(m.files);
+        await save(m);
       } finally {
         run.saving = false;
       }
-      await showDrive();
+      await showDrive().catch(() => {});
       run.state = 'ended';
       document.title = "Quarvel '94";
       status();
@@ -317,15 +419,16 @@ function stop() {
   worker.postMessage({type: 'stop'});
   // A program that does not come back to its keyboard is ended the hard way.
   setTimeout(() => {
-    if (run.worker !== worker) return;
-    worker.terminate();
-    run.worker = null;
-    run.code = 255;
-    run.state = 'ended';
-    speaker.tone(0);
-    status('stopped without saving drive C:');
+    if (run.worker === worker) endHard(worker, 'stopped; drive C: holds the files it had closed');
   }, 3000);
 }
+
+// A page put away (another tab, a closed tab, a phone's home screen) may not
+// come back: the run's files as they stand are saved now.
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') run.worker?.postMessage({type: 'sync'});
+});
+addEventListener('pagehide', () => run.worker?.postMessage({type: 'sync'}));
 
 // --- the keyboard ---
 

@@ -17,28 +17,70 @@ function post(message, transfer) {
   self.postMessage(message, transfer || []);
 }
 
-// Every file of drive C:, by its path inside the drive.
-function driveFiles(FS, dir, prefix, out) {
-  for (const name of FS.readdir(dir)) {
+// Drive C: as the page last saved it, by name.
+const saved = new Map();
+const leftOut = new Set();  // folders made by the program, said once
+
+// Every file of drive C: (its top folder: the page keeps one DOS name a file).
+function driveFiles(FS) {
+  const out = new Map();
+  for (const name of FS.readdir('/c')) {
     if (name === '.' || name === '..') continue;
-    const path = dir + '/' + name;
-    const st = FS.stat(path);
-    if (FS.isDir(st.mode)) driveFiles(FS, path, prefix + name + '/', out);
-    else if (FS.isFile(st.mode)) out.push({name: prefix + name, data: FS.readFile(path)});
+    const st = FS.stat('/c/' + name);
+    if (FS.isFile(st.mode)) {
+      out.set(name, FS.readFile('/c/' + name));
+    } else if (FS.isDir(st.mode) && !leftOut.has(name)) {
+      leftOut.add(name);
+      post({type: 'out', stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
+    }
   }
   return out;
 }
 
-function end(code) {
-  if (ended) return;
-  ended = true;
-  let files = [];
+function same(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// What changed on drive C: since the last save: the files written and the
+// files gone. Each written file goes out as a copy of its own.
+function changes() {
+  const put = [];
+  const remove = [];
+  let now;
   try {
-    files = driveFiles(Module.FS, '/c', '', []);
+    now = driveFiles(Module.FS);
   } catch (e) {
     post({type: 'out', stream: 'err', text: 'drive C: could not be read back: ' + e});
+    return {put, remove};
   }
-  post({type: 'exit', code: code, files: files}, files.map((f) => f.data.buffer));
+  for (const [name, data] of now) {
+    const before = saved.get(name);
+    if (before && same(before, data)) continue;
+    saved.set(name, data.slice());
+    put.push({name, data: data.slice()});
+  }
+  for (const name of [...saved.keys()]) {
+    if (!now.has(name)) {
+      saved.delete(name);
+      remove.push(name);
+    }
+  }
+  return {put, remove};
+}
+
+function sync() {
+  if (ended || !Module || !Module.FS) return;
+  const c = changes();
+  if (c.put.length || c.remove.length) post({type: 'files', ...c}, c.put.map((f) => f.data.buffer));
+}
+
+function end(code) {
+  if (ended) return;
+  const c = changes();
+  ended = true;
+  post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
 }
 
 // A frame the web host drew (address, width, height, x, y at p), posted as
@@ -62,6 +104,9 @@ function handle(m) {
     }
     case 'stop':
       Module._quarvel_web_close();
+      break;
+    case 'sync':
+      sync();
       break;
     case 'shot':
       postFrame(Module._quarvel_web_take_shot(), 'shot');
@@ -119,14 +164,29 @@ function start(m) {
       prepare: (FS, ENV) => {
         FS.mkdir('/c');
         for (const f of m.files) {
-          const parts = f.name.split('/');
-          let dir = '/c';
-          for (const p of parts.slice(0, -1)) {
-            dir += '/' + p;
-            if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
-          }
-          FS.writeFile(dir + '/' + parts[parts.length - 1], f.data);
+          if (!f.name || f.name === '.' || f.name === '..' || /[\/\\]/.test(f.name)) continue;
+          FS.writeFile('/c/' + f.name, f.data);
+          saved.set(f.name, f.data);
         }
+        // A file the program wrote is saved when it closes it, as one it
+        // deleted or renamed is when it does.
+        const close = FS.close, unlink = FS.unlink, rename = FS.rename;
+        FS.close = function (stream) {
+          const wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
+          const r = close.apply(this, arguments);
+          if (wrote) sync();
+          return r;
+        };
+        FS.unlink = function () {
+          const r = unlink.apply(this, arguments);
+          sync();
+          return r;
+        };
+        FS.rename = function () {
+          const r = rename.apply(this, arguments);
+          sync();
+          return r;
+        };
         FS.chdir('/c');
         for (const [k, v] of Object.entries(m.env)) ENV[k] = v;
         ENV.PC_DRIVE_C = '/c';

@@ -25,7 +25,7 @@ export function findChromium() {
 // need); resolves to {url, close}.
 export function serve(folder, {isolated = true} = {}) {
   return new Promise((resolvePromise, reject) => {
-    const args = [join(repo, 'tools/serve-web.mjs'), folder, '0', ...(isolated ? [] : ['--not-isolated'])];
+    const args = [join(repo, 'tools/serve-web.mjs'), folder, '0', ...(isolated ? [] : ['--plain'])];
     const child = spawn(process.execPath, args,
       {stdio: ['ignore', 'pipe', 'inherit']});
     let out = '';

@@ -9,7 +9,8 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
+import {request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -344,4 +345,140 @@ test('CRT scaling draws scanlines on the page', async () => {
   await press(page, 'x');
   assert.equal(await ended(page), 0);
   await page.close();
+});
+
+// A request sent as written (no normalising of the path), with its Host.
+function rawGet(url, path, host) {
+  return new Promise((resolvePromise, reject) => {
+    const u = new URL(url);
+    const req = request({host: u.hostname, port: u.port, path, headers: host ? {Host: host} : {}}, (res) => {
+      let body = '';
+      res.setEncoding('latin1');
+      res.on('data', (d) => { body += d; });
+      res.on('end', () => resolvePromise({status: res.statusCode, body}));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+test("the server gives the page's own files only, and only to this machine's names", async () => {
+  const top = mkdtempSync(join(work, 'serve-'));
+  const root = join(top, 'build-web');
+  for (const d of ['threads', 'cmake-threads']) mkdirSync(join(root, d), {recursive: true});
+  mkdirSync(join(top, 'build-web-old'));
+  writeFileSync(join(root, 'index.html'), 'the page');
+  writeFileSync(join(root, 'threads', 'ringe.js'), 'a program');
+  writeFileSync(join(root, 'cmake-threads', 'CMakeCache.txt'), 'the build machine');
+  writeFileSync(join(root, 'cmake-threads', 'ringe.js'), 'a build file');
+  writeFileSync(join(top, 'build-web-old', 'secret.txt'), 'secret');
+  writeFileSync(join(top, 'outside.js'), 'outside');
+  symlinkSync('../../outside.js', join(root, 'threads', 'out.js'));
+  symlinkSync('../cmake-threads/ringe.js', join(root, 'threads', 'build.js'));
+  symlinkSync('threads/ringe.js', join(root, 'same.js'));
+  const s = await serve(root, {isolated: false});
+  try {
+    const cases = [
+      ['/', '127.0.0.1', 200, 'the page'],
+      ['/threads/ringe.js', 'localhost:8094', 200, 'a program'],
+      ['/same.js', '[::1]:1', 200, 'a program'],  // a link inside, to one of the page's files
+      ['/..%2fbuild-web-old%2fsecret.txt', '127.0.0.1', 404],
+      ['/../build-web-old/secret.txt', '127.0.0.1', 404],
+      ['/%2e%2e/build-web-old/secret.txt', '127.0.0.1', 404],
+      ['/cmake-threads/CMakeCache.txt', '127.0.0.1', 404],
+      ['/cmake-threads/ringe.js', '127.0.0.1', 404],
+      ['/threads/out.js', '127.0.0.1', 404],
+      ['/threads/build.js', '127.0.0.1', 404],
+      ['/threads/ringe.js%00.html', '127.0.0.1', 404],
+      ['/threads/ringe.js', 'evil.example', 403],
+      ['/threads/ringe.js', '127.0.0.1.evil.example', 403],
+    ];
+    for (const [path, host, status, body] of cases) {
+      const r = await rawGet(s.url, path, host);
+      assert.equal(r.status, status, `${path} for Host ${host}`);
+      if (body) assert.equal(r.body, body, path);
+      assert.ok(!/secret|outside|build machine|build file/.test(r.body), `${path} for Host ${host}: ${r.body}`);
+    }
+  } finally {
+    s.close();
+  }
+});
+
+describe('drive C: in the page', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+  const sha = (page) => page.evaluate(async () => {
+    const x = (await quarvel.drive.all()).find((f) => f.name === 'X');
+    if (!x) return null;
+    const d = new Uint8Array(await crypto.subtle.digest('SHA-256', x.data));
+    return [...d].map((b) => b.toString(16).padStart(2, '0')).join('');
+  });
+
+  test('a file is saved when the program closes it: a reload at the last key wait keeps X', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const page = await openPage(variant, '1024x768');
+    await run(page, 'fraktal');
+    await waitFor(page, 1, 600000);
+    await page.reload();
+    assert.equal(await sha(page), kFraktalSha);
+    assert.match(await page.$eval('#drive-files', (e) => e.textContent), /C:\\X/);
+    await page.close();
+  });
+
+  test('full storage: one message naming it, and the run ends', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const page = await openPage(variant, '1024x768');
+    // The browser's storage full for files above 64 KiB, as IndexedDB tells
+    // it: the transaction aborts with a QuotaExceededError (headless chromium
+    // keeps no quota override for IndexedDB writes).
+    await page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (value, ...rest) {
+        const request = put.call(this, value, ...rest);
+        if (value && value.data && value.data.length > 65536) {
+          const t = this.transaction;
+          Object.defineProperty(t, 'error', {value: new DOMException('The quota has been exceeded.', 'QuotaExceededError')});
+          t.abort();
+        }
+        return request;
+      };
+    });
+    await run(page, 'fraktal');
+    await waitFor(page, 1, 600000);
+    await page.waitForFunction(() => quarvel.run.storageError, {timeout: 20000});
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    const status = await page.$eval('#status', (e) => e.textContent);
+    assert.match(status, /^fraktal ended with exit code 0 — drive C: could not be saved \(QuotaExceededError: .*full/);
+    const log = await page.$eval('#log', (e) => e.textContent);
+    assert.equal(log.split('QuotaExceededError').length - 1, 1, log);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a drive name is one DOS name: others are refused at upload and left out of runs', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    // Records an older page or a script may have left.
+    await page.evaluate(async () => {
+      for (const name of ['../x', '', '.', 'sub/', 'a\\b']) await quarvel.drive.put(name, new Uint8Array([1]));
+    });
+    const dir = mkdtempSync(join(work, 'names-'));
+    const names = ['BILD.PIC', 'a long name.pic', 'toolongname.pic', 'x.y.z', 'CON.txt'];
+    for (const n of names) writeFileSync(join(dir, n), n);
+    const input = await page.$('#upload');
+    await input.uploadFile(...names.map((n) => join(dir, n)));
+    await page.waitForFunction(() => !document.getElementById('drive-message').hidden, {timeout: 10000});
+    const message = await page.$eval('#drive-message', (e) => e.textContent);
+    for (const n of names.slice(1)) assert.ok(message.includes(`"${n}"`), `${n} in: ${message}`);
+    assert.ok(!message.includes('"BILD.PIC"'), message);
+    const stored = await page.evaluate(async () => (await quarvel.drive.all()).map((f) => f.name).sort());
+    assert.deepEqual(stored, ['', '.', '../x', 'BILD.PIC', 'a\\b', 'sub/']);
+    // The run starts, runs and ends as if they were not there.
+    const native = headless('ringe', 'x');
+    await run(page, 'ringe');
+    assert.equal(await playAgainstShots(page, [], native.shots, 'ringe'), 1);
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    const log = await page.$eval('#log', (e) => e.textContent);
+    assert.equal(log.split('left out of the run').length - 1, 5, log);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
