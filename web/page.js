@@ -350,6 +350,7 @@ async function start(program, args) {
     type: 'start', program, variant, args, env: settings(),
     files: files.map((f) => ({name: f.name, data: f.data})),
   });
+  showKeys(program);
   fitCanvas();
   canvas.focus({preventScroll: true});
   document.getElementById('screen').scrollIntoView({block: 'start'});
@@ -373,7 +374,10 @@ async function onMessage(worker, m) {
       draw(m);
       if (run.state === 'waiting') run.state = 'running';
       break;
-    case 'shot': saveShot(m); break;
+    case 'shot':
+      if (shotWaiters.length) shotWaiters.shift()(m);
+      else saveShot(m);
+      break;
     case 'tone':
       if (m.hz && !run.firstTone) run.firstTone = (performance.now() - run.started) / 1000;
       speaker.tone(m.hz);
@@ -432,22 +436,160 @@ addEventListener('pagehide', () => run.worker?.postMessage({type: 'sync'}));
 
 // --- the keyboard ---
 
-canvas.addEventListener('keydown', (e) => {
-  if (e.metaKey) return;
+// A key for the program, as the web host takes it: a key's name (Escape,
+// Enter, ArrowRight ...) or one character, and the modifiers (1 Ctrl, 2 Alt,
+// 4 AltGr). A Ctrl set on the on-screen keys goes with the next key.
+function sendKey(name, ch, mods) {
   speaker.start();
+  if (ctrlNext) {
+    mods |= 1;
+    setCtrl(false);
+  }
+  if (!run.worker) return;
+  run.worker.postMessage({type: 'key', name, ch, mods});
+}
+
+// A key event from the monitor or the typing field, as the keyboard gave it.
+function keyEvent(e) {
+  if (e.metaKey) return false;
   if (e.key === 'F5' && e.ctrlKey && !e.altKey) {
     e.preventDefault();
     if (run.worker) run.worker.postMessage({type: 'shot'});
-    return;
+    return true;
   }
-  e.preventDefault();
-  if (!run.worker) return;
   const chars = [...e.key];
   const one = chars.length === 1;
   const mods = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.getModifierState('AltGraph') ? 4 : 0);
-  run.worker.postMessage({type: 'key', name: one ? '' : e.key, ch: one ? chars[0].codePointAt(0) : 0, mods});
-});
+  e.preventDefault();
+  sendKey(one ? '' : e.key, one ? chars[0].codePointAt(0) : 0, mods);
+  return true;
+}
+
+canvas.addEventListener('keydown', keyEvent);
 canvas.addEventListener('pointerdown', () => speaker.start());
+
+// --- the on-screen keys, fitted to the running program ---
+
+// A key: [label, key, meaning]; key is a character, a key's name, or '^x' for Ctrl+x.
+const anyKey = ['Return', 'Enter', 'any key'];
+const esc = ['Esc', 'Escape', 'end'];
+const keySets = {
+  fraktal: [['', [['Esc', 'Escape', 'stop / end'], anyKey]]],
+  palshow: [
+    ['', [esc, anyKey, ['#', '#', 'set an entry'], ['→', 'ArrowRight', 'two codes']]],
+    ['Palette', [['n', 'n', 'rotate'], ['N', 'N', '256×'], ['M', 'M', 'until a key']]],
+    ['One component', [['r', 'r', 'red'], ['g', 'g', 'green'], ['b', 'b', 'blue'],
+      ['R', 'R', '256×'], ['G', 'G', '256×'], ['B', 'B', '256×'],
+      ['^R', '^r', 'until a key'], ['^G', '^g', 'until a key'], ['^B', '^b', 'until a key']]],
+    ['Brighter', [['i', 'i', 'all'], ['I', 'I', '64×'], ['^I', '^i', 'until a key'],
+      ['j', 'j', 'red'], ['k', 'k', 'green'], ['l', 'l', 'blue'],
+      ['J', 'J', '64×'], ['K', 'K', '64×'], ['L', 'L', '64×'],
+      ['^J', '^j', 'until a key'], ['^K', '^k', 'until a key'], ['^L', '^l', 'until a key']]],
+    ['Swap, confuse, restore', [['0', '0', 'swap'], ['1', '1', 'swap'], ['2', '2', 'swap'],
+      ['c', 'c', 'confuse'], ['C', 'C', '768×'], ['X', 'X', 'until a key'],
+      ['p', 'p', 'upload'], ['P', 'P', 'picture'], ['@', '@', 'both']]],
+    ['Entry (#): number, red, green, blue, each with Return', [...'3456789'.split('').map((d) => [d, d, '']),
+      ['-', '-', ''], ['$', '$', 'hex'], ['⌫', 'Backspace', 'Backspace'], ['Return', 'Enter', 'ends a number']]],
+  ],
+  diashow: [['', [esc, ['Return', 'Enter', 'next']]]],
+  unkraut: [['', [esc, ['Return', 'Enter', 'next year'], ['Space', ' ', 'one step'], ['→', 'ArrowRight', 'two codes']]]],
+  ringe: [['', [esc, anyKey]]],
+};
+
+let ctrlNext = false;
+function setCtrl(on) {
+  ctrlNext = on;
+  const b = document.getElementById('ctrl');
+  b.setAttribute('aria-pressed', String(on));
+  b.classList.toggle('on', on);
+}
+
+function pressKey(key) {
+  if (key.length > 1 && key[0] === '^') sendKey('', key.codePointAt(1), 1);
+  else if ([...key].length === 1) sendKey('', key.codePointAt(0), 0);
+  else sendKey(key, 0, 0);
+}
+
+// Shown at first where the pointer is a finger; a mouse's page offers them on a button.
+let keysHidden = !matchMedia('(pointer: coarse)').matches;
+function showKeys(program) {
+  const box = document.getElementById('touch-keys');
+  box.textContent = '';
+  for (const [title, keys] of keySets[program] || []) {
+    const group = document.createElement('div');
+    group.className = 'key-group';
+    if (title) {
+      const h = document.createElement('div');
+      h.className = 'key-title';
+      h.textContent = title;
+      group.append(h);
+    }
+    for (const [label, key, meaning] of keys) {
+      const b = document.createElement('button');
+      b.className = 'key';
+      b.dataset.key = key;
+      b.title = meaning ? `${label}: ${meaning}` : label;
+      const cap = document.createElement('span');
+      cap.textContent = label;
+      b.append(cap);
+      if (meaning) {
+        const m = document.createElement('small');
+        m.textContent = meaning;
+        b.append(m);
+      }
+      group.append(b);
+    }
+    box.append(group);
+  }
+  document.getElementById('touch').hidden = keysHidden || !program;
+  document.getElementById('show-keys').hidden = !keysHidden || !program;
+}
+
+// Taps on the on-screen keys leave the focus where it is (the monitor keeps the keyboard).
+document.getElementById('touch').addEventListener('pointerdown', (e) => {
+  if (e.target.closest('button')) e.preventDefault();
+});
+document.getElementById('touch-keys').addEventListener('click', (e) => {
+  const b = e.target.closest('button.key');
+  if (b) pressKey(b.dataset.key);
+});
+document.getElementById('ctrl').onclick = () => setCtrl(!ctrlNext);
+document.getElementById('hide-keys').onclick = () => {
+  keysHidden = true;
+  showKeys(run.program);
+};
+document.getElementById('show-keys').onclick = () => {
+  keysHidden = false;
+  showKeys(run.program);
+};
+
+// The system keyboard: a text field whose typing goes to the program. Phones
+// name few keys in their key events, so the text typed is what counts; the
+// field keeps one blank, so that Backspace has something to delete.
+const typing = document.getElementById('typing');
+const kBlank = ' ';
+typing.value = kBlank;
+document.getElementById('type').onclick = () => {
+  typing.value = kBlank;
+  typing.focus();
+};
+typing.addEventListener('keydown', (e) => {
+  // Keys the phone does not name (229, "Unidentified") arrive as text.
+  if (e.isComposing || e.key === 'Unidentified' || e.keyCode === 229) return;
+  if ([...e.key].length === 1 && !e.ctrlKey && !e.altKey && !ctrlNext) return;  // as text, below
+  keyEvent(e);
+});
+typing.addEventListener('input', (e) => {
+  if (e.isComposing) return;
+  if (e.inputType === 'deleteContentBackward') pressKey('Backspace');
+  else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') pressKey('Enter');
+  else if (e.data) for (const ch of e.data) pressKey(ch);
+  typing.value = kBlank;
+});
+typing.addEventListener('compositionend', (e) => {
+  for (const ch of e.data || '') pressKey(ch);
+  typing.value = kBlank;
+});
 
 // --- the page ---
 
@@ -476,4 +618,10 @@ showDrive();
 status();
 
 // For scripts driving the page (the browser tests).
-window.quarvel = {run, start, stop, drive, frames: () => framesDrawn};
+const shotWaiters = [];
+window.quarvel = {run, start, stop, drive, frames: () => framesDrawn,
+  // The screen as it stands, unscaled: {width, height, rgba}.
+  shot: () => new Promise((resolve) => {
+    shotWaiters.push(resolve);
+    run.worker.postMessage({type: 'shot'});
+  })};

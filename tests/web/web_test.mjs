@@ -482,3 +482,77 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 });
+
+// The screen as the page's Screenshot takes it (unscaled), against a headless shot.
+async function sameScreenAsShot(page, shotPath, what) {
+  const b64 = await page.evaluate(async () => {
+    const f = await quarvel.shot();
+    let s = '';
+    for (let i = 0; i < f.rgba.length; i += 0x8000) s += String.fromCharCode(...f.rgba.subarray(i, i + 0x8000));
+    return [f.width, f.height, btoa(s)];
+  });
+  const want = readPng(shotPath);
+  assert.deepEqual([b64[0], b64[1]], [want.width, want.height], `${what}: screen size`);
+  assert.ok(Buffer.from(b64[2], 'base64').equals(want.rgba), `${what}: the screen differs from ${shotPath}`);
+}
+
+describe('on a phone', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+  const phone = {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+
+  // Nothing wider than the screen, and every button big enough for a finger.
+  async function fits(page, what) {
+    const [scroll, width, small] = await page.evaluate(() => [document.documentElement.scrollWidth, innerWidth,
+      [...document.querySelectorAll('button, .button, input:not([hidden]), select')].filter((b) => {
+        const r = b.getBoundingClientRect();
+        return r.width > 0 && (r.width < 44 || r.height < 44);
+      }).map((b) => b.id || b.textContent)]);
+    assert.ok(scroll <= width, `${what}: the page is ${scroll} px wide in ${width} px`);
+    assert.deepEqual(small, [], `${what}: touch targets under 44 px`);
+  }
+
+  test('palshow from on-screen keys and the system keyboard, in the width of the phone', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+    const x = fraktalX();
+    const native = headless('palshow', '<ret>#5<ret>63<ret>0<ret>0<ret><esc>', {files: {X: readFileSync(x)}});
+    assert.equal(native.code, 0);
+    const page = await browser.newPage();
+    await page.setViewport(phone);
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.evaluate(() => quarvel.drive.replace([]));
+    await fits(page, 'before a run');
+    // The monitor comes first.
+    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
+    await upload(page, [x]);
+    await (await page.$('button.run[data-program=palshow]')).tap();
+    await waitFor(page, 1);
+    assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
+    await fits(page, 'palshow running');
+    for (const width of [390, 412]) {
+      await page.setViewport({...phone, width});
+      await fits(page, `${width} px`);
+    }
+    const tap = async (key) => (await page.$(`#touch-keys button[data-key="${key}"]`)).tap();
+    // Return, then '#', '5', Return from the on-screen keys; '6', '3', Return
+    // and '0', Return from the system keyboard; '0', Return on screen again.
+    const steps = [() => tap('Enter'), () => tap('#'), () => tap('5'), () => tap('Enter'),
+      async () => {
+        await (await page.$('#type')).tap();
+        await page.keyboard.type('6');
+      }, () => page.keyboard.type('3'), () => page.keyboard.press('Enter'),
+      () => page.keyboard.type('0'), () => page.keyboard.press('Enter'),
+      () => tap('0'), () => tap('Enter')];
+    for (let i = 0; i < steps.length; i++) {
+      await waitFor(page, i + 1);
+      if (i === 1) await sameScreenAsShot(page, join(native.shots, '0002.png'), 'the picture');
+      await steps[i]();
+    }
+    await waitFor(page, steps.length + 1);
+    await sameScreenAsShot(page, join(native.shots, String(steps.length + 1).padStart(4, '0') + '.png'), 'entry 5 set to red');
+    await tap('Escape');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
