@@ -259,7 +259,7 @@ function saveShot(frame) {
 
 const run = {
   worker: null, program: '', state: 'idle', code: null, waits: 0, shots: 0, title: '',
-  out: [], saves: Promise.resolve(), storageError: '',
+  out: [], saves: Promise.resolve(), storageError: '', args: [], keys: '', script: '',
 };
 
 function status(extra) {
@@ -273,6 +273,7 @@ function status(extra) {
   s.textContent = notes.length ? `${text} — ${notes.join('; ')}` : text;
   s.classList.toggle('problem', !!run.storageError);
   document.getElementById('stop').disabled = !run.worker;
+  document.getElementById('copy-link').disabled = !run.program;
   document.getElementById('shot').disabled = !run.worker;
   for (const b of document.querySelectorAll('button.run')) b.disabled = !!run.worker;
 }
@@ -289,7 +290,7 @@ function settings() {
   const upload = document.getElementById('upload-ms').value.trim();
   if (upload !== '') env.PC_UPLOAD_MS = upload;
   env.PC_SCALE = document.getElementById('scale').value;
-  const keys = params.get('keys');
+  const keys = run.script || params.get('keys');
   if (keys) env.PC_KEYS = keys;
   return env;
 }
@@ -307,11 +308,13 @@ function save(changes) {
   return saved;
 }
 
-async function start(program, args) {
+// Starts a program with its command line (words) and the key script it is to
+// type first (a link's), if any.
+async function start(program, args, script) {
   if (run.worker || run.saving || run.starting) return;
   // The new run's state at once: nothing of the last run's may be taken for it.
-  Object.assign(run, {program, state: 'running', code: null, waits: 0, title: program, out: [], firstTone: 0,
-    starting: true, saves: Promise.resolve(), storageError: ''});
+  Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
+    waits: 0, title: program, out: [], firstTone: 0, starting: true, saves: Promise.resolve(), storageError: ''});
   lastFrame = null;
   blank();
   document.getElementById('log').textContent = '';
@@ -387,7 +390,11 @@ async function onMessage(worker, m) {
       document.title = `${m.title} — Quarvel '94`;
       status();
       break;
+    case 'keys':
+      run.keys = m.keys;
+      break;
     case 'wait':
+      run.keys = m.keys;
       run.waits = m.count;
       run.state = 'waiting';
       status();
@@ -595,7 +602,37 @@ typing.addEventListener('compositionend', (e) => {
 
 document.getElementById('stop').onclick = stop;
 document.getElementById('shot').onclick = () => run.worker?.postMessage({type: 'shot'});
-document.getElementById('fullscreen').onclick = () => canvas.requestFullscreen?.();
+// Full screen: the monitor (with the on-screen keys when they are shown). Where
+// the browser has Keyboard Lock, the keys it would keep for itself (Esc above
+// all) go to the program; holding Esc leaves full screen then.
+let keyboardLocked = false;
+document.getElementById('fullscreen').onclick = async () => {
+  const target = keysHidden ? canvas : document.getElementById('screen');
+  try {
+    await target.requestFullscreen({navigationUI: 'hide'});
+  } catch (e) {
+    status('full screen refused: ' + e.message);
+    return;
+  }
+  keyboardLocked = false;
+  if (navigator.keyboard && navigator.keyboard.lock) {
+    try {
+      await navigator.keyboard.lock();
+      keyboardLocked = true;
+    } catch {
+      keyboardLocked = false;
+    }
+  }
+  canvas.focus({preventScroll: true});
+  status(keyboardLocked ? 'full screen: Esc goes to the program; hold Esc to leave'
+    : 'full screen: this browser keeps Esc to leave full screen (use the on-screen Esc)');
+};
+document.addEventListener('fullscreenchange', () => {
+  if (document.fullscreenElement) return;
+  if (keyboardLocked) navigator.keyboard.unlock();
+  keyboardLocked = false;
+  status();
+});
 // The scaling's order is the host's (sharp, pixel, smooth).
 const scales = ['sharp', 'pixel', 'smooth', 'crt'];  // in the order of the host's Scale
 document.getElementById('scale').onchange = (e) =>
@@ -608,7 +645,7 @@ for (const b of document.querySelectorAll('button.run')) {
   b.onclick = () => {
     const program = b.dataset.program;
     const line = document.getElementById(`args-${program}`);
-    const args = line ? line.value.split(/[\x00-\x20]+/).filter((w) => w) : [];
+    const args = line ? words(line.value) : [];
     start(program, args);
   };
 }
@@ -618,8 +655,111 @@ showDrive();
 status();
 
 // For scripts driving the page (the browser tests).
+// --- links: #program=NAME&keys=SCRIPT&args=COMMAND-LINE ---
+
+// The link of the current (or last) run: its program, its command line and
+// every key it took so far, so that the link replays it.
+function runLink() {
+  const h = new URLSearchParams();
+  h.set('program', run.program);
+  if (run.keys) h.set('keys', run.keys);
+  if (run.args.length) h.set('args', run.args.join(' '));
+  const url = new URL(location.href);
+  url.hash = h.toString().replaceAll('+', '%20');
+  return url.href;
+}
+
+function words(line) {
+  return line.split(/[\x00-\x20]+/).filter((w) => w);
+}
+
+// A link's run: the program starts at once, typing the link's keys.
+function startFromLink() {
+  const h = new URLSearchParams(location.hash.slice(1));
+  const program = h.get('program');
+  if (!program) return;
+  if (!keySets[program]) {
+    status(`the link names no program of this page: "${program}"`);
+    return;
+  }
+  const args = h.get('args') || '';
+  const line = document.getElementById(`args-${program}`);
+  if (line) line.value = args;
+  start(program, line ? words(args) : [], h.get('keys') || '');
+}
+
+document.getElementById('copy-link').onclick = async () => {
+  if (run.worker) {
+    // The keys up to now, from the run itself.
+    const worker = run.worker;
+    await new Promise((resolve) => {
+      const seen = (e) => {
+        if (e.data.type !== 'keys') return;
+        worker.removeEventListener('message', seen);
+        resolve();
+      };
+      worker.addEventListener('message', seen);
+      worker.postMessage({type: 'keys'});
+      setTimeout(resolve, 500);
+    });
+  }
+  const link = runLink();
+  const field = document.getElementById('link');
+  field.value = link;
+  document.getElementById('link-box').hidden = false;
+  try {
+    await navigator.clipboard.writeText(link);
+    status('link copied');
+  } catch {
+    field.select();
+    status('link below: copy it from the field');
+  }
+};
+addEventListener('hashchange', () => {
+  if (!run.worker) startFromLink();
+});
+
+// --- offline, and threads from any static host ---
+
+// The service worker keeps the page for offline use and makes it cross-origin
+// isolated where the server does not. A page it did not yet answer is loaded
+// once more through it (not during a run); quarvel.ready tells when the page
+// is the one that stays.
+let ready = false;
+function settle() {
+  if (ready) return;
+  ready = true;
+  sessionStorage.removeItem('quarvel-isolating');
+  startFromLink();
+}
+if ('serviceWorker' in navigator && self.isSecureContext) {
+  const reloadIsolated = () => {
+    if (self.crossOriginIsolated || !navigator.serviceWorker.controller) return false;
+    if (sessionStorage.getItem('quarvel-isolating') || run.worker || run.state !== 'idle') return false;
+    sessionStorage.setItem('quarvel-isolating', '1');
+    location.reload();
+    return true;
+  };
+  setTimeout(settle, 10000);  // a worker that never takes over: the page as it is
+  navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+    if (navigator.serviceWorker.controller) {
+      if (!reloadIsolated()) settle();
+    } else {
+      navigator.serviceWorker.addEventListener('controllerchange', () => {
+        if (!reloadIsolated()) settle();
+      }, {once: true});
+    }
+  }, (e) => {
+    console_('err', 'this page cannot be kept for offline use: ' + e.message);
+    settle();
+  });
+} else {
+  settle();
+}
+
 const shotWaiters = [];
-window.quarvel = {run, start, stop, drive, frames: () => framesDrawn,
+window.quarvel = {run, start, stop, drive, frames: () => framesDrawn, ready: () => ready,
+  keyboardLocked: () => keyboardLocked,
   // The screen as it stands, unscaled: {width, height, rgba}.
   shot: () => new Promise((resolve) => {
     shotWaiters.push(resolve);

@@ -83,6 +83,11 @@ function end(code) {
   post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
 }
 
+// The run's keys so far, as a key script.
+function keys() {
+  return Module.UTF8ToString(Module._quarvel_web_keys());
+}
+
 // A frame the web host drew (address, width, height, x, y at p), posted as
 // kind ('frame' or 'shot').
 function postFrame(p, kind) {
@@ -107,6 +112,9 @@ function handle(m) {
       break;
     case 'sync':
       sync();
+      break;
+    case 'keys':
+      post({type: 'keys', keys: keys()});
       break;
     case 'shot':
       postFrame(Module._quarvel_web_take_shot(), 'shot');
@@ -194,9 +202,12 @@ function start(m) {
       frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
       wait: (count) => {
         postFrame(Module._quarvel_web_take_now(), 'frame');
-        post({type: 'wait', count: count});
+        post({type: 'wait', count: count, keys: keys()});
       },
-      show: () => postFrame(Module._quarvel_web_take_now(), 'frame'),
+      show: () => {
+        postFrame(Module._quarvel_web_take_now(), 'frame');
+        post({type: 'keys', keys: keys()});
+      },
       post: post,
     },
   };

@@ -32,8 +32,12 @@ export function serve(folder, {isolated = true} = {}) {
     child.stdout.on('data', (d) => {
       out += d;
       const m = /(http:\/\/127\.0\.0\.1:\d+\/)/.exec(out);
-      if (m) resolvePromise({url: m[1], close: () => child.kill()});
+      if (m) resolvePromise({url: m[1], close: () => {
+        if (child.exitCode === null && child.signalCode === null) child.kill();
+        return gone;
+      }});
     });
+    const gone = new Promise((r) => child.on('exit', r));
     child.on('exit', (code) => reject(new Error('the server ended with code ' + code)));
   });
 }

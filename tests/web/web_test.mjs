@@ -66,6 +66,7 @@ async function openPage(variant, monitor) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}`);
+  await page.waitForFunction(() => window.quarvel && quarvel.ready());
   await page.evaluate(() => quarvel.drive.replace([]));
   page.errors = errors;
   return page;
@@ -292,23 +293,62 @@ for (const variant of variants) {
   });
 }
 
-test('served without isolation the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
-  const plain = await serve(site, {isolated: false});
-  try {
+describe('from a plain static host', () => {
+  test('the service worker makes the page isolated: threads; after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+    const plain = await serve(site, {isolated: false});
     const page = await browser.newPage();
-    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
-    await page.goto(`${plain.url}?monitor=640x480`);
-    assert.equal(await page.evaluate(() => crossOriginIsolated), false);
-    const native = headless('ringe', 'x');
-    await run(page, 'ringe');
-    assert.equal(await playAgainstShots(page, [], native.shots, 'ringe, one thread'), 1);
-    assert.match(await page.$eval('#variant', (e) => e.textContent), /one thread/);
-    await press(page, 'x');
-    assert.equal(await ended(page), 0);
-    await page.close();
-  } finally {
-    plain.close();
-  }
+    try {
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(`${plain.url}?monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+      const native = headless('ringe', 'x');
+      const ringe = async (what) => {
+        await run(page, 'ringe');
+        assert.equal(await playAgainstShots(page, [], native.shots, what), 1);
+        assert.match(await page.$eval('#variant', (e) => e.textContent), /WebAssembly threads/);
+        await press(page, 'x');
+        assert.equal(await ended(page), 0);
+      };
+      await ringe('ringe from a plain host');
+      // The server gone, the page and its programs come from the browser.
+      await plain.close();
+      await assert.rejects(fetch(plain.url), 'the server is gone');
+      await Promise.all([page.waitForNavigation(), page.evaluate(() => location.reload())]);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+      await ringe('ringe offline');
+      assert.deepEqual(errors, []);
+      const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
+      assert.equal(manifest.start_url, './');
+    } finally {
+      await page.close();
+      await plain.close();
+    }
+  });
+
+  test('without a service worker the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+    const plain = await serve(site, {isolated: false});
+    try {
+      const page = await browser.newPage();
+      await page.setBypassServiceWorker(true);
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      await page.goto(`${plain.url}?monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.equal(await page.evaluate(() => crossOriginIsolated), false);
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe, one thread'), 1);
+      assert.match(await page.$eval('#variant', (e) => e.textContent), /one thread/);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    } finally {
+      plain.close();
+    }
+  });
 });
 
 test('the page lists the five programs with their keys and a glossary', async () => {
@@ -520,6 +560,7 @@ describe('on a phone', () => {
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
     await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
     await fits(page, 'before a run');
     // The monitor comes first.
@@ -555,4 +596,64 @@ describe('on a phone', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+});
+
+describe('links', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('a link replays a palshow script; Copy link gives the run with the keys typed since', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+    const x = fraktalX();
+    const script = 'xnri0#5<ret>63<ret>0<ret>0<ret>';  // 15 keys, one a wait
+    const native = headless('palshow', script + 'c<esc>', {args: ['c:\\x'], files: {X: readFileSync(x)}});
+    assert.equal(native.code, 0);
+    const shot = (n) => join(native.shots, String(n).padStart(4, '0') + '.png');
+    const page = await openPage(variant, '1024x768');
+    await upload(page, [x]);
+    const link = `${server.url}?variant=${variant}&monitor=1024x768#program=palshow&args=${encodeURIComponent('c:\\x')}` +
+      `&keys=${encodeURIComponent(script)}`;
+    await page.goto(link);
+    await waitFor(page, 16);
+    await sameAsShot(page, shot(16), 'the script replayed');
+    await page.focus('#monitor');
+    await press(page, 'c');
+    await waitFor(page, 17);
+    await sameAsShot(page, shot(17), 'a key typed after it');
+    await page.click('#copy-link');
+    await page.waitForFunction(() => document.getElementById('link').value);
+    const copied = await page.$eval('#link', (e) => e.value);
+    const hash = new URLSearchParams(new URL(copied).hash.slice(1));
+    assert.equal(hash.get('program'), 'palshow');
+    assert.equal(hash.get('args'), 'c:\\x');
+    assert.match(hash.get('keys'), /^xnri0#5.*c$/);
+    // The copied link, opened anew, comes to the same screen.
+    const again = await browser.newPage();
+    await again.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    await again.goto(copied);
+    await waitFor(again, 17);
+    await sameAsShot(again, shot(17), 'the copied link');
+    await again.focus('#monitor');
+    await press(again, 'Escape');
+    assert.equal(await ended(again), 0);
+    await again.close();
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    await page.close();
+  });
+});
+
+test('full screen locks the keyboard where the browser can: Esc reaches the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('monitor'));
+  const [locked, hasLock, status] = await page.evaluate(() =>
+    [quarvel.keyboardLocked(), !!(navigator.keyboard && navigator.keyboard.lock), document.getElementById('status').textContent]);
+  assert.equal(locked, hasLock);
+  assert.match(status, locked ? /Esc goes to the program/ : /keeps Esc/);
+  await press(page, 'Escape');
+  assert.equal(await ended(page), 0);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.close();
 });
