@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the five programs to WebAssembly (extended reals in integers) and lays out the page in build-web/:
+# tools/ (the host command's render and slides, for the page),
 # threads/ (WebAssembly threads, for a cross-origin isolated page) and
 # single/ (one thread), beside the page itself.
 # Usage: tools/build-web.sh [threads|single]   (default: both)
@@ -19,7 +20,9 @@ for v in "${variants[@]}"; do
   esac
   emcmake cmake -S . -B "$out/cmake-$v" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft >/dev/null
-  cmake --build "$out/cmake-$v" -j "${QUARVEL_JOBS:-$(nproc)}" --target "${programs[@]}"
+  targets=("${programs[@]}")
+  [[ $v == single ]] && targets+=(quarvel-tools)  # the page's tools run on one thread anywhere
+  cmake --build "$out/cmake-$v" -j "${QUARVEL_JOBS:-$(nproc)}" --target "${targets[@]}"
   rm -rf "${out:?}/$v"
   mkdir -p "$out/$v"
   for p in "${programs[@]}"; do
@@ -27,6 +30,11 @@ for v in "${variants[@]}"; do
       [[ -f "$f" ]] && cp "$f" "$out/$v/"
     done
   done
+  if [[ $v == single ]]; then
+    rm -rf "${out:?}/tools"
+    mkdir -p "$out/tools"
+    cp "$out/cmake-$v/bin/quarvel-tools".{js,wasm} "$out/tools/"
+  fi
 done
 cp web/* "$out/"
 # The service worker keeps the page and the threads build from the first

@@ -314,7 +314,8 @@ async function start(program, args, script) {
   if (run.worker || run.saving || run.starting) return;
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
-    waits: 0, title: program, out: [], firstTone: 0, starting: true, saves: Promise.resolve(), storageError: ''});
+    waits: 0, title: program, out: [], firstTone: 0, starting: true, saves: Promise.resolve(), storageError: '',
+    started: performance.now()});
   lastFrame = null;
   blank();
   document.getElementById('log').textContent = '';
@@ -341,7 +342,6 @@ async function start(program, args, script) {
     ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
   const worker = new Worker('runner.js');
   run.worker = worker;
-  run.started = performance.now();
   worker.onmessage = (e) => onMessage(worker, e.data);
   worker.onerror = (e) => {
     if (run.worker !== worker) return;
@@ -655,6 +655,110 @@ showDrive();
 status();
 
 // For scripts driving the page (the browser tests).
+// --- the host command's tools: render and slides, into drive C: ---
+
+let toolsWorker = null;
+let toolsCalls = 0;
+const toolsWaiting = new Map();
+function tool(message) {
+  if (!toolsWorker) {
+    toolsWorker = new Worker('tools.js');
+    toolsWorker.onmessage = (e) => {
+      const done = toolsWaiting.get(e.data.id);
+      toolsWaiting.delete(e.data.id);
+      if (done) done(e.data);
+    };
+    toolsWorker.onerror = (e) => {
+      e.preventDefault();
+      for (const done of toolsWaiting.values()) done({error: 'the tools failed: ' + (e.message || 'worker error')});
+      toolsWaiting.clear();
+      toolsWorker = null;
+    };
+  }
+  const id = ++toolsCalls;
+  return new Promise((resolve) => {
+    toolsWaiting.set(id, resolve);
+    toolsWorker.postMessage({...message, id});
+  });
+}
+
+function toolsStatus(text, problem) {
+  const p = document.getElementById('tools-status');
+  p.textContent = text;
+  p.classList.toggle('problem', !!problem);
+}
+
+// Files the tools made, onto drive C: (replacing the same names in any case).
+async function keep(files) {
+  const have = await drive.all();
+  await drive.apply({
+    remove: have.filter((f) => files.some((n) => n.name.toLowerCase() === f.name.toLowerCase() && n.name !== f.name))
+      .map((f) => f.name),
+    put: files,
+  });
+  await showDrive();
+}
+
+let toolsBusy = false;
+async function busy(what, work) {
+  if (toolsBusy) return;
+  toolsBusy = true;
+  for (const id of ['render', 'slides', 'sample-slides']) document.getElementById(id).disabled = true;
+  toolsStatus(what + '…');
+  try {
+    toolsStatus(await work());
+  } catch (e) {
+    toolsStatus(e.message, true);
+  } finally {
+    toolsBusy = false;
+    for (const id of ['render', 'slides', 'sample-slides']) document.getElementById(id).disabled = false;
+  }
+}
+
+function checkedName(name) {
+  const problem = dosNameProblem(name);
+  if (problem) throw new Error(`"${name}" is no name for drive C: (${problem})`);
+  return name;
+}
+
+async function render(view, scheme, name) {
+  checkedName(name);
+  const r = await tool({type: 'render', view, scheme});
+  if (r.error) throw new Error('render: ' + r.error);
+  return r.outputs[0];
+}
+
+async function slides(picture, ops, name) {
+  checkedName(name + '.SCR');
+  const r = await tool({type: 'slides', picture, ops});
+  if (r.error) throw new Error('slides: ' + r.error);
+  await keep([{name: name + '.SCR', data: r.outputs[0]}, {name: name + '.PAL', data: r.outputs[1]}]);
+  return `C:\\${name}.SCR and C:\\${name}.PAL written (${r.outputs[1].length / 768} palettes)`;
+}
+
+function number(id) {
+  const v = document.getElementById(id).value.trim();
+  if (!/^\d+$/.test(v) || +v > 255) throw new Error(`${id.split('-')[1]}: a whole number from 0 to 255`);
+  return +v;
+}
+
+document.getElementById('render').onclick = () => busy('rendering', async () => {
+  const name = document.getElementById('render-name').value.trim();
+  const data = await render(number('render-view'), number('render-scheme'), name);
+  await keep([{name, data}]);
+  return `C:\\${name} written`;
+});
+document.getElementById('slides').onclick = () => busy('making the slides', async () => {
+  const want = document.getElementById('slides-picture').value.trim().replace(/^c:\\?/i, '');
+  const file = (await drive.all()).find((f) => f.name.toLowerCase() === want.toLowerCase());
+  if (!file) throw new Error(`drive C: has no file "${want}" (render one, or upload a picture file)`);
+  return slides(file.data, document.getElementById('slides-ops').value, document.getElementById('slides-name').value.trim());
+});
+document.getElementById('sample-slides').onclick = () => busy('rendering view 31 for the sample slides', async () => {
+  const picture = await render(31, 7, 'mandl00v');
+  return slides(picture, 'n*5,c,0,i', 'mandl00v');
+});
+
 // --- links: #program=NAME&keys=SCRIPT&args=COMMAND-LINE ---
 
 // The link of the current (or last) run: its program, its command line and

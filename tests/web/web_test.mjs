@@ -657,3 +657,48 @@ test('full screen locks the keyboard where the browser can: Esc reaches the prog
   await page.evaluate(() => document.exitFullscreen());
   await page.close();
 });
+
+test("the page's render and slides make the host command's files; the sample slide set runs in diashow", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
+  const dir = mkdtempSync(join(work, 'tools-'));
+  const quarvel = (...args) => {
+    const r = spawnSync(join(nativeBin, 'quarvel'), args, {cwd: dir, encoding: 'latin1'});
+    assert.equal(r.status, 0, `quarvel ${args.join(' ')}: ${r.stderr}`);
+  };
+  quarvel('render', '--view', '31', '--scheme', '7', '-o', 'V31');
+  quarvel('slides', 'V31', '-o', 'mandl00v', '--ops', 'n*5,c,0,i');
+  quarvel('render', '--view', '12', '--scheme', '3', '-o', 'V12');
+  const page = await openPage(variants[0], '1024x768');
+  const file = (name) => page.evaluate(async (n) => {
+    const f = (await quarvel.drive.all()).find((x) => x.name === n);
+    return f ? btoa(String.fromCharCode(...f.data.subarray(0, 4096))) + ':' + f.data.length + ':' +
+      [...new Uint8Array(await crypto.subtle.digest('SHA-256', f.data))].map((b) => b.toString(16).padStart(2, '0')).join('') : null;
+  }, name);
+  const native = (name) => {
+    const b = readFileSync(join(dir, name));
+    return b.subarray(0, 4096).toString('base64') + ':' + b.length + ':' + createHash('sha256').update(b).digest('hex');
+  };
+  await page.click('#sample-slides');
+  await page.waitForFunction(() => /written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
+  assert.equal(await file('mandl00v.SCR'), native('mandl00v.SCR'));
+  assert.equal(await file('mandl00v.PAL'), native('mandl00v.PAL'));
+  await page.$eval('#render-view', (e) => { e.value = '12'; });
+  await page.$eval('#render-scheme', (e) => { e.value = '3'; });
+  await page.$eval('#render-name', (e) => { e.value = 'V12'; });
+  await page.click('#render');
+  await page.waitForFunction(() => /V12 written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
+  assert.equal(await file('V12'), native('V12'));
+  // A bad name is refused with a message.
+  await page.$eval('#render-name', (e) => { e.value = 'a/b'; });
+  await page.click('#render');
+  await page.waitForFunction(() => document.getElementById('tools-status').classList.contains('problem'));
+  assert.match(await page.$eval('#tools-status', (e) => e.textContent), /no name for drive C:/);
+  // diashow shows the sample set as the headless run does.
+  const shots = headless('diashow', 'xxx', {files: {'mandl00v.SCR': readFileSync(join(dir, 'mandl00v.SCR')),
+    'mandl00v.PAL': readFileSync(join(dir, 'mandl00v.PAL'))}}).shots;
+  await run(page, 'diashow');
+  assert.equal(await playAgainstShots(page, ['x', 'x'], shots, 'diashow, the sample slides'), 2);
+  await press(page, 'Escape');
+  assert.equal(await ended(page), 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});

@@ -1,0 +1,66 @@
+// The host command's render and slides for the web page: the same code as
+// `quarvel render` and `quarvel slides`, called from the page's tools worker
+// (web/tools.js) on bytes instead of files.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "quarvel/quarvel.h"
+
+using namespace quarvel;  // NOLINT: this file is the tools' whole web face
+
+namespace {
+
+std::vector<std::vector<uint8_t>> outputs;
+std::string error;
+
+template <typename Work>
+int Run(Work work) {
+  outputs.clear();
+  error.clear();
+  try {
+    work();
+    return 0;
+  } catch (const std::exception& e) {
+    error = e.what();
+    outputs.clear();
+    return 1;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+// fraktal's picture file of a view in a palette scheme (output 0).
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_render(int view, int scheme) {
+  return Run([&] {
+    if (view < 0 || view > 255 || scheme < 0 || scheme > 255) throw quarvel::Error("view and scheme are 0 to 255");
+    const quarvel::Picture p = quarvel::RenderView(static_cast<uint8_t>(view), static_cast<uint8_t>(scheme), 1, nullptr);
+    outputs.push_back(quarvel::PictureFileBytes(p));
+  });
+}
+
+// diashow's slide picture (output 0) and palettes (output 1) from a picture
+// file's bytes and a list of palette steps.
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_slides(const uint8_t* picture, int size, const char* ops) {
+  return Run([&] {
+    if (size != static_cast<int>(kPictureFileBytes))
+      throw quarvel::Error(std::to_string(size) + " bytes, not a picture file (" +
+                           std::to_string(kPictureFileBytes) + ")");
+    const std::vector<quarvel::PaletteStep> steps = quarvel::ParseOps(ops);
+    quarvel::Picture p;
+    std::memcpy(p.palette.data(), picture, kPaletteBytes);
+    std::memcpy(p.pixels.data(), picture + kPaletteBytes, kPixelBlockBytes);
+    outputs.push_back(p.pixels);
+    outputs.push_back(quarvel::SlidePalettes(p.palette, steps));
+  });
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* quarvel_tool_output(int i) { return outputs.at(static_cast<size_t>(i)).data(); }
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_output_size(int i) { return static_cast<int>(outputs.at(static_cast<size_t>(i)).size()); }
+EMSCRIPTEN_KEEPALIVE const char* quarvel_tool_error() { return error.c_str(); }
+
+}  // extern "C"

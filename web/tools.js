@@ -1,0 +1,37 @@
+// The page's tools worker: the host command's render and slides (compiled
+// to WebAssembly, tools/quarvel-tools.*) on the bytes the page sends; the
+// files they make go back to the page for drive C:.
+'use strict';
+
+importScripts('tools/quarvel-tools.js');
+const tools = QuarvelTools({locateFile: (path) => 'tools/' + path});
+
+self.onmessage = async (e) => {
+  const m = e.data;
+  const T = await tools;
+  let rc, count;
+  if (m.type === 'render') {
+    rc = T._quarvel_tool_render(m.view, m.scheme);
+    count = 1;
+  } else if (m.type === 'slides') {
+    const picture = T._malloc(m.picture.length);
+    T.HEAPU8.set(m.picture, picture);
+    const ops = T.allocateUTF8(m.ops);
+    rc = T._quarvel_tool_slides(picture, m.picture.length, ops);
+    T._free(picture);
+    T._free(ops);
+    count = 2;
+  } else {
+    return;
+  }
+  if (rc !== 0) {
+    self.postMessage({id: m.id, error: T.UTF8ToString(T._quarvel_tool_error())});
+    return;
+  }
+  const outputs = [];
+  for (let i = 0; i < count; i++) {
+    const p = T._quarvel_tool_output(i);
+    outputs.push(T.HEAPU8.slice(p, p + T._quarvel_tool_output_size(i)));
+  }
+  self.postMessage({id: m.id, outputs}, outputs.map((o) => o.buffer));
+};
