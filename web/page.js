@@ -314,7 +314,7 @@ async function start(program, args, script) {
   if (run.worker || run.saving || run.starting) return;
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
-    waits: 0, title: program, out: [], firstTone: 0, starting: true, saves: Promise.resolve(), storageError: '',
+    waits: 0, title: program, out: [], firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), storageError: '',
     started: performance.now()});
   lastFrame = null;
   blank();
@@ -374,6 +374,7 @@ async function onMessage(worker, m) {
   if (run.worker !== worker) return;
   switch (m.type) {
     case 'frame':
+      if (!run.firstFrame) run.firstFrame = (performance.now() - run.started) / 1000;
       draw(m);
       if (run.state === 'waiting') run.state = 'running';
       break;

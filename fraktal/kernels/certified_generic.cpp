@@ -6,6 +6,10 @@
 
 #include "fraktal/kernels/certified_lanes.h"
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 typedef double Two __attribute__((vector_size(16)));
@@ -39,7 +43,21 @@ struct Generic {
   }
 };
 
+#ifdef __wasm_simd128__
+// WebAssembly SIMD: the root and the lane bits in one instruction each
+// (f64x2.sqrt rounds correctly; pmax gives the floor for NaN, as above).
+struct Simd128 : Generic<Two, 4> {
+  static V RootBound(V sm) {
+    return reinterpret_cast<V>(wasm_f64x2_sqrt(wasm_f64x2_pmax(wasm_f64x2_splat(0x1p-120), reinterpret_cast<v128_t>(sm))));
+  }
+  static unsigned Below(V a, V b) {
+    return wasm_i64x2_bitmask(wasm_f64x2_lt(reinterpret_cast<v128_t>(a), reinterpret_cast<v128_t>(b)));
+  }
+};
+using Narrow = Simd128;
+#else
 using Narrow = Generic<Two, 4>;
+#endif
 using Wide = Generic<Eight, 2>;
 
 }  // namespace

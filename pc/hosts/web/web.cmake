@@ -6,7 +6,9 @@
 # worker's events (Asyncify).
 option(QUARVEL_WEB_THREADS "WebAssembly threads" ON)
 
-set(QUARVEL_WEB_COMMON -fexceptions)
+# WebAssembly SIMD: the certified kernel's two-double vectors become f64x2
+# (every browser of the last years has it).
+set(QUARVEL_WEB_COMMON -fexceptions -msimd128)
 if(QUARVEL_WEB_THREADS)
   list(APPEND QUARVEL_WEB_COMMON -pthread)
 endif()

@@ -41,6 +41,15 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kKeyRing = 256;
+constexpr uint32_t kClockEvery = 64;  // polls and presentations between two looks at the clock
+#ifndef __EMSCRIPTEN_PTHREADS__
+// The one-thread build gives way to the worker's events (keys, stop) this
+// often while the program computes; each time costs a timer's few
+// milliseconds. Its frames, drawn on the program's own thread, come at most
+// kFramesPerSecond a second.
+constexpr double kYieldMs = 100;
+constexpr int kFramesPerSecond = 20;
+#endif
 
 // Keys from the worker's main thread to the program: put at tail, taken at head.
 struct KeyRing {
@@ -100,12 +109,20 @@ class WebHost final : public Host {
  public:
   explicit WebHost(const Config& config) : start_(NowMs()) {
     scaleMode.store(static_cast<int>(config.scale));
+#ifndef __EMSCRIPTEN_PTHREADS__
+    handoff.SetFrameRate(kFramesPerSecond);
+#endif
     std::lock_guard lock(recordMutex);
     record.clear();
   }
 
+  // The machine presents its screen at every keyboard poll (fraktal polls at
+  // every pixel); asking the clock is a call out of WebAssembly, so only every
+  // kClockEvery-th presentation asks whether a frame is due.
   void Present(const Screen& screen) override {
     last_ = &screen;
+    if (++presents_ % kClockEvery != 0 && &screen == lastPresented_) return;
+    lastPresented_ = &screen;
     if (handoff.Offer(screen, FrameHandoff::Clock::now())) quarvel_web_frame_ready();
   }
 
@@ -124,7 +141,7 @@ class WebHost final : public Host {
 #ifndef __EMSCRIPTEN_PTHREADS__
     // A program that polls without waiting still lets the runner take keys
     // now and then; each time costs a timer's few milliseconds.
-    if (NowMs() - lastYield_ >= 40) Sleep(0);
+    if (++polls_ % kClockEvery == 0 && NowMs() - lastYield_ >= kYieldMs) Sleep(0);
 #endif
     const uint32_t head = ring.head.load(std::memory_order_relaxed);
     if (head == ring.tail.load(std::memory_order_acquire)) return false;
@@ -160,8 +177,11 @@ class WebHost final : public Host {
   const double start_;
 #ifndef __EMSCRIPTEN_PTHREADS__
   double lastYield_ = 0;
+  uint32_t polls_ = 0;
 #endif
   uint32_t waits_ = 0;
+  uint32_t presents_ = 0;
+  const Screen* lastPresented_ = nullptr;
   const Screen* last_ = nullptr;  // the machine's screen, which outlives the host's End
 };
 

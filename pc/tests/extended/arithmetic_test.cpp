@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/extended.h"
 #include "pc/tests/extended/operands.h"
@@ -15,6 +16,29 @@
 namespace {
 
 using namespace extended_test;
+
+// The product from 32-bit halves (WebAssembly's) against the 128-bit one,
+// at the carries' edges and on random words.
+TEST(Extended, WideProductFromHalves) {
+  using extended_detail::U128;
+  std::vector<uint64_t> words = {0, 1, 2, 0xFFFFFFFFu, 0x100000000u, 0x80000000u, 0xFFFFFFFF00000000u,
+                                 0x8000000000000000u, 0xFFFFFFFFFFFFFFFFu, 0xFFFFFFFFFFFFFFFEu, 0xC000000000000001u};
+  uint64_t x = 0x9E3779B97F4A7C15u;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    words.push_back(x);
+  }
+  for (size_t i = 0; i < words.size(); ++i) {
+    for (size_t j : {i, (i * 7 + 3) % words.size(), i < 11 ? words.size() - 1 - i : i / 2}) {
+      const uint64_t a = words[i], b = words[j];
+      uint64_t hi = 0, lo = 0;
+      extended_detail::MulWideHalves(a, b, hi, lo);
+      const U128 p = U128(a) * b;
+      ASSERT_EQ(hi, static_cast<uint64_t>(p >> 64)) << std::hex << a << " * " << b;
+      ASSERT_EQ(lo, static_cast<uint64_t>(p)) << std::hex << a << " * " << b;
+    }
+  }
+}
 
 // Known results, in whichever type the build uses.
 TEST(Extended, KnownResults) {

@@ -197,6 +197,27 @@ constexpr Bits Div(const Parts& a, const Parts& b) {
 // which then takes the general path above.
 #define QUARVEL_HOT [[gnu::always_inline]] inline
 
+// The 128-bit product of two words from four 32-bit products (hi:lo).
+QUARVEL_HOT constexpr void MulWideHalves(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
+  const uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const uint64_t p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+  const uint64_t mid = (p00 >> 32) + (p01 & 0xFFFFFFFFu) + (p10 & 0xFFFFFFFFu);
+  lo = (mid << 32) | (p00 & 0xFFFFFFFFu);
+  hi = p11 + (p01 >> 32) + (p10 >> 32) + (mid >> 32);
+}
+
+// The 128-bit product of two words. WebAssembly has no such multiply (a
+// 128-bit product is a library call there), so it takes the four halves.
+QUARVEL_HOT constexpr void MulWide(uint64_t a, uint64_t b, uint64_t& hi, uint64_t& lo) {
+#if defined(__wasm__)
+  MulWideHalves(a, b, hi, lo);
+#else
+  const U128 p = U128(a) * b;
+  hi = static_cast<uint64_t>(p >> 64);
+  lo = static_cast<uint64_t>(p);
+#endif
+}
+
 QUARVEL_HOT constexpr bool Normal(uint16_t se, uint64_t m) {
   return static_cast<uint16_t>((se & kMaxExp) - 1) < kMaxExp - 1 && (m & kTop) != 0;
 }
@@ -215,9 +236,9 @@ QUARVEL_HOT constexpr bool RoundNormal(uint16_t sign, int32_t e, uint64_t m, uin
 
 QUARVEL_HOT constexpr bool FastMul(Bits a, Bits b, Bits& out) {
   if (!Normal(a.se, a.m) || !Normal(b.se, b.m)) return false;
-  const U128 p = U128(a.m) * b.m;
   int32_t e = (a.se & kMaxExp) + (b.se & kMaxExp) - kBias + 1;
-  uint64_t hi = static_cast<uint64_t>(p >> 64), lo = static_cast<uint64_t>(p);
+  uint64_t hi = 0, lo = 0;
+  MulWide(a.m, b.m, hi, lo);
   if ((hi & kTop) == 0) {
     hi = (hi << 1) | (lo >> 63);
     lo <<= 1;

@@ -1,0 +1,38 @@
+// fraktal from the click on Run to its first tone in the page (headless
+// chromium), with WebAssembly threads and on one thread: the best of a few
+// runs each. Usage: node tests/web/bench.mjs [runs]   (tools/bench-web.sh)
+import {join} from 'node:path';
+
+import {launch, repo, serve} from './browser.mjs';
+
+const runs = Number(process.argv[2] || 3);
+const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+const server = await serve(site);
+const browser = await launch();
+try {
+  for (const variant of ['threads', 'single']) {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    await page.goto(`${server.url}?variant=${variant}&monitor=1024x768`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const times = [], frames = [];
+    for (let i = 0; i < runs; i++) {
+      await page.evaluate(() => quarvel.drive.replace([]));
+      await page.click('button.run[data-program=fraktal]');
+      await page.waitForFunction(() => quarvel.run.firstTone > 0, {timeout: 600000, polling: 20});
+      const [tone, frame] = await page.evaluate(() => [quarvel.run.firstTone, quarvel.run.firstFrame]);
+      times.push(tone);
+      frames.push(frame);
+      await page.evaluate(() => quarvel.stop());
+      await page.waitForFunction(() => quarvel.run.state === 'ended', {timeout: 60000});
+    }
+    const cores = await page.evaluate(() => navigator.hardwareConcurrency);
+    console.log(`page, ${variant === 'threads' ? `threads (${cores} cores)` : 'one thread'}: ` +
+      `${Math.min(...times).toFixed(3)} s to the first tone (runs: ${times.map((t) => t.toFixed(3)).join(' ')}; ` +
+      `first frame at ${frames.map((t) => t.toFixed(3)).join(' ')})`);
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# fraktal's speed side by side: the native builds' whole headless run (the
+# x87 build and the software extended type's, on all cores and pinned to one
+# core; their tones pass on the virtual clock, so this is the computing) and
+# the page's time from the click on Run to the first tone, with threads and
+# on one thread. Builds what is missing: build-rel/ (Release), build-soft/
+# (Release, -DQUARVEL_EXTENDED=soft) and the page (tools/build-web.sh).
+# Usage: tools/bench-web.sh [runs, default 3]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs="${1:-3}"
+for d in rel soft; do
+  if [[ ! -x build-$d/bin/fraktal ]]; then
+    extra=()
+    [[ $d == soft ]] && extra=(-DQUARVEL_EXTENDED=soft)
+    cmake -S . -B "build-$d" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${extra[@]}" >/dev/null
+    cmake --build "build-$d" -j "${QUARVEL_JOBS:-$(nproc)}" --target fraktal >/dev/null
+  fi
+done
+[[ -f build-web/threads/fraktal.wasm && -f build-web/single/fraktal.wasm ]] || tools/build-web.sh >/dev/null
+drive=$(mktemp -d)
+trap 'rm -rf "$drive"' EXIT
+best() {  # the best wall time of $runs headless runs of the command
+  local b="" t
+  for ((i = 0; i < runs; i++)); do
+    t=$( { TIMEFORMAT=%R; time (cd "$drive" && PC_DISPLAY=headless PC_KEYS=x PC_DRIVE_C="$drive" "$@" >/dev/null 2>&1); } 2>&1 )
+    if [[ -z $b ]] || awk -v a="$t" -v b="$b" 'BEGIN { exit !(a < b) }'; then b=$t; fi
+  done
+  echo "$b"
+}
+echo "native x87, all cores ($(nproc)):   $(best "$PWD/build-rel/bin/fraktal") s"
+echo "native x87, one core:              $(best taskset -c 0 "$PWD/build-rel/bin/fraktal") s"
+echo "native soft, all cores ($(nproc)):  $(best "$PWD/build-soft/bin/fraktal") s"
+echo "native soft, one core:             $(best taskset -c 0 "$PWD/build-soft/bin/fraktal") s"
+node tests/web/bench.mjs "$runs"
