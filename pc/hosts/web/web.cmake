@@ -30,12 +30,14 @@ function(quarvel_web_program name)
     "SHELL:--pre-js ${web}/pre.js")
   if(QUARVEL_WEB_THREADS)
     # fraktal computes on one thread per core; the others need only their own.
+    # A few workers are made at the start, without waiting for them to load
+    # (the program starts at once); the rest come as fraktal starts its threads.
     if(name STREQUAL "fraktal")
-      set(pool "navigator.hardwareConcurrency+1")
+      set(pool "Math.min(navigator.hardwareConcurrency,4)+1")
     else()
       set(pool 1)
     endif()
-    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD "-sPTHREAD_POOL_SIZE=${pool}")
+    target_link_options(${name} PRIVATE -sPROXY_TO_PTHREAD "-sPTHREAD_POOL_SIZE=${pool}" -sPTHREAD_POOL_DELAY_LOAD=1)
   else()
     # The runner starts main itself, as an asynchronous call whose end it
     # sees (a main that has slept returns to no one else).
