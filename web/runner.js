@@ -83,9 +83,10 @@ function end(code) {
   post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
 }
 
-// The run's keys so far, as a key script.
+// The run's keys so far, as a key script on one line (a script ignores line
+// ends; the record has them after Return and around [poll N]).
 function keys() {
-  return Module.UTF8ToString(Module._quarvel_web_keys());
+  return Module.UTF8ToString(Module._quarvel_web_keys()).replace(/[\r\n]/g, '');
 }
 
 // A frame the web host drew (address, width, height, x, y at p), posted as

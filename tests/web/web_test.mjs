@@ -624,7 +624,7 @@ describe('links', () => {
     const hash = new URLSearchParams(new URL(copied).hash.slice(1));
     assert.equal(hash.get('program'), 'palshow');
     assert.equal(hash.get('args'), 'c:\\x');
-    assert.match(hash.get('keys'), /^xnri0#5.*c$/);
+    assert.equal(hash.get('keys'), script + 'c');
     // The copied link, opened anew, comes to the same screen.
     const again = await browser.newPage();
     await again.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
