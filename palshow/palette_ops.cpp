@@ -34,11 +34,11 @@ void StepByStep(uint16_t maxSteps, Step step) {
 // a command and its Ctrl key run the small letter's step. All in 8-bit
 // unsigned arithmetic, as the commands compute them.
 
-// The small letter of a capital command letter ('R' gives 'r').
-uint8_t SmallLetterOf(uint8_t capital) { return static_cast<uint8_t>(capital + ('r' - 'R')); }
-
-// The letter of a Ctrl key's code (Ctrl-R, 18, gives 'r').
-uint8_t LetterOfCtrl(uint8_t ctrl) { return static_cast<uint8_t>(ctrl + ('r' - 18)); }
+// The command of a key, from the table (kPaletteCommands); none for a key
+// that is no command.
+void RunKey(uint8_t key) {
+  if (const PaletteCommand* c = FindPaletteCommand(key)) RunPaletteCommand(*c);
+}
 
 // Component of a swap key: '0' red, '1' green, '2' blue.
 uint8_t ChangeComponent(uint8_t code) { return static_cast<uint8_t>(code - '0'); }
@@ -74,11 +74,9 @@ void RotateOnePal() {
   UploadMyPal();
 }
 
-void RotatePal() {
-  for (uint16_t i = 0; i < 256; ++i) RotateOnePal();
-}
+void RotatePal() { RunKey('N'); }
 
-void RotatePalStop() { StepByStep(256, RotateOnePal); }
+void RotatePalStop() { RunKey('M'); }
 
 void steps::ConfuseOne() {
   MyPal[768] = MyPal[0];
@@ -90,11 +88,9 @@ void ConfuseOne() {
   UploadMyPal();
 }
 
-void Confuse() {
-  for (uint16_t i = 0; i < 768; ++i) ConfuseOne();
-}
+void Confuse() { RunKey('C'); }
 
-void ConfuseStop() { StepByStep(768, ConfuseOne); }
+void ConfuseStop() { RunKey('X'); }
 
 bool steps::Change(uint8_t code) {
   uint8_t b = ChangeComponent(code);
@@ -120,13 +116,9 @@ void RotateOneColor(uint8_t code) {
   if (steps::RotateOneColor(code)) UploadMyPal();
 }
 
-void RotateColor(uint8_t code) {
-  for (uint16_t i = 0; i < 256; ++i) RotateOneColor(SmallLetterOf(code));
-}
+void RotateColor(uint8_t code) { RunKey(code); }
 
-void RotateColorStop(uint8_t code) {
-  StepByStep(256, [code] { RotateOneColor(LetterOfCtrl(code)); });
-}
+void RotateColorStop(uint8_t code) { RunKey(code); }
 
 namespace {
 // One brightness step of a component byte: +1 in 8 bits, above 63 wraps to 0.
@@ -147,13 +139,9 @@ void IntensOneColor(uint8_t code) {
   if (steps::IntensOneColor(code)) UploadMyPal();
 }
 
-void IntensColor(uint8_t code) {
-  for (uint16_t i = 0; i < 64; ++i) IntensOneColor(SmallLetterOf(code));
-}
+void IntensColor(uint8_t code) { RunKey(code); }
 
-void IntensColorStop(uint8_t code) {
-  StepByStep(64, [code] { IntensOneColor(LetterOfCtrl(code)); });
-}
+void IntensColorStop(uint8_t code) { RunKey(code); }
 
 void steps::IntensOnePal() {
   for (int i = 0; i < 768; ++i) Brighter(MyPal[i]);
@@ -164,8 +152,57 @@ void IntensOnePal() {
   UploadMyPal();
 }
 
-void IntensPal() {
-  for (uint16_t i = 0; i < 64; ++i) IntensOnePal();
+void IntensPal() { RunKey('I'); }
+
+void IntensPalStop() { RunKey(9); }
+
+void steps::Run(uint8_t step) {
+  switch (step) {
+    case 'n': RotateOnePal(); break;
+    case 'c': ConfuseOne(); break;
+    case '0': case '1': case '2': Change(step); break;
+    case 'r': case 'g': case 'b': RotateOneColor(step); break;
+    case 'j': case 'k': case 'l': IntensOneColor(step); break;
+    case 'i': IntensOnePal(); break;
+    default: break;
+  }
 }
 
-void IntensPalStop() { StepByStep(64, IntensOnePal); }
+namespace {
+
+using enum CommandForm;
+
+// The capital letter of a command runs its small letter's step the whole
+// count at once (capital + 32), its Ctrl key step by step (Ctrl-R, 18: 'r').
+constexpr PaletteCommand kPaletteCommands[] = {
+    {'n', 'n', 1, kOnce},  {'N', 'n', 256, kAll}, {'M', 'n', 256, kStepByStep},
+    {'c', 'c', 1, kOnce},  {'C', 'c', 768, kAll}, {'X', 'c', 768, kStepByStep},
+    {'0', '0', 1, kOnce},  {'1', '1', 1, kOnce},  {'2', '2', 1, kOnce},
+    {'r', 'r', 1, kOnce},  {'g', 'g', 1, kOnce},  {'b', 'b', 1, kOnce},
+    {'R', 'r', 256, kAll}, {'G', 'g', 256, kAll}, {'B', 'b', 256, kAll},
+    {18, 'r', 256, kStepByStep}, {7, 'g', 256, kStepByStep}, {2, 'b', 256, kStepByStep},
+    {'j', 'j', 1, kOnce},  {'k', 'k', 1, kOnce},  {'l', 'l', 1, kOnce},
+    {'J', 'j', 64, kAll},  {'K', 'k', 64, kAll},  {'L', 'l', 64, kAll},
+    {10, 'j', 64, kStepByStep}, {11, 'k', 64, kStepByStep}, {12, 'l', 64, kStepByStep},
+    {'i', 'i', 1, kOnce},  {'I', 'i', 64, kAll},  {9, 'i', 64, kStepByStep},
+};
+
+}  // namespace
+
+const PaletteCommand* FindPaletteCommand(uint8_t key) {
+  for (const PaletteCommand& c : kPaletteCommands)
+    if (c.key == key) return &c;
+  return nullptr;
+}
+
+void RunPaletteCommand(const PaletteCommand& command) {
+  auto step = [&command] {
+    steps::Run(command.step);
+    UploadMyPal();
+  };
+  if (command.form == kStepByStep) {
+    StepByStep(command.count, step);
+    return;
+  }
+  for (uint16_t i = 0; i < command.count; ++i) step();
+}

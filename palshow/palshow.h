@@ -56,7 +56,24 @@ bool Change(uint8_t code);
 bool RotateOneColor(uint8_t code);
 bool IntensOneColor(uint8_t code);
 void IntensOnePal();
+// The single step of a step key (n, c, 0 1 2, r g b, j k l, i).
+void Run(uint8_t step);
 }  // namespace steps
+
+// The palette commands, one row each: the key, the single step it runs
+// (steps::Run), how many steps, and their form: once, the whole count at
+// once, or step by step (one step, then one more after each key, until ESC
+// or the count). Each step is uploaded. The command loop and quarvel's
+// palette sequences both take their keys from here.
+enum class CommandForm { kOnce, kAll, kStepByStep };
+struct PaletteCommand {
+  uint8_t key;
+  uint8_t step;
+  uint16_t count;
+  CommandForm form;
+};
+const PaletteCommand* FindPaletteCommand(uint8_t key);  // null for a key that is none
+void RunPaletteCommand(const PaletteCommand& command);
 
 // Palette entry editor
 // The number rule of the editor: leading blanks, optional sign, decimal digits

@@ -81,24 +81,11 @@ void RunCommand(uint8_t code) {
     case '@': RestorePal(); break;
     case 'P': RestorePic(); break;
     case 'p': UploadMyPal(); break;
-    case 'n': RotateOnePal(); break;
-    case 'N': RotatePal(); break;
-    case 'M': RotatePalStop(); break;
-    case 'c': ConfuseOne(); break;
-    case 'C': Confuse(); break;
-    case 'X': ConfuseStop(); break;
-    case '0': case '1': case '2': Change(code); break;
-    case 'r': case 'g': case 'b': RotateOneColor(code); break;
-    case 'R': case 'G': case 'B': RotateColor(code); break;
-    case 18: case 7: case 2: RotateColorStop(code); break;
-    case 'j': case 'k': case 'l': IntensOneColor(code); break;
-    case 'J': case 'K': case 'L': IntensColor(code); break;
-    case 10: case 11: case 12: IntensColorStop(code); break;
-    case 'i': IntensOnePal(); break;
-    case 'I': IntensPal(); break;
-    case 9: IntensPalStop(); break;
     case '#': AlterOnePal(); break;
-    default: break;  // ESC and unbound codes run nothing
+    default:
+      // The palette commands, from their table; ESC and unbound codes run nothing.
+      if (const PaletteCommand* command = FindPaletteCommand(code)) RunPaletteCommand(*command);
+      break;
   }
 }
 

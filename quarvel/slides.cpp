@@ -1,5 +1,6 @@
 // Palette sequences for diashow, made by palshow's own palette operations.
 #include <cstring>
+#include <optional>
 
 #include "palshow/palshow.h"
 #include "quarvel/quarvel.h"
@@ -16,33 +17,22 @@ struct OpKey {
   int cycle;
 };
 
-constexpr OpKey kOpKeys[] = {
-    {'n', 'n', 1}, {'N', 'n', 256}, {'c', 'c', 1},   {'C', 'c', 768}, {'0', '0', 1}, {'1', '1', 1},
-    {'2', '2', 1}, {'r', 'r', 1},   {'g', 'g', 1},   {'b', 'b', 1},   {'R', 'r', 256}, {'G', 'g', 256},
-    {'B', 'b', 256}, {'j', 'j', 1}, {'k', 'k', 1},   {'l', 'l', 1},   {'J', 'j', 64}, {'K', 'k', 64},
-    {'L', 'l', 64}, {'i', 'i', 1},  {'I', 'i', 64},  {'@', '@', 1},   {'p', 'p', 1},
-};
-
-const OpKey* FindKey(char key) {
-  for (const OpKey& k : kOpKeys)
-    if (k.key == key) return &k;
-  return nullptr;
+// palshow's palette commands that run without keys (PaletteCommand: once or
+// the whole count), and '@' and 'p'.
+std::optional<OpKey> FindKey(char key) {
+  if (key == '@' || key == 'p') return OpKey{key, key, 1};
+  const PaletteCommand* c = FindPaletteCommand(static_cast<uint8_t>(key));
+  if (!c || c->form == CommandForm::kStepByStep) return std::nullopt;
+  return OpKey{key, static_cast<char>(c->step), c->count};
 }
 
 constexpr size_t kMaxRecords = 100000;  // 76.8 MB of palettes
 
 void RunStep(char step, const Palette& start) {
-  const auto code = static_cast<uint8_t>(step);
-  switch (step) {
-    case 'n': steps::RotateOnePal(); break;
-    case 'c': steps::ConfuseOne(); break;
-    case '0': case '1': case '2': steps::Change(code); break;
-    case 'r': case 'g': case 'b': steps::RotateOneColor(code); break;
-    case 'j': case 'k': case 'l': steps::IntensOneColor(code); break;
-    case 'i': steps::IntensOnePal(); break;
-    case '@': std::memcpy(MyPal.data(), start.data(), start.size()); break;
-    default: break;  // 'p': as it is
-  }
+  if (step == '@')
+    std::memcpy(MyPal.data(), start.data(), start.size());
+  else
+    steps::Run(static_cast<uint8_t>(step));  // 'p': as it is
 }
 
 }  // namespace
@@ -88,7 +78,7 @@ std::vector<uint8_t> SlidePalettes(const Palette& start, const std::vector<Palet
   std::vector<uint8_t> out(start.begin(), start.end());
   out.reserve(SlideRecords(steps) * kPaletteBytes);
   for (const PaletteStep& s : steps) {
-    const OpKey& k = *FindKey(s.key);
+    const OpKey k = *FindKey(s.key);
     for (long n = 0; n < static_cast<long>(s.times) * k.cycle; ++n) {
       RunStep(k.step, start);
       out.insert(out.end(), MyPal.begin(), MyPal.begin() + kPaletteBytes);
