@@ -30,8 +30,8 @@
 // (none applies)        | a bail-out that is no double, | every point, one by one        | -                | EscapeIterations-
 //                       | or a negative bound           |                                |                  | Cycle
 //
-// Every kernel ends an orbit that returns exactly to an earlier state with
-// the bound (CycleTest): it can never escape.
+// The extended kernels end an orbit that returns exactly to an earlier state
+// with the bound (CycleTest): it can never escape.
 //
 // kAuto takes the first of kAutoOrder that this processor runs.
 // - A kernel goes into kAutoOrder only once its sameness test (`ctest -L
