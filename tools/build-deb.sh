@@ -6,19 +6,7 @@
 # DEBFULLNAME and DEBEMAIL name the maintainer; QUARVEL_HOMEPAGE the home page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(debhelper dpkg-dev fakeroot lintian)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[[ $(id -u) -ne 0 ]] && sudo="sudo"
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
-tools/install-deps.sh
+tools/install-deps.sh --deb
 
 version=$(sed -n 's/^project(quarvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 maintainer="${DEBFULLNAME:-Quarvel developers} <${DEBEMAIL:-quarvel@users.noreply.github.com}>"

@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 # (the tests run the kernels it has).
 echo "processor: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs);" \
   "has: $(grep -m1 -o -w -E 'avx512f|avx2|fma' /proc/cpuinfo | sort -u | xargs || true)"
-tools/install-deps.sh --tests --web --arm64
+tools/install-deps.sh --tests --deb --web --arm64
 # The folder the main job may have configured without tests gets them here.
 tools/build.sh build -DBUILD_TESTING=ON
 ctest --test-dir build --output-on-failure -j "$(nproc)"
