@@ -2,6 +2,7 @@
 // then the closing tones.
 #include <optional>
 
+#include "fraktal/escape_cost.h"
 #include "fraktal/fraktal.h"
 #include "fraktal/scan_colours.h"
 #include "pc/crt.h"
@@ -32,10 +33,14 @@ void ScanPlain(bool toFile) {
     for (int q = 0; q < kRows; q += RowStep) PutPixel(p, q, EscapeCount(PixelX(p), PixelY(q)), toFile);
 }
 
-// One sampled column, row by row: one poll, the pixel, the byte. Kept out of
-// line, so that its loop has the registers to itself.
-[[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, int rows, int rowStep, bool toFile) {
+// One sampled column, row by row: the count's time on the PC's processor,
+// one poll, the pixel, the byte. Kept out of line, so that its loop has the
+// registers to itself.
+[[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
+                                  bool toFile, const escape_cost::Cycles& cost) {
+  pc::Machine& machine = pc::M();
   for (int k = 0; k < rows; ++k) {
+    machine.Busy(cost.Of(counts[k]));
     PollKeyboard();
     PutColour(p, k * rowStep, colours[k], toFile);
   }
@@ -46,9 +51,12 @@ void ScanPlain(bool toFile) {
 void ScanFast(CountWorkers& counts, bool toFile) {
   pc::Machine& machine = pc::M();
   const int rows = counts.grid().Rows(), rowStep = RowStep;
+  const escape_cost::Cycles cost = escape_cost::For(machine.speed(), CurrentView.MaxIter);
   ScanColours(
       counts,
-      [&](int j, const uint8_t* colours) { DrawColumn(j * ColumnStep, colours, rows, rowStep, toFile); },
+      [&](int j, const uint8_t* colours, const int16_t* columnCounts) {
+        DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile, cost);
+      },
       [&machine] { machine.Service(); });
 }
 
@@ -64,6 +72,8 @@ void Tones() {
 
 int16_t EscapeCount(Extended cx, Extended cy) {
   const int16_t count = EscapeIterations(cx, cy, CurrentView.BailOut, CurrentView.MaxIter);
+  pc::Machine& machine = pc::M();
+  machine.Busy(escape_cost::For(machine.speed(), CurrentView.MaxIter).Of(count));
   PollKeyboard();
   return count;
 }

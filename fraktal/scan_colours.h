@@ -9,8 +9,9 @@
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
 
-// Calls take(j, colours) for every sampled column j in order, colours holding
-// the colour index of each sampled row of that column (through ColorIndex, so
+// Calls take(j, colours, counts) for every sampled column j in order, colours
+// holding the colour index of each sampled row of that column and counts its
+// escape count (through ColorIndex, so
 // ColorDivisor must be set for the grid's view), from the workers' counts.
 // wait() is called now and then while a column is not ready yet.
 template <typename Take, typename Wait>
@@ -34,7 +35,7 @@ void ScanColours(CountWorkers& workers, Take&& take, Wait&& wait) {
       for (int k = 0; k < rows; ++k) out[k] = colourOf[static_cast<uint16_t>(counts[k])];
     else
       for (int k = 0; k < rows; ++k) out[k] = ColorIndex(counts[k]);
-    take(j, out);
+    take(j, out, counts);
   }
 }
 

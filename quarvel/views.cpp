@@ -36,7 +36,7 @@ Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, Progress* pro
   const ScanGrid grid{CurrentView, 1, 1};
   ScanColours(
       grid, threads,
-      [&](int j, const uint8_t* colours) {
+      [&](int j, const uint8_t* colours, const int16_t*) {
         std::memcpy(&picture.pixels[static_cast<size_t>(j) * kRows], colours, kRows);
         if (progress) progress->Update(static_cast<double>(j + 1) / kColumns);
       },

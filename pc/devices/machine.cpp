@@ -25,6 +25,11 @@ namespace {
 constexpr uint32_t kBeepHz = 800;
 constexpr uint32_t kBeepMs = 100;
 constexpr size_t kTypeAhead = 15;
+// The processor's time is paced in steps of about this much, and a window
+// that fell further behind than kBehindMs (the program waited, or this
+// computer is slower than the one modelled) starts its pace anew.
+constexpr uint64_t kPaceMs = 2;
+constexpr uint64_t kBehindMs = 100;
 
 // Opens an output file: an existing pipe or device as it is (never waiting
 // for a reader), anything else made anew. -1 and errno on failure.
@@ -76,6 +81,15 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
   script_ = config_.keys.items;
+  if (const Processor* cpu = ProcessorOf(config_.speed)) {
+    namespace r = routines;
+    const Speed v = config_.speed;
+    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
+              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
+              Cycles(v, {{Op::VideoWrite, 1}})};
+    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
+    paceAt_ = paceCycles_;
+  }
   OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
@@ -155,6 +169,53 @@ void Machine::PixelBatch() {
   Service();
 }
 
+// --- processor ---
+
+void Machine::ChargeBiosPixel(int x, int y) {
+  Busy(costs_.biosPixel);
+  const int bank = static_cast<int>((int64_t{y} * screen_.width + x) >> 16);
+  if (bank != bank_) {
+    bank_ = bank;
+    Busy(costs_.bankSwitch);
+  }
+}
+
+void Machine::Pace() {
+  paceAt_ = cycles_ + paceCycles_;
+  const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;  // since the pace's start
+  if (!liveKeyboard_) {
+    // Headless: the virtual clock moves on (a video shows the time passing).
+    if (ms > pacedMs_) {
+      host_.Sleep(static_cast<uint32_t>(ms - pacedMs_));
+      busyMs_ += ms - pacedMs_;
+      pacedMs_ = ms;
+    }
+    return;
+  }
+  // A window: real time catches up, in short steps that watch the keyboard.
+  host_.Present(screen_);
+  TakeHostKeys();
+  Service();
+  uint64_t now = host_.Ticks();
+  if (now > paceStartMs_ + ms + kBehindMs) {
+    PaceSince(now);
+    return;
+  }
+  while (now < paceStartMs_ + ms && arrived_.empty() && buffer_.empty() && !BreakComing() && !finished_) {
+    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(paceStartMs_ + ms - now, 10)));
+    TakeHostKeys();
+    Service();
+    host_.Present(screen_);
+    now = host_.Ticks();
+  }
+}
+
+void Machine::PaceSince(uint64_t nowMs) {
+  cycles_ = 0;
+  paceAt_ = paceCycles_;
+  paceStartMs_ = nowMs;
+}
+
 // --- video ---
 
 void Machine::SetMode(uint8_t mode) {
@@ -177,11 +238,13 @@ void Machine::SetMode(uint8_t mode) {
   screen_.dac = kDefaultDac;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.cursorX = screen_.cursorY = 0;
+  bank_ = -1;
   host_.Present(screen_);
   Service();
 }
 
 void Machine::SetDac(int first, int count, const uint8_t* rgb) {
+  Settle();
   TraceEvent("upload ", first, " ", count);
   for (int i = 0; i < count && first + i < 256; ++i) {
     if (first + i < 0) continue;
@@ -347,6 +410,7 @@ bool Machine::TakeBreakSlow() {
 }
 
 Key Machine::Read() {
+  Settle();
   Service();
   if (liveKeyboard_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
@@ -387,13 +451,15 @@ Key Machine::Read() {
 // --- speaker and clock ---
 
 void Machine::Tone(uint32_t hz) {
+  Settle();
   if (hz) TraceEvent("tone ", hz); else TraceEvent("nosound");
-  sound_->Tone(Ticks(), hz);
+  sound_->Tone(SoundMs(), hz);
   host_.Tone(hz);
   tone_ = hz;
 }
 
 void Machine::Delay(uint32_t ms) {
+  Settle();
   TraceEvent("delay ", ms);
   if (!liveKeyboard_) {
     host_.Sleep(ms);
@@ -411,12 +477,13 @@ void Machine::Delay(uint32_t ms) {
 }
 
 void Machine::Beep() {
+  Settle();
   TraceLine("beep");
   uint32_t before = tone_;
-  sound_->Tone(Ticks(), kBeepHz);
+  sound_->Tone(SoundMs(), kBeepHz);
   host_.Tone(kBeepHz);
   host_.Sleep(kBeepMs);
-  sound_->Tone(Ticks(), before);
+  sound_->Tone(SoundMs(), before);
   host_.Tone(before);
 }
 
@@ -455,7 +522,7 @@ void Machine::Shot(const std::string& name) {
 
 void Machine::WriteWav() {
   if (wavFd_ < 0) return;
-  const Sound::Written w = sound_->WriteTo(wavFd_, Ticks());
+  const Sound::Written w = sound_->WriteTo(wavFd_, SoundMs());
   const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
   wavFd_ = -1;
   const std::string what = programName_ + ": PC_WAV: \"" + config_.wavPath + "\": ";
@@ -470,6 +537,7 @@ void Machine::WriteWav() {
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
+  Settle();
   files_.CloseAll();
   Shot("end");
   if (tone_) host_.Tone(0);

@@ -12,7 +12,9 @@ namespace detail {
 void Plot(int x, int y, int colour) {
   const Drawing& d = S().draw;
   if (x < 0 || y < 0 || x > d.maxX || y > d.maxY) return;
-  pc::M().PutPixel(x, y, static_cast<uint8_t>(colour));
+  pc::Machine& m = pc::M();
+  m.Busy(m.costs().graphPixel);
+  m.PutPixel(x, y, static_cast<uint8_t>(colour));
 }
 
 int Pixel(int x, int y) { return pc::M().GetPixel(x, y); }

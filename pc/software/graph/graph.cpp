@@ -293,8 +293,11 @@ void ClearDevice() {
   Trace("ClearDevice");
   if (!detail::Ready()) return;
   detail::Drawing& d = S().draw;
-  for (int y = 0; y <= d.maxY; ++y)
-    for (int x = 0; x <= d.maxX; ++x) pc::M().PutPixel(x, y, 0);
+  pc::Machine& m = pc::M();
+  for (int y = 0; y <= d.maxY; ++y) {
+    m.Busy(m.costs().videoWrite * static_cast<uint64_t>((d.maxX + 8) / 8));  // eight pixels a byte, all planes at once
+    for (int x = 0; x <= d.maxX; ++x) m.PutPixel(x, y, 0);
+  }
   d.cpX = d.cpY = 0;
 }
 

@@ -184,6 +184,8 @@ struct Settings {
   Host* host = nullptr;           // null: the headless host
   bool trace = true;              // false: no trace (its lines are then empty)
   bool recordKeys = false;        // true: the run's keys are written out (RunResult::keys)
+  Speed speed = Speed::Max;       // the pace of the processor
+  std::string wavPath{};          // empty: no sound file
 };
 
 // How a run ended: its exit code, the screen as it stood, the trace.
@@ -201,6 +203,8 @@ inline RunResult RunOnPc(std::function<void()> body, const Settings& settings = 
   c.graphics = settings.graphics;
   c.fpu = settings.fpu;
   c.shotsDir = settings.shotsDir;
+  c.speed = settings.speed;
+  c.wavPath = settings.wavPath;
   if (settings.trace) c.tracePath = scratch / ".trace";
   if (settings.recordKeys) c.keysOutPath = scratch / ".keys";
   std::unique_ptr<Host> headless;

@@ -17,6 +17,7 @@
 #include "pc/host.h"
 #include "pc/key.h"
 #include "pc/keyscript.h"
+#include "pc/processor.h"
 #include "pc/screen.h"
 #include "pc/pacing.h"
 
@@ -52,6 +53,11 @@ class Machine {
       screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = colour;
     if (--pixelRoom_ == 0) PixelBatch();
   }
+  // Interrupt 10h, AH = 0Ch: the BIOS writes one pixel, in its time.
+  void BiosPixel(int x, int y, uint8_t colour) {
+    if (costs_.biosPixel) ChargeBiosPixel(x, y);
+    PutPixel(x, y, colour);
+  }
   uint8_t GetPixel(int x, int y) const {
     if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
         static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
@@ -71,7 +77,10 @@ class Machine {
   // make it. The host's request to end (interrupted) comes from a signal
   // handler and is not looked at here: the next poll that is not quiet sees
   // it, and one in 1024 is not.
-  bool QuietPoll() { return --untilSlow_ != 0; }
+  bool QuietPoll() {
+    Busy(costs_.keyPressed);
+    return --untilSlow_ != 0;
+  }
   // Makes a poll that is not quiet: is a keystroke waiting? A second code
   // that the console still holds (HoldKey) is one.
   bool PollNow();
@@ -104,6 +113,23 @@ class Machine {
   // Whether the run could start: its outputs opened. When not, a one-line
   // reason naming the setting, and nothing of the program may run.
   const std::string& startError() const { return startError_; }
+
+  // --- processor ---
+  // What the PC's own services cost on its processor, in cycles (all 0 at
+  // the pace "max").
+  struct Costs {
+    uint64_t biosPixel = 0, bankSwitch = 0, keyPressed = 0, dosCall = 0, dosByte = 0, graphPixel = 0, videoWrite = 0;
+  };
+  Speed speed() const { return config_.speed; }
+  const Costs& costs() const { return costs_; }
+  // The processor was busy for cycles: the clock the program sees moves on
+  // by their time. Headless, that is the virtual clock; in a window the run
+  // waits for real time to catch up, showing the screen and taking keys
+  // meanwhile (a key, a Ctrl-Break or the window's close ends the wait).
+  void Busy(uint64_t cycles) {
+    cycles_ += cycles;
+    if (cycles_ >= paceAt_) Pace();
+  }
 
   // --- speaker and clock ---
   void Tone(uint32_t hz);  // 0: silence
@@ -142,6 +168,17 @@ class Machine {
   static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
   static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
+  void ChargeBiosPixel(int x, int y);
+  void Pace();
+  // The processor's time so far is on the clock, before the clock is read
+  // or time passes otherwise (a tone, a delay, a wait, the end).
+  void Settle() {
+    if (paceCycles_) Pace();
+  }
+  void PaceSince(uint64_t nowMs);
+  // The speaker's clock: the program's, less the time the processor was
+  // busy on the virtual clock, so that the sound is the same at every pace.
+  uint64_t SoundMs() { return Ticks() - busyMs_; }
   bool TakeBreakSlow();
   uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
@@ -194,6 +231,17 @@ class Machine {
   bool finished_ = false;
   bool closeTaken_ = false;
   UploadPacer pacer_;
+
+  // The processor's pace: cycles since the pace's start (paceStartMs_ on
+  // the host's clock), of which pacedMs_ are paced; the next pace at paceAt_.
+  Costs costs_;
+  uint64_t cycles_ = 0;
+  uint64_t paceAt_ = UINT64_MAX;
+  uint64_t paceCycles_ = 0;  // cycles between paces
+  uint64_t paceStartMs_ = 0;
+  uint64_t pacedMs_ = 0;
+  uint64_t busyMs_ = 0;      // headless: the virtual clock's time of the processor
+  int bank_ = -1;            // mode 38h: the 64 KiB bank the BIOS last wrote in
   uint32_t tone_ = 0;
 
   std::string startError_;

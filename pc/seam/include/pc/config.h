@@ -12,6 +12,9 @@
 namespace pc {
 
 enum class Display { Auto, Window, Headless };
+// The pace of the PC's processor: as fast as this computer goes, or that of
+// a 386DX-33 with a 387, a 486DX2-66, a Pentium 90.
+enum class Speed { Max, I386, I486, Pentium };
 enum class GraphicsHw { Vga640x480, Ega640x350, Cga640x200, None };
 
 struct Config {
@@ -32,6 +35,7 @@ struct Config {
   std::string captureDir;      // empty: the current folder
   bool capture4By3 = false;    // window screenshots as the 4:3 picture
   std::string videoPath;       // empty: no video
+  Speed speed = Speed::Max;    // the pace of the processor
 };
 
 // One setting: its name, the values it takes (as a message about a bad one

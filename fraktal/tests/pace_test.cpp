@@ -1,0 +1,153 @@
+// fraktal at the pace of each processor: the same outputs, the modelled time
+// on the clock, and the keys that end a run acting at once.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fraktal/escape_cost.h"
+#include "fraktal/fraktal.h"
+#include "pc/machine.h"
+#include "pc/testing.h"
+#include "shared/picture_files.h"
+
+namespace {
+
+using pc::Speed;
+using pc::testing::ReadFile;
+using pc::testing::RunOnPc;
+using pc::testing::TempDir;
+
+struct Pace {
+  Speed speed;
+  const char* name;
+  uint64_t stepCycles;  // one step of the iteration that goes on (docs/speed.md)
+};
+constexpr Pace kPaces[] = {
+    {Speed::Max, "max", 0}, {Speed::I386, "386", 1156}, {Speed::I486, "486", 238}, {Speed::Pentium, "pentium", 92}};
+
+void Reset() {
+  ThePalette.fill(0);
+  CurrentView = View{};
+  ColumnStep = 1;
+  RowStep = 1;
+  PlainLoop = false;
+  RenderThreads = 0;
+}
+
+TEST(FraktalPace, EveryOutputIsTheSameAtEveryPace) {
+  struct Outputs {
+    int code;
+    std::string file, wav;
+    pc::testing::ParsedTrace trace;
+    pc::Screen screen;
+  };
+  std::optional<Outputs> atMax;
+  for (const Pace& pace : kPaces) {
+    TempDir drive, out;
+    Reset();
+    pc::testing::RunResult r = RunOnPc(ProgramMain, {.keys = "x",
+                                                     .driveC = drive.path(),
+                                                     .name = "fraktal",
+                                                     .needsFpu = true,
+                                                     .speed = pace.speed,
+                                                     .wavPath = out / "sound.wav"});
+    Reset();
+    Outputs o{r.code, ReadFile(drive / "X"), ReadFile(out / "sound.wav"), std::move(r.trace), std::move(r.screen)};
+    EXPECT_EQ(o.code, 0) << pace.name;
+    ASSERT_EQ(o.file.size(), kPictureFileBytes) << pace.name;
+    if (!atMax) {
+      atMax = std::move(o);
+      continue;
+    }
+    EXPECT_TRUE(o.file == atMax->file) << pace.name;
+    EXPECT_TRUE(o.wav == atMax->wav) << pace.name;
+    EXPECT_EQ(o.trace.lines, atMax->trace.lines) << pace.name;
+    EXPECT_EQ(o.trace.pixels, atMax->trace.pixels) << pace.name;
+    EXPECT_EQ(o.screen.mode, atMax->screen.mode) << pace.name;
+    EXPECT_TRUE(o.screen.text == atMax->screen.text) << pace.name;
+  }
+}
+
+// A small picture: every 16th column and row of view 31, no file.
+void SmallView() {
+  ColumnStep = 16;
+  RowStep = 16;
+  SelectView(31);
+  PrepareScreen(7);
+  RenderPicture();
+}
+
+TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
+  for (const Pace& pace : kPaces) {
+    EXPECT_EQ(pc::Cycles(pace.speed, escape_cost::kStep), pace.stepCycles) << pace.name;
+    // What the model gives: per pixel its count's steps and the rest of its
+    // loop, the poll, the BIOS's pixel, and a bank switch where the bank changes.
+    Reset();
+    SelectView(31);
+    DerivePixelSizes();
+    const escape_cost::Cycles cost = escape_cost::For(pace.speed, CurrentView.MaxIter);
+    namespace r = pc::routines;
+    const uint64_t perPixel = pc::Cycles(pace.speed, r::kKeyPressed) + pc::Cycles(pace.speed, r::kBiosWritePixel);
+    uint64_t cycles = 0;
+    int bank = -1;
+    for (int p = 0; p < 1024; p += 16)
+      for (int q = 0; q < 768; q += 16) {
+        cycles += cost.Of(EscapeIterations(PixelX(p), PixelY(q), CurrentView.BailOut, CurrentView.MaxIter)) + perPixel;
+        if ((q * 1024 + p) >> 16 != bank) {
+          bank = (q * 1024 + p) >> 16;
+          cycles += pc::Cycles(pace.speed, r::kBiosBankSwitch);
+        }
+      }
+    const uint64_t busyMs = pc::Nanoseconds(pace.speed, cycles) / 1'000'000;
+    if (pace.speed != Speed::Max) EXPECT_GT(busyMs, 100u) << pace.name;
+
+    std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+    Reset();
+    const auto run = RunOnPc(SmallView, {.name = "fraktal", .needsFpu = true, .host = host.get(), .speed = pace.speed});
+    Reset();
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(host->Ticks(), 2400 + busyMs) << pace.name << ": the two tones and the processor's time";
+  }
+}
+
+// In a window a paced run waits for real time in short steps: ESC,
+// Ctrl-Break and the window's close end it at once, in the middle of the picture.
+TEST(FraktalPace, EscBreakAndCloseEndAPacedRunAtOnce) {
+  struct Case {
+    const char* what;
+    std::optional<pc::Key> key;  // none: the window closes
+    int code;
+  };
+  const Case cases[] = {{"esc", pc::Key{pc::Key::Char, 27}, 0},
+                        {"break", pc::Key{pc::Key::Break, 0}, 255},
+                        {"close", std::nullopt, 255}};
+  constexpr uint64_t kAt = 700;
+  for (const Case& c : cases) {
+    pc::testing::FakeHost host;
+    if (c.key) {
+      host.keys = {{kAt, *c.key}};
+    } else {
+      host.closeAt = kAt;
+    }
+    TempDir drive;
+    Reset();
+    const auto r = RunOnPc(ProgramMain, {.driveC = drive.path(),
+                                         .name = "fraktal",
+                                         .needsFpu = true,
+                                         .host = &host,
+                                         .trace = false,
+                                         .speed = Speed::I386});
+    Reset();
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_GE(host.now, kAt) << c.what;
+    EXPECT_LE(host.now, kAt + 10) << c.what << ": ended within one short step";
+    const std::string file = ReadFile(drive / "X");
+    EXPECT_GT(file.size(), kPaletteBytes) << c.what;
+    EXPECT_LT(file.size(), kPaletteBytes + 100 * kRows) << c.what << ": 700 ms of a 386 is a few columns";
+    EXPECT_EQ(r.screen.mode, pc::kMode38h) << c.what;
+  }
+}
+
+}  // namespace
