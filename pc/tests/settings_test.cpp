@@ -42,6 +42,13 @@ TEST(Settings, GoodValues) {
   EXPECT_FALSE(c->capture4By3);
   EXPECT_EQ(c->captureDir, "");
   EXPECT_EQ(c->videoPath, "");
+  EXPECT_EQ(c->speed, pc::Speed::Max);
+  for (auto [value, speed] : {std::pair{"max", pc::Speed::Max}, {"386", pc::Speed::I386}, {"486", pc::Speed::I486},
+                              {"pentium", pc::Speed::Pentium}}) {
+    c = Read({{"PC_SPEED", value}}, error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->speed, speed) << value;
+  }
 
   c = Read({{"PC_SCALE", "pixel"}, {"PC_FULLSCREEN", "yes"}, {"PC_CAPTURE_DIR", "/tmp/caps"},
             {"PC_CAPTURE_ASPECT", "4:3"}, {"PC_VIDEO", "run.mp4"}},
@@ -74,6 +81,7 @@ TEST(Settings, BadValuesNameTheSetting) {
       {{"PC_CAPTURE_ASPECT", "16:9"}}, {{"PC_VIDEO", "x.avi"}},  {{"PC_VIDEO", ".webm"}},
       {{"PC_VIDEO", "x.webm.gz"}}, {{"PC_SCALE", "CRT"}},   {{"PC_VOLUME", "101"}},
       {{"PC_VOLUME", "-5"}},      {{"PC_VOLUME", "50%"}},       {{"PC_VOLUME", ""}},
+      {{"PC_SPEED", "586"}},      {{"PC_SPEED", "MAX"}},
   };
   for (const auto& env : bad) {
     std::string error;
