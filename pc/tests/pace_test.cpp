@@ -1,0 +1,65 @@
+// The PC's services take their time on the processor of each pace: the
+// graphics library's pixels and clears, the BIOS's pixels with their bank
+// switches, on the virtual clock of a headless run.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "pc/graph.h"
+#include "pc/machine.h"
+#include "pc/processor.h"
+#include "pc/testing.h"
+
+namespace {
+
+using pc::Op;
+using pc::Speed;
+
+TEST(Pace, ServicesTakeTheirModelledTimeOnTheVirtualClock) {
+  struct Pace {
+    Speed speed;
+    uint64_t graphPixel;  // clocks (docs/speed.md)
+  };
+  for (const Pace pace : {Pace{Speed::Max, 0}, {Speed::I386, 205}, {Speed::I486, 128}, {Speed::Pentium, 96}}) {
+    EXPECT_EQ(pc::Cycles(pace.speed, pc::routines::kGraphPixel), pace.graphPixel);
+    double clears = 0, lines = 0, column = 0;  // milliseconds each took
+    std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+    const auto run = pc::testing::RunOnPc(
+        [&] {
+          pc::Machine& m = pc::M();
+          int16_t driver = graph::Detect, mode = 0;
+          graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
+          graph::InitGraph(driver, mode, "");
+          uint64_t t = m.Ticks();
+          for (int i = 0; i < 10; ++i) graph::ClearDevice();
+          m.Delay(0);  // the time so far on the clock
+          clears = static_cast<double>(m.Ticks() - t);
+          t = m.Ticks();
+          for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
+          m.Delay(0);
+          lines = static_cast<double>(m.Ticks() - t);
+          graph::CloseGraph();
+          m.SetMode(pc::kMode38h);
+          t = m.Ticks();
+          for (int i = 0; i < 20; ++i)
+            for (int q = 0; q < 768; ++q) m.BiosPixel(i, q, 1);
+          m.Delay(0);
+          column = static_cast<double>(m.Ticks() - t);
+        },
+        {.host = host.get(), .speed = pace.speed});
+    EXPECT_EQ(run.code, 0);
+    auto ms = [&](uint64_t cycles) { return static_cast<double>(pc::Nanoseconds(pace.speed, cycles)) / 1e6; };
+    namespace r = pc::routines;
+    // Whole milliseconds reach the clock, so each part is within one of its time.
+    EXPECT_NEAR(clears, ms(10 * 480 * 80 * pc::Cycles(pace.speed, {{Op::VideoWrite, 1}})), 1.0);
+    EXPECT_NEAR(lines, ms(64 * 640 * pace.graphPixel), 1.0);
+    // Twenty columns of mode 38h: the bank changes every 64 rows, twelve times a column.
+    EXPECT_NEAR(column, ms(20 * (768 * pc::Cycles(pace.speed, r::kBiosWritePixel) +
+                                 12 * pc::Cycles(pace.speed, r::kBiosBankSwitch))), 1.0);
+    if (pace.speed == Speed::I386) {
+      EXPECT_GT(lines, 200.0);
+    }
+  }
+}
+
+}  // namespace
