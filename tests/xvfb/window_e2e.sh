@@ -50,7 +50,7 @@ work=$3
 cd "$work" || exit 1
 export PC_DISPLAY=window
 unset PC_KEYS PC_KEYS_FILE PC_TRACE PC_WAV PC_DRIVE_C PC_GRAPHICS PC_FPU PC_UPLOAD_MS \
-  PC_SCALE PC_FULLSCREEN PC_CAPTURE_DIR PC_CAPTURE_ASPECT PC_VIDEO
+  PC_SCALE PC_FULLSCREEN PC_CAPTURE_DIR PC_CAPTURE_ASPECT PC_VIDEO PC_SPEED
 pid=
 wid=
 
@@ -287,6 +287,41 @@ done
 xdotool key Escape
 finish crt 0
 unset PC_SCALE
+
+# --- run 6: fraktal at a 486's pace grows column by column; Esc ends it at once ---
+rm -f X
+PC_SPEED=486 "$(dirname "$bin")/fraktal" >out-pace.txt 2>err-pace.txt &
+pid=$!
+wid=
+for ((i = 0; i < 100; i++)); do
+  [ -n "$wid" ] && break
+  sleep 0.1
+  wid=$(xdotool search --name '^fraktal' 2>/dev/null | head -1)
+done
+[ -n "$wid" ] || fail "no window titled fraktal appeared"
+xdotool windowfocus --sync "$wid" || fail "cannot give fraktal's window the keyboard"
+sleep 5
+capture pace.png
+# Five seconds of a 486 draw a few columns at the left; the rest is still the cleared screen.
+drawn=$(convert pace.png -crop 2x768+0+0 +repage -unique-colors -format '%w' info:)
+rest=$(convert pace.png -crop 512x768+512+0 +repage -unique-colors -format '%w' info:)
+[ "$drawn" -gt 3 ] && [ "$rest" = "1" ] ||
+  fail "PC_SPEED=486: after 5 s the left edge has $drawn colours, the right half $rest (expected many, one)"
+start_ns=$(date +%s%N)
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.02
+done
+took_ms=$((($(date +%s%N) - start_ns) / 1000000))
+kill -0 "$pid" 2>/dev/null && fail "PC_SPEED=486: fraktal did not end after Esc"
+wait "$pid"
+rc=$?
+pid=
+[ "$rc" -eq 0 ] || fail "PC_SPEED=486: exit code $rc after Esc ($(cat err-pace.txt))"
+[ "$took_ms" -lt 1000 ] || fail "PC_SPEED=486: Esc took $took_ms ms to end the run"
+size=$(stat -c %s X)
+[ "$size" -gt 768 ] && [ "$size" -lt 787200 ] || fail "PC_SPEED=486: the picture file holds $size bytes after Esc"
 
 say "ok"
 exit 0
