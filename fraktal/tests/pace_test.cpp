@@ -101,7 +101,9 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
         }
       }
     const uint64_t busyMs = pc::Nanoseconds(pace.speed, cycles) / 1'000'000;
-    if (pace.speed != Speed::Max) EXPECT_GT(busyMs, 100u) << pace.name;
+    if (pace.speed != Speed::Max) {
+      EXPECT_GT(busyMs, 100u) << pace.name;
+    }
 
     std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
     Reset();

@@ -193,6 +193,9 @@ void Machine::Pace() {
     return;
   }
   // A window: real time catches up, in short steps that watch the keyboard.
+  // A key typed meanwhile ends the wait, so that the program's next poll
+  // finds it at once; one that was waiting before does not end later waits.
+  const size_t pending = arrived_.size();
   host_.Present(screen_);
   TakeHostKeys();
   Service();
@@ -201,7 +204,7 @@ void Machine::Pace() {
     PaceSince(now);
     return;
   }
-  while (now < paceStartMs_ + ms && arrived_.empty() && buffer_.empty() && !BreakComing() && !finished_) {
+  while (now < paceStartMs_ + ms && arrived_.size() <= pending && !BreakComing() && !finished_) {
     host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(paceStartMs_ + ms - now, 10)));
     TakeHostKeys();
     Service();
@@ -410,7 +413,7 @@ bool Machine::TakeBreakSlow() {
 }
 
 Key Machine::Read() {
-  Settle();
+  if (buffer_.empty()) Settle();  // a key that is there is taken at once
   Service();
   if (liveKeyboard_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {

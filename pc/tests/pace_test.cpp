@@ -62,4 +62,28 @@ TEST(Pace, ServicesTakeTheirModelledTimeOnTheVirtualClock) {
   }
 }
 
+// In a window the time is waited for in real time. A key typed during the
+// wait ends it (the program's next poll finds it at once); a key that lies
+// unread in the buffer does not cut later waits short.
+TEST(Pace, AWindowWaitsForTheTimeAndAKeyTypedEndsOneWait) {
+  const uint64_t lineMs = pc::Nanoseconds(Speed::I386, 640 * pc::Cycles(Speed::I386, pc::routines::kGraphPixel)) / 1000;
+  pc::testing::FakeHost host;
+  host.keys = {{0, pc::Key{pc::Key::Char, 'a'}}, {100, pc::Key{pc::Key::Char, 'b'}}};
+  uint64_t drawn = 0;
+  const auto run = pc::testing::RunOnPc(
+      [&] {
+        int16_t driver = graph::Detect, mode = 0;
+        graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
+        graph::InitGraph(driver, mode, "");
+        const uint64_t t = pc::M().Ticks();
+        for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
+        drawn = pc::M().Ticks() - t;
+      },
+      {.host = &host, .trace = false, .speed = Speed::I386});
+  EXPECT_EQ(run.code, 0);
+  // 64 lines of 640 pixels: about 252 ms (lineMs is in microseconds); the
+  // key at 100 ms ended one short step early, which the next wait made up.
+  EXPECT_NEAR(static_cast<double>(drawn), static_cast<double>(64 * lineMs) / 1000.0, 3.0);
+}
+
 }  // namespace

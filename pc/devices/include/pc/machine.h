@@ -77,8 +77,10 @@ class Machine {
   // make it. The host's request to end (interrupted) comes from a signal
   // handler and is not looked at here: the next poll that is not quiet sees
   // it, and one in 1024 is not.
+  // The poll's own time is paced with the next work (not before the poll
+  // looks), so that a key that ended a wait is found by this poll at once.
   bool QuietPoll() {
-    Busy(costs_.keyPressed);
+    cycles_ += costs_.keyPressed;
     return --untilSlow_ != 0;
   }
   // Makes a poll that is not quiet: is a keystroke waiting? A second code
