@@ -290,6 +290,7 @@ function settings() {
   const upload = document.getElementById('upload-ms').value.trim();
   if (upload !== '') env.PC_UPLOAD_MS = upload;
   env.PC_SCALE = document.getElementById('scale').value;
+  env.PC_SPEED = document.getElementById('speed').value;
   const keys = run.script || params.get('keys');
   if (keys) env.PC_KEYS = keys;
   return env;

@@ -288,6 +288,15 @@ for (const variant of variants) {
       assert.equal(await playAgainstShots(page, [], native.shots, 'ringe'), 1);
       await press(page, 'x');
       assert.equal(await ended(page), 0);
+      // At a 386's pace its drawing takes its 2.4 s, and looks the same.
+      await page.select('#speed', '386');
+      const started = Date.now();
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe at a 386\'s pace'), 1);
+      const took = (Date.now() - started) / 1000;
+      assert.ok(took >= 2.3, `ringe at a 386's pace drew in ${took} s`);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
       await page.close();
     });
   });

@@ -127,7 +127,7 @@ class Machine {
   // The processor was busy for cycles: the clock the program sees moves on
   // by their time. Headless, that is the virtual clock; in a window the run
   // waits for real time to catch up, showing the screen and taking keys
-  // meanwhile (a key, a Ctrl-Break or the window's close ends the wait).
+  // meanwhile (a key typed, a Ctrl-Break or the window's close ends the wait).
   void Busy(uint64_t cycles) {
     cycles_ += cycles;
     if (cycles_ >= paceAt_) Pace();
