@@ -186,6 +186,19 @@ class Parser {
   std::string failWhat_;
 };
 
+// The key's <name>, when it has one.
+bool FormatNamedKey(const Key& k, std::string& out) {
+  for (const auto& nk : kNamedKeys) {
+    if (nk.key == k) {
+      out += '<';
+      out += nk.name;
+      out += '>';
+      return true;
+    }
+  }
+  return false;
+}
+
 void FormatKey(const Key& k, std::string& out) {
   if (k.kind == Key::Char) {
     const uint8_t c = k.code;
@@ -195,14 +208,7 @@ void FormatKey(const Key& k, std::string& out) {
       out += static_cast<char>(c);
       return;
     }
-    for (const auto& nk : kNamedKeys) {
-      if (nk.key == k) {
-        out += '<';
-        out += nk.name;
-        out += '>';
-        return;
-      }
-    }
+    if (FormatNamedKey(k, out)) return;
     if (c >= 1 && c <= 26) {
       out += "<^";
       out += static_cast<char>('a' + c - 1);
@@ -212,14 +218,7 @@ void FormatKey(const Key& k, std::string& out) {
     }
     return;
   }
-  for (const auto& nk : kNamedKeys) {
-    if (nk.key == k) {
-      out += '<';
-      out += nk.name;
-      out += '>';
-      return;
-    }
-  }
+  if (FormatNamedKey(k, out)) return;
   // Every two-code key of a script has a name; one without could only be
   // written as the 0 it reads as first.
   out += "<#0>";
