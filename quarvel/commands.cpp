@@ -84,10 +84,16 @@ std::string Number(long double v) {
 }
 
 void Render(const Options& o) {
+  const bool pictureFile = !o.output.empty() || o.png.empty();
+  const std::string output = o.output.empty() ? "X" : o.output;
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (pictureFile) outputs.emplace_back("-o", output);
+  if (!o.png.empty()) outputs.emplace_back("--png", o.png);
+  CheckOutputs(outputs);  // before the work: a refusal costs nothing
   Progress progress("view " + std::to_string(o.view));
   const Picture picture = RenderView(static_cast<uint8_t>(o.view), static_cast<uint8_t>(o.scheme), o.threads, &progress);
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-  if (!o.output.empty() || o.png.empty()) files.emplace_back(o.output.empty() ? "X" : o.output, PictureFileBytes(picture));
+  if (pictureFile) files.emplace_back(output, PictureFileBytes(picture));
   if (!o.png.empty())
     files.emplace_back(o.png, IndexedPng(picture, o.trueShape ? WidthOfView(static_cast<uint8_t>(o.view)) : kColumns));
   WriteFilesAtomically(files);
@@ -151,7 +157,18 @@ void Gallery(const Options& o) {
 }
 
 void ToPng(const Options& o) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(o.input);
+  std::string out = o.output;
+  if (out.empty()) {
+    const size_t slash = o.input.find_last_of('/');
+    out = (slash == std::string::npos ? o.input : o.input.substr(slash + 1)) + ".png";
+  }
+  CheckOutputs({{"-o", out}});
+  // Told apart by their sizes, which are known before anything is read.
+  const uint64_t size = FileSize(o.input);
+  if (size != kPictureFileBytes && size != kPixelBlockBytes)
+    throw Error(o.input + ": " + std::to_string(size) + " bytes, neither a picture file (" +
+                std::to_string(kPictureFileBytes) + ") nor a slide picture (" + std::to_string(kPixelBlockBytes) + ")");
+  const std::vector<uint8_t> bytes = ReadWholeFile(o.input, kPictureFileBytes);
   Picture picture;
   if (bytes.size() == kPictureFileBytes) {
     if (!o.palFile.empty()) throw Error(o.input + " is a picture file with its own palette; --pal is for slide pictures");
@@ -181,15 +198,11 @@ void ToPng(const Options& o) {
     throw Error(o.input + ": " + std::to_string(bytes.size()) + " bytes, neither a picture file (" +
                 std::to_string(kPictureFileBytes) + ") nor a slide picture (" + std::to_string(kPixelBlockBytes) + ")");
   }
-  std::string out = o.output;
-  if (out.empty()) {
-    const size_t slash = o.input.find_last_of('/');
-    out = (slash == std::string::npos ? o.input : o.input.substr(slash + 1)) + ".png";
-  }
   WriteFileAtomically(out, IndexedPng(picture, o.aspect.empty() ? kColumns : WidthOfAspect(o.aspect)));
 }
 
 void FromPng(const Options& o) {
+  CheckOutputs({{"-o", o.output}});
   const Rgba image = DecodeImage(ReadWholeFile(o.input), o.input);
   const Fit fit = o.fit == "stretch" ? Fit::Stretch : o.fit == "crop" ? Fit::Crop : Fit::Pad;
   WriteFileAtomically(o.output, PictureFileBytes(PictureOfImage(image, fit, o.dither)));
@@ -205,6 +218,7 @@ void Slides(const Options& o) {
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ext == ".SCR" || ext == ".PAL") name.resize(name.size() - 4);
   }
+  CheckOutputs({{"the .SCR file", name + ".SCR"}, {"the .PAL file", name + ".PAL"}});
   WriteFilesAtomically({{name + ".SCR", picture.pixels}, {name + ".PAL", SlidePalettes(picture.palette, steps)}});
 }
 
@@ -263,7 +277,13 @@ int Main(int argc, char** argv) {
       ->check(CLI::IsMember({"pad", "stretch", "crop"}))
       ->capture_default_str();
   frompng->add_option("--dither", o.dither, "Dithering from 0 (none) to 1 (full)")
-      ->check(CLI::Range(0.0f, 1.0f))
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            // Written so that NaN, which no comparison holds for, is outside too.
+            const double v = std::strtod(text.c_str(), nullptr);
+            return v >= 0.0 && v <= 1.0 ? std::string() : "Value " + text + " not in range [0 - 1]";
+          },
+          "FLOAT in [0 - 1]"))
       ->capture_default_str();
   frompng->callback([&] { FromPng(o); });
 
@@ -278,6 +298,7 @@ int Main(int argc, char** argv) {
       ->capture_default_str();
   slides->callback([&] { Slides(o); });
 
+  TakeEndSignals();
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

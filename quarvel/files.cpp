@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <climits>
+#include <csignal>
+#include <pthread.h>
 
 #include "quarvel/quarvel.h"
 
@@ -17,10 +19,67 @@ namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-// Writes bytes to a new temporary file beside path; returns its name.
+// The temporary files being written, so that a signal that ends quarvel
+// removes them (unlink is safe in a signal handler). Signals are held off
+// while the list changes.
+constexpr int kMaxTemporaries = 8;
+char temporaries[kMaxTemporaries][PATH_MAX];
+volatile sig_atomic_t temporaryCount = 0;
+
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+
+ private:
+  sigset_t old_;
+};
+
+void Unregister(const std::string& tmp) {
+  SignalsHeld held;
+  for (int i = 0; i < temporaryCount; ++i) {
+    if (tmp == temporaries[i]) {
+      std::memcpy(temporaries[i], temporaries[temporaryCount - 1], PATH_MAX);
+      temporaryCount = temporaryCount - 1;
+      return;
+    }
+  }
+}
+
+void RemoveTemporary(const std::string& tmp) {
+  unlink(tmp.c_str());
+  Unregister(tmp);
+}
+
+void OnEndSignal(int sig) {
+  for (int i = 0; i < temporaryCount; ++i) unlink(temporaries[i]);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writes bytes to a new temporary file in the folder of path (a short name,
+// whatever the length of path's own); returns its name.
 std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string tmp = path + ".tmp-XXXXXX";
-  const int fd = mkstemp(tmp.data());
+  std::string tmp = FolderOf(path) + "/.quarvel-XXXXXX";
+  int fd;
+  {
+    SignalsHeld held;  // made and listed as one step
+    fd = temporaryCount < kMaxTemporaries && tmp.size() < PATH_MAX ? mkstemp(tmp.data()) : (errno = ENAMETOOLONG, -1);
+    if (fd >= 0) {
+      std::memcpy(temporaries[temporaryCount], tmp.c_str(), tmp.size() + 1);
+      temporaryCount = temporaryCount + 1;
+    }
+  }
   if (fd < 0) throw Error("cannot write " + path + ": " + Reason());
   size_t done = 0;
   while (done < bytes.size()) {
@@ -29,7 +88,7 @@ std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& 
     if (n <= 0) {
       const std::string why = n < 0 ? Reason() : "nothing written";
       close(fd);
-      unlink(tmp.c_str());
+      RemoveTemporary(tmp);
       throw Error("cannot write " + path + ": " + why);
     }
     done += static_cast<size_t>(n);
@@ -40,40 +99,121 @@ std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& 
   fchmod(fd, 0666 & ~mask);
   if (close(fd) != 0) {
     const std::string why = Reason();
-    unlink(tmp.c_str());
+    RemoveTemporary(tmp);
     throw Error("cannot write " + path + ": " + why);
   }
   return tmp;
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+void TakeEndSignals() {
+  static_assert(kMaxTemporaries >= 2, "render and slides write two files at once");
+  struct sigaction sa {};
+  sa.sa_handler = OnEndSignal;
+  sigfillset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+std::string OutputTarget(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) throw Error("cannot read " + path + ": " + Reason());
-  if (!S_ISREG(st.st_mode)) throw Error("cannot read " + path + ": not a regular file");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("cannot read " + path + ": " + Reason());
-  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<size_t>(in.gcount()) != bytes.size()) throw Error("cannot read " + path + ": short read");
+  std::string target = path;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link is written through: the file it names is the one replaced.
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr)
+      throw Error("cannot write " + path + ": a link to nothing (" + Reason() + ")");
+    target = real;
+  }
+  if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) throw Error("cannot write " + path + ": " + KindOf(st.st_mode) + ", not replaced");
+  } else if (errno != ENOENT) {
+    throw Error("cannot write " + path + ": " + Reason());
+  }
+  return target;
+}
+
+void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
+  std::vector<std::string> targets;
+  for (const auto& [option, path] : outputs) targets.push_back(OutputTarget(path));
+  for (size_t i = 0; i < targets.size(); ++i) {
+    for (size_t j = i + 1; j < targets.size(); ++j) {
+      struct stat a {}, b {};
+      const bool ea = stat(targets[i].c_str(), &a) == 0, eb = stat(targets[j].c_str(), &b) == 0;
+      bool same = ea && eb ? a.st_dev == b.st_dev && a.st_ino == b.st_ino : false;
+      if (!ea && !eb) {
+        char ra[PATH_MAX], rb[PATH_MAX];
+        const auto base = [](const std::string& p) { return p.substr(p.find_last_of('/') + 1); };
+        same = realpath(FolderOf(targets[i]).c_str(), ra) && realpath(FolderOf(targets[j]).c_str(), rb) &&
+               std::strcmp(ra, rb) == 0 && base(targets[i]) == base(targets[j]);
+      }
+      if (same)
+        throw UsageError(outputs[i].first + " and " + outputs[j].first + " both name the file " + outputs[j].second);
+    }
+  }
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes) {
+  // Never waits on a FIFO or a device: only a regular file is read.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Error("cannot read " + path + ": " + Reason());
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw Error("cannot read " + path + ": not a regular file");
+  }
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size > maxBytes) {
+    close(fd);
+    throw Error(path + ": too large (" + std::to_string(size) + " bytes; at most " + std::to_string(maxBytes) + ")");
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? Reason() : "short read";
+      close(fd);
+      throw Error("cannot read " + path + ": " + why);
+    }
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
   return bytes;
 }
 
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) throw Error("cannot read " + path + ": " + Reason());
+  if (!S_ISREG(st.st_mode)) throw Error("cannot read " + path + ": not a regular file");
+  return static_cast<uint64_t>(st.st_size);
+}
+
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
-  std::vector<std::string> temps;
+  std::vector<std::string> targets, temps;
+  for (const auto& file : files) targets.push_back(OutputTarget(file.first));
   try {
-    for (const auto& [path, bytes] : files) temps.push_back(WriteTemporary(path, bytes));
+    for (size_t i = 0; i < files.size(); ++i) temps.push_back(WriteTemporary(targets[i], files[i].second));
   } catch (...) {
-    for (const auto& t : temps) unlink(t.c_str());
+    for (const auto& t : temps) RemoveTemporary(t);
     throw;
   }
   for (size_t i = 0; i < files.size(); ++i) {
-    if (rename(temps[i].c_str(), files[i].first.c_str()) != 0) {
+    if (rename(temps[i].c_str(), targets[i].c_str()) != 0) {
       const std::string why = Reason();
-      for (size_t k = i; k < temps.size(); ++k) unlink(temps[k].c_str());
+      for (size_t k = i; k < temps.size(); ++k) RemoveTemporary(temps[k]);
       throw Error("cannot write " + files[i].first + ": " + why);
     }
+    Unregister(temps[i]);
   }
 }
 
@@ -88,9 +228,11 @@ std::vector<uint8_t> PictureFileBytes(const Picture& picture) {
 }
 
 Picture ReadPictureFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = ReadWholeFile(path);
+  // The size first: a file of any other size is never read.
+  const uint64_t size = FileSize(path);
+  const std::vector<uint8_t> bytes = size == kPictureFileBytes ? ReadWholeFile(path, kPictureFileBytes) : std::vector<uint8_t>();
   if (bytes.size() != kPictureFileBytes)
-    throw Error(path + ": " + std::to_string(bytes.size()) + " bytes, not a picture file (" +
+    throw Error(path + ": " + std::to_string(size) + " bytes, not a picture file (" +
                 std::to_string(kPictureFileBytes) + " bytes: palette and 1024 x 768 pixels)");
   Picture p;
   std::memcpy(p.palette.data(), bytes.data(), kPaletteBytes);

@@ -58,13 +58,30 @@ struct JpegError {
   char message[JMSG_LENGTH_MAX];
 };
 
-void JpegFail(j_common_ptr cinfo) {
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
   auto* e = reinterpret_cast<JpegError*>(cinfo->err);
   e->mgr.format_message(cinfo, e->message);
   std::longjmp(e->jump, 1);
 }
 
-void JpegQuiet(j_common_ptr, int) {}
+// A warning means damaged data (a truncated file, a corrupt scan): the image
+// is refused with it rather than shown with grey or garbled parts. Trace
+// messages (levels from 1 on) are ignored.
+void JpegWarning(j_common_ptr cinfo, int level) {
+  if (level < 0) JpegFail(cinfo);
+}
+
+// A progressive image has a handful of scans; one that repeats scans without
+// end costs a pass over the whole image each, so it is refused past this many.
+constexpr int kMaxJpegScans = 64;
+
+void JpegProgress(j_common_ptr cinfo) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number <= kMaxJpegScans) return;
+  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+  std::snprintf(e->message, JMSG_LENGTH_MAX, "more than %d scans", kMaxJpegScans);
+  std::longjmp(e->jump, 1);
+}
 
 // The EXIF orientation (1..8) of an APP1 marker's data, 1 when there is none.
 int ExifOrientation(const uint8_t* data, size_t size) {
@@ -125,13 +142,16 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, int& orientati
   JpegError err{};
   cinfo.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
+  err.mgr.emit_message = JpegWarning;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
   if (setjmp(err.jump)) {
     std::snprintf(message, JMSG_LENGTH_MAX, "%s", err.message);
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&cinfo, TRUE);

@@ -22,6 +22,9 @@ struct UsageError : Error {
   using Error::Error;
 };
 
+// Images and palette files larger than this are refused unread.
+constexpr uint64_t kMaxInputBytes = uint64_t{512} << 20;
+
 // A 1024 x 768 picture: its palette and its pixel block (column-major, as in
 // the files: pixel (p, q) at 768 p + q).
 struct Picture {
@@ -31,9 +34,24 @@ struct Picture {
 
 // ---- files ----
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-// Writes the bytes under a temporary name beside path, then renames it to
-// path, so that a failure never leaves a half-written path behind.
+// Reads a regular file of at most maxBytes, refused from its size before
+// anything is read (never a FIFO or a device).
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes = kMaxInputBytes);
+// The size of a regular file (an error for anything else).
+uint64_t FileSize(const std::string& path);
+// The file an output name writes: the name itself, or the file a symbolic
+// link names. An error for a device, FIFO, socket, folder or a link to
+// nothing: only a regular file or a new name is replaced.
+std::string OutputTarget(const std::string& path);
+// Checks the outputs of one command (option, path) before its work starts:
+// each as OutputTarget, and no two of them one file (a UsageError).
+void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs);
+// SIGINT, SIGTERM and SIGHUP remove the temporary files being written, then
+// end quarvel as the signal does.
+void TakeEndSignals();
+// Writes the bytes under a temporary name beside path's file, then renames it
+// to it, so that a failure or a signal never leaves a half-written path or a
+// temporary file behind.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 // The same for several files: all are written first, then all renamed.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
+#include <iostream>
+#include <set>
 #include <cstring>
 #include <filesystem>
 
@@ -302,6 +305,10 @@ TEST(Quarvel, ErrorsOfEverySubcommand) {
       {{"gallery", "g", "--schemes", "0,7"}, "--schemes: \"0\" is not a number from 1 to 7", 2},
       {{"gallery", "g", "--schemes", "x"}, "--schemes", 2},
       {{"render", "--threads", "5000"}, "--threads", 2},
+      {{"frompng", "broken.png", "-o", "Y", "--dither", "nan"}, "--dither", 2},
+      {{"topng", "big"}, "big: 8589934592 bytes, neither a picture file", 1},
+      {{"slides", "big"}, "big: 8589934592 bytes, not a picture file", 1},
+      {{"frompng", "big", "-o", "Y"}, "big: too large", 1},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -309,7 +316,9 @@ TEST(Quarvel, ErrorsOfEverySubcommand) {
     WriteFile(dir / "short", std::string(1000, 'x'));
     WriteFile(dir / "slide.SCR", p.substr(kPaletteBytes));
     WriteFile(dir / "broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+    WriteFile(dir / "big", "");
     fs::create_directory(dir / "folder");
+    fs::resize_file(dir / "big", uint64_t{8} << 30);  // sparse: refused from its size, never read
     const std::vector<std::string> before = Listing(dir);
     const Outcome o = Quarvel(dir, c.args);
     std::string line = c.args.empty() ? "(none)" : c.args[0];
@@ -319,6 +328,154 @@ TEST(Quarvel, ErrorsOfEverySubcommand) {
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << line << ": one line, not " << o.err;
     EXPECT_EQ(o.out, "") << line;
     EXPECT_EQ(Listing(dir), before) << line << ": nothing written, no temporary file left";
+  }
+}
+
+// Every output of every subcommand replaces only a regular file or a new
+// name: whatever else the name is stays as it was, and nothing is left beside it.
+TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
+  const std::string& p = View27();
+  struct Output {
+    std::vector<std::string> args;
+    const char* name;  // the file the output writes
+  };
+  const Output outputs[] = {
+      {{"render", "--view", "1", "-o", "N"}, "N"},
+      {{"render", "--view", "1", "--png", "N"}, "N"},
+      {{"topng", "P", "-o", "N"}, "N"},
+      {{"frompng", "q.png", "-o", "N"}, "N"},
+      {{"slides", "P", "-o", "N"}, "N.PAL"},
+  };
+  std::set<std::string> skipped;
+  for (const pc::testing::NodeKind kind : pc::testing::kNodeKinds) {
+    for (const Output& out : outputs) {
+      TempDir dir;
+      WriteFile(dir / "P", p);
+      WriteRgbPng(dir / "q.png", 16, 16, Quadrants(16, 16));
+      if (!pc::testing::MakeNode(kind, dir / out.name)) {
+        skipped.insert(pc::testing::KindName(kind));
+        continue;
+      }
+      const auto before = pc::testing::LookAll(dir.path());
+      const Outcome o = Quarvel(dir, out.args);
+      const std::string what = out.args[0] + " " + out.args[out.args.size() - 2] + " on " + pc::testing::KindName(kind);
+      EXPECT_EQ(o.code, 1) << what << ": " << o.err;
+      EXPECT_NE(o.err.find(std::string("cannot write ") + "N"), std::string::npos) << what << ": " << o.err;
+      EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << what;
+    }
+  }
+  if (!skipped.empty()) std::cout << "not made here (needs root): " << *skipped.begin() << "\n";
+
+  // Two outputs on one file: a usage error, nothing written.
+  const std::vector<std::string> clashes[] = {
+      {"render", "-o", "A", "--png", "A"},
+      {"render", "-o", "A", "--png", "./A"},
+      {"render", "-o", "B", "--png", "toB"},
+      {"render", "-o", "sub/../A", "--png", "A"},
+  };
+  for (const auto& args : clashes) {
+    TempDir dir;
+    WriteFile(dir / "B", "old");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink("B", dir / "toB");
+    const auto before = pc::testing::LookAll(dir.path());
+    const Outcome o = Quarvel(dir, args);
+    EXPECT_EQ(o.code, 2) << args[2] << " " << args[4] << ": " << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << o.err;
+    EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << args[2] << " " << args[4];
+  }
+
+  // What may be written: a link's file is replaced through it, a hard link's
+  // other name keeps its bytes, a name as long as a folder entry may be.
+  TempDir dir;
+  WriteFile(dir / "P", p);
+  WriteFile(dir / "T", "old");
+  fs::create_symlink("T", dir / "L");
+  WriteFile(dir / "H", "old");
+  fs::create_hard_link(dir / "H", dir / "other");
+  const std::string longName(250, 'n');
+  for (const char* name : {"L", "H"}) ASSERT_EQ(Quarvel(dir, {"topng", "P", "-o", name}).code, 0) << name;
+  ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", longName.substr(0, 251)}).code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "L"));
+  EXPECT_EQ(ReadFile(dir / "T").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadFile(dir / "H").substr(1, 3), "PNG");
+  EXPECT_EQ(ReadFile(dir / "other"), "old");
+  EXPECT_EQ(ReadFile(dir / (longName.substr(0, 251) + ".SCR")).size(), kPixelBlockBytes);
+  for (const auto& name : Listing(dir)) EXPECT_EQ(name.find(".quarvel-"), std::string::npos) << name;
+}
+
+// A signal that ends quarvel while it writes leaves no temporary file: the
+// signal comes at a range of moments, some of them while files are written.
+TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
+  TempDir dir;
+  WriteFile(dir / "P", View27());
+  int killed = 0;
+  for (int delayUs = 0; delayUs < 40000; delayUs += 2000) {
+    const Outcome o = pc::testing::RunProgram(QUARVEL_BIN_DIR, "quarvel", dir.path(), {},
+                                              {"slides", "P", "--ops", "n*255", "-o", "S"}, [&](pid_t pid) {
+                                                usleep(static_cast<useconds_t>(delayUs));
+                                                kill(pid, SIGTERM);
+                                              });
+    killed += o.code == 128 + SIGTERM;
+    for (const auto& name : Listing(dir)) ASSERT_EQ(name.find(".quarvel-"), std::string::npos) << name << " after " << delayUs << " us";
+  }
+  EXPECT_GT(killed, 0);
+}
+
+// JPEGs that are damaged, or progressive ones that repeat their scans without
+// end, are refused with the decoder's reason instead of shown.
+TEST(Frompng, DamagedAndEndlesslyProgressiveJpegsAreRefused) {
+  TempDir dir;
+  WriteRgbJpeg(dir / "q.jpg", 256, 192, Quadrants(256, 192));
+  const std::string whole = ReadFile(dir / "q.jpg");
+  WriteFile(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
+
+  // A progressive grey image of two scans, DC then AC, its DC scan then
+  // repeated 1,000 times: each repeat is valid and changes nothing, and each
+  // costs the decoder a pass over the image.
+  {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = cinfo.image_height = 512;
+    cinfo.input_components = 1;
+    cinfo.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&cinfo);
+    jpeg_scan_info scans[2] = {{1, {0}, 0, 0, 0, 0}, {1, {0}, 1, 63, 0, 0}};
+    cinfo.scan_info = scans;
+    cinfo.num_scans = 2;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(512);
+    for (int y = 0; y < 512; ++y) {
+      for (int x = 0; x < 512; ++x) row[static_cast<size_t>(x)] = static_cast<uint8_t>(x ^ y);
+      JSAMPROW r = row.data();
+      jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    const std::string bytes(reinterpret_cast<char*>(mem), size);
+    std::free(mem);
+    const size_t dc = bytes.find("\xFF\xDA"), ac = bytes.find("\xFF\xDA", dc + 2);
+    ASSERT_NE(ac, std::string::npos);
+    std::string repeated = bytes.substr(0, ac);
+    for (int i = 0; i < 1000; ++i) repeated += bytes.substr(dc, ac - dc);
+    WriteFile(dir / "scans.jpg", repeated + bytes.substr(ac));
+    WriteFile(dir / "two.jpg", bytes);
+  }
+  ASSERT_EQ(Quarvel(dir, {"frompng", "two.jpg", "-o", "T"}).code, 0) << "the image itself is sound";
+  const struct {
+    const char* file;
+    const char* says;
+  } cases[] = {{"cut.jpg", "Premature end of JPEG file"}, {"scans.jpg", "more than 64 scans"}};
+  for (const auto& c : cases) {
+    const Outcome o = Quarvel(dir, {"frompng", c.file, "-o", "Y"});
+    EXPECT_EQ(o.code, 1) << c.file;
+    EXPECT_NE(o.err.find(std::string(c.file) + ": not a readable JPEG (" + c.says), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(dir / "Y")) << c.file;
   }
 }
 

@@ -4,12 +4,17 @@
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,6 +174,73 @@ class FakeHost final : public Host {
  private:
   size_t next_ = 0;
 };
+
+// The kinds of thing an output's name may already be, which no output may
+// replace or write through.
+enum class NodeKind { Device, Fifo, Socket, Folder, DanglingLink };
+inline const char* KindName(NodeKind k) {
+  switch (k) {
+    case NodeKind::Device: return "a device";
+    case NodeKind::Fifo: return "a FIFO";
+    case NodeKind::Socket: return "a socket";
+    case NodeKind::Folder: return "a folder";
+    case NodeKind::DanglingLink: return "a link to nothing";
+  }
+  return "?";
+}
+constexpr NodeKind kNodeKinds[] = {NodeKind::Device, NodeKind::Fifo, NodeKind::Socket, NodeKind::Folder,
+                                   NodeKind::DanglingLink};
+
+// Makes one at path; false where this process cannot (a device without root).
+inline bool MakeNode(NodeKind k, const std::string& path) {
+  switch (k) {
+    case NodeKind::Device: return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;  // as /dev/null
+    case NodeKind::Fifo: return ::mkfifo(path.c_str(), 0666) == 0;
+    case NodeKind::Socket: {
+      sockaddr_un a{};
+      a.sun_family = AF_UNIX;
+      if (path.size() >= sizeof a.sun_path) return false;
+      std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      if (fd >= 0) ::close(fd);
+      return ok;
+    }
+    case NodeKind::Folder: return ::mkdir(path.c_str(), 0777) == 0;
+    case NodeKind::DanglingLink: return ::symlink("not-there-yet", path.c_str()) == 0;
+  }
+  return false;
+}
+
+// What a name is: its kind, its inode and what it holds (a file's bytes, a
+// link's target), to see that nothing replaced or changed it.
+struct Node {
+  mode_t type = 0;  // 0: nothing there
+  ino_t inode = 0;
+  std::string content;
+  bool operator==(const Node&) const = default;
+};
+inline Node Look(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  Node n{static_cast<mode_t>(st.st_mode & S_IFMT), st.st_ino, {}};
+  if (S_ISREG(st.st_mode)) {
+    std::ifstream in(path, std::ios::binary);
+    n.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (S_ISLNK(st.st_mode)) {
+    char target[4096];
+    const ssize_t len = ::readlink(path.c_str(), target, sizeof target);
+    if (len > 0) n.content.assign(target, static_cast<size_t>(len));
+  }
+  return n;
+}
+// Every name below dir and what it is.
+inline std::map<std::string, Node> LookAll(const std::string& dir) {
+  std::map<std::string, Node> all;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    all[e.path().string()] = Look(e.path().string());
+  return all;
+}
 
 // The settings of a run in this process. The run is headless unless a host
 // is given, and traced unless told not to.
