@@ -6,6 +6,7 @@
 #include "fraktal/test_hook.h"
 #include "pc/launch.h"
 #include "program_help.h"  // generated from help.txt
+#include "shared/picture_files.h"
 #include "shared/program_info.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +19,5 @@ int main(int argc, char** argv) {
       return pc::kExitBadSetting;
     }
   }
-  return rt::Run({"fraktal", true, &ProgramMain}, argc, argv);
+  return rt::Run({"fraktal", true, &ProgramMain, {kPictureFileName}}, argc, argv);
 }

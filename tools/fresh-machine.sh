@@ -86,8 +86,12 @@ fi
 [[ -f /etc/ssl/certs/ca-certificates.crt ]] && cp -L /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/ca-certificates.crt"
 # Debian's sources as this machine has them (updates and security too).
 shopt -s nullglob
+copied=no
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-  grep -q 'debian' "$f" && cp "$f" "$root$f"
+  [[ -f $f ]] && grep -q 'debian' "$f" || continue
+  [[ $copied == no ]] && rm -f "$root/etc/apt/sources.list"  # debootstrap's own, the same suites again
+  copied=yes
+  cp "$f" "$root$f"
 done
 shopt -u nullglob
 [[ -f /etc/npmrc ]] && cp /etc/npmrc "$root/etc/npmrc"
@@ -105,6 +109,9 @@ printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod +x "$root/usr/sbin/policy-rc.d"
 
 step "mounting proc, sys and dev"
+# The root a mount point of its own, as a machine's root is (a test may make
+# a private mount namespace inside, which needs one).
+mount --bind "$root" "$root" && mount --make-private "$root"
 mount -t proc proc "$root/proc"
 mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
 mount --rbind /dev "$root/dev" && mount --make-rslave "$root/dev"

@@ -12,6 +12,7 @@
 #include "pc/files.h"
 #include "pc/io.h"
 #include "pc/keys_out.h"
+#include "pc/outputs.h"
 #include "pc/render.h"
 #include "pc/sound.h"
 #include "pc/trace.h"
@@ -48,12 +49,16 @@ bool IsRegularOrMissing(const std::string& path) {
   return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
 }
 
-// Makes a folder and the folders above it that are missing, one by one.
-bool MakeFolders(const std::string& path) {
+// Makes a folder and the folders above it that are missing, one by one;
+// made gets those it made.
+bool MakeFolders(const std::string& path, std::vector<std::string>& made) {
   for (size_t at = 1;; ++at) {
     at = path.find('/', at);
     const std::string part = path.substr(0, at);
-    if (!part.empty() && ::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (!part.empty()) {
+      if (::mkdir(part.c_str(), 0777) == 0) made.push_back(part);
+      else if (errno != EEXIST) return false;
+    }
     if (at == std::string::npos) break;
   }
   struct stat st;
@@ -107,43 +112,97 @@ Machine::~Machine() {
   if (currentMachine == this) currentMachine = nullptr;
 }
 
+bool Machine::IsOutput(const struct stat& st) const {
+  for (const auto& [dev, ino] : outputFiles_)
+    if (st.st_dev == dev && st.st_ino == ino) return true;
+  return false;
+}
+
 void Machine::OpenOutputs() {
-  // Pipes and devices first: they may refuse (a pipe without a reader)
-  // before any file is made or emptied.
-  struct Output {
-    const char* setting;
-    const std::string& path;
-    int* fd;
-  };
-  int traceFd = -1, keysFd = -1;
-  Output outputs[] = {{"PC_TRACE", config_.tracePath, &traceFd},
-                      {"PC_WAV", config_.wavPath, &wavFd_},
-                      {"PC_KEYS_OUT", config_.keysOutPath, &keysFd}};
-  auto closeOpened = [&] {
-    if (traceFd >= 0) io::Close(traceFd);
-    if (keysFd >= 0) io::Close(keysFd);
+  // Nothing is made or emptied before every output is open: pipes and
+  // devices first (they may refuse: a pipe without a reader), then the files
+  // (those there left as they are), the shot folder; the video's encoder is
+  // made by the launcher (TakeVideo), and only then are the files that were
+  // there emptied (CommitOutputs). A refused start takes back what it made.
+  const std::pair<const char*, const std::string*> named[] = {{"PC_TRACE", &config_.tracePath},
+                                                              {"PC_WAV", &config_.wavPath},
+                                                              {"PC_KEYS_OUT", &config_.keysOutPath},
+                                                              {"PC_VIDEO", &config_.videoPath}};
+  for (size_t i = 0; i < kOutputs; ++i) {
+    pending_[i].setting = named[i].first;
+    pending_[i].path = *named[i].second;
+  }
+  const auto reason = [](const PendingOutput& o, int err) {
+    return std::string(o.setting) + ": cannot write \"" + o.path + "\" (" + std::strerror(err) + ")";
   };
   for (bool regular : {false, true}) {
-    for (auto& o : outputs) {
+    for (auto& o : pending_) {
       if (o.path.empty() || IsRegularOrMissing(o.path) != regular) continue;
-      *o.fd = OpenOutputFile(o.path);
-      if (*o.fd < 0) {
-        startError_ = std::string(o.setting) + ": cannot write \"" + o.path + "\" (" + std::strerror(errno) + ")";
-        closeOpened();
+      if (!regular) {
+        o.fd = OpenOutputFile(o.path);
+      } else {
+        // Where the file is, or is to be made (a link to nothing is followed).
+        const std::string target = FollowLinks(o.path);
+        o.fd = io::Open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (o.fd < 0 && errno == ENOENT) {
+          o.fd = io::Open(target, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+          if (o.fd >= 0) o.made = target;
+        }
+        struct stat st;
+        if (o.fd >= 0 && (::fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+          RefuseStart(std::string(o.setting) + ": cannot write \"" + o.path + "\" (not a regular file)");
+          return;
+        }
+        if (o.fd >= 0) {
+          o.existed = o.made.empty();
+          outputFiles_.emplace_back(st.st_dev, st.st_ino);
+          ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
+        }
+      }
+      if (o.fd < 0) {
+        RefuseStart(reason(o, errno));
         return;
       }
     }
   }
-  if (!config_.shotsDir.empty()) {
-    if (!MakeFolders(config_.shotsDir)) {
-      startError_ = "PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")";
-      closeOpened();
-      return;
-    }
-    shotsOn_ = true;
+  if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, madeFolders_)) {
+    RefuseStart("PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")");
+    return;
   }
-  if (traceFd >= 0) trace_ = std::make_unique<Trace>(traceFd, config_.tracePath, programName_);
-  keysOut_ = std::make_unique<KeysOut>(keysFd, config_.keysOutPath, programName_);
+  shotsOn_ = !config_.shotsDir.empty();
+  wavFd_ = pending_[1].fd;
+  if (pending_[0].fd >= 0) trace_ = std::make_unique<Trace>(pending_[0].fd, config_.tracePath, programName_);
+  keysOut_ = std::make_unique<KeysOut>(pending_[2].fd, config_.keysOutPath, programName_);
+}
+
+void Machine::RefuseStart(const std::string& line) {
+  startError_ = line;
+  if (trace_) trace_->Abandon();  // nothing written; its descriptor is closed below
+  trace_.reset();
+  if (keysOut_) pending_[2].fd = -1;  // closed by the record, which holds no keys yet
+  keysOut_.reset();
+  for (size_t i = 0; i < kOutputs; ++i) {
+    PendingOutput& o = pending_[i];
+    if (o.fd >= 0 && !(i == kVideo && videoTaken_)) io::Close(o.fd);
+    if (!o.made.empty()) ::unlink(o.made.c_str());
+    o = PendingOutput{};
+  }
+  wavFd_ = -1;
+  shotsOn_ = false;
+  for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) ::rmdir(f->c_str());
+  madeFolders_.clear();
+}
+
+int Machine::TakeVideo() {
+  videoTaken_ = true;
+  return pending_[kVideo].fd;
+}
+
+void Machine::CommitOutputs() {
+  for (auto& o : pending_)
+    if (o.existed && o.fd >= 0) (void)::ftruncate(o.fd, 0);  // the video's too: its recorder has written nothing yet
+  for (auto& o : pending_) o = PendingOutput{};
+  madeFolders_.clear();
 }
 
 void Machine::TraceLine(const std::string& line) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -22,9 +23,15 @@ std::string ProgramFolder() {
 void* LoadModule(const std::string& fileName, std::string& error) {
   // Next to the program (the build), in ../lib/quarvel beside its folder (an
   // installed tree, wherever it was moved), or where it was installed to.
+  // Where the program's own folder cannot be known (no /proc), only the
+  // installed path: a relative one would be looked up from the current
+  // folder, and a bare name along the library path.
   const std::string folder = ProgramFolder();
-  for (const std::string& path : {folder + fileName, folder + "../lib/quarvel/" + fileName,
-                                  std::string(QUARVEL_MODULES_INSTALLED "/") + fileName}) {
+  std::vector<std::string> paths;
+  if (!folder.empty()) paths = {folder + fileName, folder + "../lib/quarvel/" + fileName};
+  const std::string installed = QUARVEL_MODULES_INSTALLED;
+  if (!installed.empty() && installed[0] == '/') paths.push_back(installed + "/" + fileName);
+  for (const std::string& path : paths) {
     if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
     // Where the module is there but does not load, that reason tells most.
     const char* why = dlerror();

@@ -1,6 +1,13 @@
 #include "pc/recorder.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "pc/modules.h"
 #include "pc/monitor.h"
@@ -45,22 +52,38 @@ int64_t FramesBefore(uint64_t ms) { return static_cast<int64_t>((ms * Recorder::
 
 }  // namespace
 
-std::unique_ptr<Recorder> Recorder::Open(const std::string& path, Scale scale, std::string& error) {
+std::unique_ptr<Recorder> Recorder::Open(int fd, const std::string& name, Scale scale, std::string& error) {
   const VideoModule& m = Module();
   if (m.open == nullptr) {
     error = "cannot record: the video module cannot be loaded: " + m.error;
+    ::close(fd);
     return nullptr;
   }
   std::unique_ptr<Recorder> r(new Recorder);
   char message[512] = {};
-  r->video_ = m.open(path.c_str(), kWidth, kHeight, kFps, &r->rate_, message, sizeof message);
+  const bool mp4 = name.size() > 4 && name.compare(name.size() - 4, 4, ".mp4") == 0;
+  r->video_ = m.open(fd, mp4 ? 1 : 0, kWidth, kHeight, kFps, &r->rate_, message, sizeof message);
   if (r->video_ == nullptr) {
-    error = "cannot record \"" + path + "\": " + message;
+    error = "cannot record \"" + name + "\": " + message;
+    ::close(fd);
     return nullptr;
   }
+  r->fd_ = fd;
   r->scale_ = scale;
   r->worker_ = std::thread([p = r.get()] { p->Work(); });
   return r;
+}
+
+std::unique_ptr<Recorder> Recorder::Create(const std::string& path, Scale scale, std::string& error) {
+  // A new name, or a regular file: never a link, a FIFO or a device.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    error = "cannot record \"" + path + "\": " + (fd < 0 || errno != 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  return Open(fd, path, scale, error);
 }
 
 Recorder::~Recorder() {
@@ -170,8 +193,13 @@ bool Recorder::Finish(std::string& error) {
   jobReady_.notify_one();
   worker_.join();
   char message[512] = {};
-  const bool ok = Module().close(video_, message, sizeof message) != 0;
+  bool ok = Module().close(video_, message, sizeof message) != 0;
   video_ = nullptr;
+  if (::close(fd_) != 0 && ok) {
+    std::snprintf(message, sizeof message, "cannot finish the video file (%s)", std::strerror(errno));
+    ok = false;
+  }
+  fd_ = -1;
   if (!ok) error = message;
   return ok;
 }

@@ -13,8 +13,7 @@ namespace {
 
 class HeadlessHost final : public Host {
  public:
-  HeadlessHost(std::unique_ptr<Recorder> video, std::string programName)
-      : video_(std::move(video)), programName_(std::move(programName)) {}
+  explicit HeadlessHost(std::string programName) : programName_(std::move(programName)) {}
 
   // The screen handed over is the machine's own, the same every time.
   void Present(const Screen& screen) override { screen_ = &screen; }
@@ -34,6 +33,10 @@ class HeadlessHost final : public Host {
   void ScriptKeyAtWait() override {
     if (video_) Sleep(Recorder::kKeyHoldMs);
   }
+  bool RecordRun(std::unique_ptr<Recorder>& video, const std::string&) override {
+    video_ = std::move(video);
+    return true;
+  }
   void End() override {
     if (!video_ || !screen_) return;
     std::string error;
@@ -50,10 +53,8 @@ class HeadlessHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeHeadlessHost() { return std::make_unique<HeadlessHost>(nullptr, std::string()); }
-
-std::unique_ptr<Host> MakeRecordingHost(std::unique_ptr<Recorder> video, const std::string& programName) {
-  return std::make_unique<HeadlessHost>(std::move(video), programName);
+std::unique_ptr<Host> MakeHeadlessHost(const std::string& programName) {
+  return std::make_unique<HeadlessHost>(programName);
 }
 
 }  // namespace pc

@@ -10,6 +10,8 @@
 #include "pc/crt.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/dos.h"
+#include "pc/outputs.h"
 #include "pc/recorder.h"
 
 namespace rt {
@@ -35,10 +37,19 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
             pc::Screen* screenAtEnd = nullptr) {
   pc::Memory memory;  // the PC's memory, beside its hardware
   pc::Machine machine(config, host, program.name, std::move(args));
+  // The video last: its encoder made on the file the machine opened, then
+  // handed to the host, which records on its own clock.
+  if (const int videoFd = machine.startError().empty() ? machine.TakeVideo() : -1; videoFd >= 0) {
+    std::string why;
+    auto video = pc::Recorder::Open(videoFd, config.videoPath, config.scale, why);
+    if (!video) machine.RefuseStart("PC_VIDEO: " + why);
+    else if (!host.RecordRun(video, config.videoPath)) machine.RefuseStart("PC_VIDEO: this machine cannot record a video");
+  }
   if (!machine.startError().empty()) {
     std::cerr << program.name << ": " << machine.startError() << "\n";
     return pc::kExitBadSetting;
   }
+  machine.CommitOutputs();
   int code = 0;
   bool runChain = true;
   try {
@@ -71,15 +82,12 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
   return code;
 }
 
-// A headless host, recording the run when a video is asked for.
-std::unique_ptr<pc::Host> HeadlessHost(const Program& program, const pc::Config& config, std::string& error) {
-  if (config.videoPath.empty()) return pc::MakeHeadlessHost();
-  auto video = pc::Recorder::Open(config.videoPath, config.scale, error);
-  if (!video) {
-    error = "PC_VIDEO: " + error;
-    return nullptr;
-  }
-  return pc::MakeRecordingHost(std::move(video), program.name);
+// The program's files on drive C:, as the checks of the outputs count them.
+std::vector<pc::ProgramFile> ProgramFiles(const Program& program, const pc::Config& config) {
+  std::vector<pc::ProgramFile> files;
+  for (const std::string& name : program.files)
+    if (auto host = dos::HostPathOnDrive(config.driveC, name)) files.push_back({name, *host});
+  return files;
 }
 
 }  // namespace
@@ -88,7 +96,13 @@ int Run(const Program& program, int argc, char** argv) {
   TakeSignals();
   std::string error;
   auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
+  if (config && !pc::CheckOutputs(*config, ProgramFiles(program, *config), error)) config.reset();
   if (!config) {
+    if (pc::Machine::interrupted.load()) {
+      // The host ended the run before it started (while a key script was read).
+      std::cerr << program.name << ": ended by a signal before the run started\n";
+      return pc::kExitAborted;
+    }
     std::cerr << program.name << ": " << error << "\n";
     return pc::kExitBadSetting;
   }
@@ -106,11 +120,7 @@ int Run(const Program& program, int argc, char** argv) {
     if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why);
     if (!host) std::cerr << program.name << ": no window (" << why << "); the run goes on headless\n";
   }
-  if (!host) host = HeadlessHost(program, *config, error);
-  if (!host) {
-    std::cerr << program.name << ": " << error << "\n";
-    return pc::kExitBadSetting;
-  }
+  if (!host) host = pc::MakeHeadlessHost(program.name);
 
   // The command line's words, as DOS sees them: separated by runs of blanks
   // or control characters.
@@ -133,7 +143,7 @@ int Run(const Program& program, int argc, char** argv) {
 RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args) {
   RunEnd end;
   std::string error;
-  if (!pc::CheckOutputs(config, error)) {
+  if (!pc::CheckOutputs(config, ProgramFiles(program, config), error)) {
     std::cerr << program.name << ": " << error << "\n";
     end.code = pc::kExitBadSetting;
   } else {

@@ -46,10 +46,9 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& con
     error = "the window cannot be loaded: " + m.error;
     return nullptr;
   }
-  const QuarvelWindowOptions options{title.c_str(),        static_cast<int>(config.scale),
-                                     config.fullscreen,    config.captureDir.c_str(),
-                                     config.capture4By3,   config.videoPath.c_str(),
-                                     static_cast<int>(config.volume)};
+  const QuarvelWindowOptions options{title.c_str(),      static_cast<int>(config.scale),
+                                     config.fullscreen,  config.captureDir.c_str(),
+                                     config.capture4By3, static_cast<int>(config.volume)};
   char message[512] = {};
   auto* host = static_cast<Host*>(m.open(&options, message, sizeof message));
   if (host == nullptr) error = message;

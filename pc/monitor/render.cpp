@@ -66,8 +66,12 @@ void RenderGraphics(const Screen& screen, Image& image) {
 #ifndef __EMSCRIPTEN__
 // The libpng part, kept apart so that nothing but libpng's own state lives
 // across its error jump.
+// libpng's own messages are not printed: the caller tells of a failed shot in its own line.
+[[noreturn]] void PngQuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngQuietWarning(png_structp, png_const_charp) {}
+
 bool WritePng(std::FILE* file, const Image& image, const png_color* palette, int colors, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngQuietError, PngQuietWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -36,7 +36,13 @@ bool ReadScriptFile(const std::string& path, std::string& out, std::string& why)
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      // Only the signals that end a run interrupt a read here: a silent
+      // writer holds no run up, the first one ends it.
+      why = "ended by a signal";
+      ::close(fd);
+      return false;
+    }
     if (n < 0) {
       why = errno == EAGAIN ? "nothing to read" : std::strerror(errno);
       ::close(fd);
@@ -50,134 +56,8 @@ bool ReadScriptFile(const std::string& path, std::string& out, std::string& why)
   return true;
 }
 
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The nearest folder at or above path that exists (path itself when it does).
-std::string NearestExisting(std::string path) {
-  for (;;) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return path;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    path.resize(slash == 0 ? 1 : slash);
-  }
-}
-
-// A file output: an existing file that may be written, or a new one in a
-// writable folder.
-bool CanWriteFile(const std::string& path, std::string& why) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      why = "a folder";
-      return false;
-    }
-    if (::access(path.c_str(), W_OK) != 0) {
-      why = std::strerror(errno);
-      return false;
-    }
-    return true;
-  }
-  if (errno != ENOENT) {
-    why = std::strerror(errno);
-    return false;
-  }
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  if (!IsFolder(folder)) {
-    why = "no folder " + Quoted(folder);
-    return false;
-  }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// The shot folder: an existing folder that may be written, or one that can be
-// made inside the nearest existing folder above it.
-bool CanMakeFolder(const std::string& path, std::string& why) {
-  if (path.size() >= PATH_MAX) {
-    why = "the path is too long";
-    return false;
-  }
-  std::string existing = NearestExisting(path);
-  if (!IsFolder(existing)) {
-    why = Quoted(existing) + " is not a folder";
-    return false;
-  }
-  if (::access(existing.c_str(), W_OK | X_OK) != 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-// Whether two paths name one file: the same file when both exist, else the
-// same path once made absolute and resolved as far as it exists.
-// Devices (a terminal, /dev/null) may serve several.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  bool ea = ::stat(a.c_str(), &sa) == 0, eb = ::stat(b.c_str(), &sb) == 0;
-  if (ea && eb) {
-    if (S_ISCHR(sa.st_mode) || S_ISBLK(sa.st_mode)) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-  }
-  if (ea != eb) return false;
-  std::error_code ec1, ec2;
-  auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec1), ec1);
-  auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec2), ec2);
-  return !ec1 && !ec2 && ca == cb;
-}
-
 }  // namespace
 
-bool CheckOutputs(const Config& c, std::string& error) {
-  std::string why;
-  if (!c.shotsDir.empty() && !CanMakeFolder(c.shotsDir, why)) {
-    error = "PC_SHOTS: cannot make or write to the folder " + Quoted(c.shotsDir) + " (" + why + ")";
-    return false;
-  }
-  struct Named {
-    const char* setting;
-    const std::string& path;
-  };
-  if (!c.captureDir.empty() && !CanMakeFolder(c.captureDir, why)) {
-    error = "PC_CAPTURE_DIR: cannot make or write to the folder " + Quoted(c.captureDir) + " (" + why + ")";
-    return false;
-  }
-  const Named files[] = {{"PC_WAV", c.wavPath},
-                         {"PC_TRACE", c.tracePath},
-                         {"PC_KEYS_OUT", c.keysOutPath},
-                         {"PC_VIDEO", c.videoPath}};
-  for (const auto& f : files) {
-    if (!f.path.empty() && !CanWriteFile(f.path, why)) {
-      error = std::string(f.setting) + ": cannot write " + Quoted(f.path) + " (" + why + ")";
-      return false;
-    }
-  }
-  const Named named[] = {{"PC_KEYS_FILE", c.keysFile}, {"PC_WAV", c.wavPath}, {"PC_TRACE", c.tracePath},
-                         {"PC_KEYS_OUT", c.keysOutPath}, {"PC_VIDEO", c.videoPath}};
-  for (size_t i = 0; i < std::size(named); ++i) {
-    for (size_t j = i + 1; j < std::size(named); ++j) {
-      if (!named[i].path.empty() && !named[j].path.empty() && SameFile(named[i].path, named[j].path)) {
-        error = std::string(named[i].setting) + " and " + named[j].setting + ": both name the file " +
-                Quoted(named[j].path);
-        return false;
-      }
-    }
-  }
-  if (!IsFolder(c.driveC)) {
-    error = "PC_DRIVE_C: " + Quoted(c.driveC) + " is not a folder";
-    return false;
-  }
-  return true;
-}
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "pc/files.h"
 #include "pc/io.h"
 #include "pc/machine.h"
+#include "pc/outputs.h"
 
 namespace dos {
 
@@ -31,30 +32,8 @@ constexpr int kNotOpen = 103;
 constexpr int kWriteFault = 29;
 constexpr int kReadFault = 30;
 
-// A part of a DOS name as characters: UTF-8 when it is valid UTF-8 (a host
-// command line), else bytes of code page 437. Host folder entries likewise.
-std::u32string Chars(std::string_view s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    char32_t c = pc::DecodeUtf8(s, i);
-    if (c == pc::kBadUtf8) {
-      out.clear();
-      for (unsigned char b : s) out += pc::Cp437ToUnicode(b);
-      return out;
-    }
-    out += c;
-  }
-  return out;
-}
-
-// Characters compared as DOS compares names: the letters of code page 437
-// in their upper-case form where the set has one.
-std::u32string Folded(std::string_view s) {
-  std::u32string out = Chars(s);
-  for (char32_t& c : out)
-    if (auto b = pc::Cp437FromUnicode(c)) c = pc::Cp437ToUnicode(pc::Cp437Upper(*b));
-  return out;
-}
+std::u32string Chars(std::string_view s) { return pc::DosNameChars(s); }
+std::u32string Folded(std::string_view s) { return pc::FoldedDosName(s); }
 
 // A part as a host name: kept as it is when UTF-8, else its characters in UTF-8.
 std::string HostName(std::string_view part) {
@@ -133,7 +112,7 @@ std::optional<std::string> Follow(const std::string& root, std::string entry) {
 
 enum class Where { Found, NoDrive, Outside };
 
-Where Resolve(std::string_view name, std::string& path) {
+Where Resolve(std::string_view name, std::string& path, const std::string& driveC) {
   if (!name.empty() && name.front() == '/') {
     path = std::string(name);  // a host path, as given
     return Where::Found;
@@ -143,7 +122,7 @@ Where Resolve(std::string_view name, std::string& path) {
     if (drive != 'c') return Where::NoDrive;
     name.remove_prefix(2);
   }
-  const std::string root = Real(pc::M().config().driveC);
+  const std::string root = Real(driveC);
   if (root.empty()) return Where::NoDrive;
 
   std::vector<std::string> parts;
@@ -178,10 +157,16 @@ Where Resolve(std::string_view name, std::string& path) {
 }  // namespace
 
 std::optional<std::string> HostPath(std::string_view name) {
+  return HostPathOnDrive(pc::M().config().driveC, name);
+}
+
+std::optional<std::string> HostPathOnDrive(const std::string& driveC, std::string_view name) {
   std::string path;
-  if (Resolve(name, path) != Where::Found) return std::nullopt;
+  if (Resolve(name, path, driveC) != Where::Found) return std::nullopt;
   return path;
 }
+
+
 
 void Assign(File& f, std::string_view name) {
   f.name = std::string(name);
@@ -192,7 +177,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
   if (f.handle >= 0) Close(f);
   f.recSize = recSize ? recSize : 1;
   std::string path;
-  const Where where = Resolve(f.name, path);
+  const Where where = Resolve(f.name, path, pc::M().config().driveC);
   int fd = -1;
   int err = where == Where::NoDrive ? kPathNotFound : kAccessDenied;
   struct stat st;
@@ -200,7 +185,12 @@ static void Open(File& f, uint16_t recSize, bool create) {
     // cannot be opened: no such drive, or a link that leads off the drive
   } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     err = kAccessDenied;  // a folder, a pipe or a device is never opened
+  } else if (create && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st)) {
+    err = kAccessDenied;  // the run's trace, sound or video is not the program's to replace
   } else {
+    // A file with other names (hard links) is replaced by a new one, so that
+    // the other names keep their bytes: DOS has no links.
+    if (create && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) ::unlink(path.c_str());
     // Never waits (a pipe put there meanwhile), never follows a link put there meanwhile.
     const int flags = O_NONBLOCK | O_CLOEXEC | (!f.name.empty() && f.name.front() == '/' ? 0 : O_NOFOLLOW);
     fd = create ? pc::io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | flags, 0666)

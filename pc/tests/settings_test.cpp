@@ -95,6 +95,10 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
   WriteFile(dir / "keys", "x");
   std::string deep = dir.path();
   while (deep.size() < 60000) deep += "/deeper";
+  // Short of the longest path, but not with a shot's name added.
+  std::string nearLimit = dir.path();
+  while (nearLimit.size() < 4093 - 255) nearLimit += "/" + std::string(200, 'n');
+  nearLimit += "/" + std::string(4093 - nearLimit.size() - 1, 'm');
   struct Case {
     std::map<std::string, std::string> env;
     const char* setting;
@@ -105,6 +109,7 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
       {{{"PC_KEYS_FILE", ""}}, "PC_KEYS_FILE", "cannot read"},
       {{{"PC_UPLOAD_MS", "1001"}}, "PC_UPLOAD_MS", "from 0 to 1000"},
       {{{"PC_SHOTS", deep}}, "PC_SHOTS", "too long"},
+      {{{"PC_SHOTS", nearLimit}}, "PC_SHOTS", "too long for the shots' file names"},
       {{{"PC_SHOTS", dir / "keys/shots"}}, "PC_SHOTS", "not a folder"},
       {{{"PC_TRACE", dir / "out"}, {"PC_WAV", dir / "out"}}, "PC_WAV and PC_TRACE", "both name"},
       {{{"PC_TRACE", dir / "out"}, {"PC_WAV", dir.path() + "//./out"}}, "PC_WAV and PC_TRACE", "both name"},

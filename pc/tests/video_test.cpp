@@ -39,6 +39,9 @@ std::vector<std::string> Rows(const std::string& video, int w, int y) {
 
 int Widen(int v) { return 4 * v + v / 16; }
 
+// A picture file's size: palette and 1024 x 768 pixels.
+constexpr size_t kPictureFileBytesForTest = 768 + 1024 * 768;
+
 // The picture file of palshow: palette entry i distinct from its neighbours,
 // and column x in colour x mod 256.
 std::array<pc::Rgb6, 256> TestPalette() {
@@ -145,6 +148,25 @@ TEST(Video, DiashowSlidesEachHoldForTheirKey) {
   const int frames1s = static_cast<int>(pc::Recorder::kKeyHoldMs * 60 / 1000);
   ASSERT_EQ(held.size(), 3u) << "every slide once, in a run of its own";
   for (int n : held) EXPECT_NEAR(n, frames1s, 1);
+}
+
+// Either kind of file cut off part way (the process killed, the disk full)
+// still plays up to the cut: MP4 in fragments, as WebM is by its nature.
+TEST(Video, ARecordingCutOffPlaysUpToTheCut) {
+  for (const char* name : {"r.mp4", "r.webm"}) {
+    TempDir dir;
+    WriteFile(dir / "X", std::string(kPictureFileBytesForTest, '\x07'));
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, "palshow", dir.path(),
+                           {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "xN<esc>"}, {"PC_VIDEO", name}});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string whole = ReadFile(dir / name);
+    const size_t all = Rows(dir / name, 16, 0).size();
+    // The last tenth of the bytes gone: the first picture took most of them.
+    WriteFile(dir / name, whole.substr(0, whole.size() * 9 / 10));
+    const size_t cut = Rows(dir / name, 16, 0).size();
+    EXPECT_GT(cut, all / 5) << name << ": " << cut << " of " << all << " frames play";
+    EXPECT_LT(cut, all) << name;
+  }
 }
 
 TEST(Video, BadVideoSettingsRunNothingAndCreateNothing) {

@@ -8,7 +8,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +35,8 @@ struct QuarvelVideo {
   int64_t samples = 0;
   std::vector<int16_t> pendingSound;  // samples waiting for a whole audio frame
   int soundFrame = 1024;              // samples per audio frame
+  int fd = -1;                        // the file, opened and closed by the caller
+  bool mp4 = false;
   bool headerWritten = false;
   std::string error;
 
@@ -54,11 +60,6 @@ void Copy(const std::string& s, char* out, size_t size) {
   std::snprintf(out, size, "%s", s.c_str());
 }
 
-bool EndsWith(const std::string& s, const char* ext) {
-  const size_t n = std::strlen(ext);
-  return s.size() >= n && s.compare(s.size() - n, n, ext) == 0;
-}
-
 const AVCodec* FirstEncoder(std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (const AVCodec* c = avcodec_find_encoder_by_name(n)) return c;
@@ -70,6 +71,45 @@ bool Supports(const AVCodec* codec, AVSampleFormat f) {
   for (const AVSampleFormat* p = codec->sample_fmts; *p != AV_SAMPLE_FMT_NONE; ++p)
     if (*p == f) return true;
   return false;
+}
+
+// FFmpeg writes the file through these, on the descriptor it was given: it
+// never opens a name itself (a name is never taken for a URL).
+int WritePacket(void* opaque, uint8_t* data, int size) {  // FFmpeg 5 passes it non-const
+  auto* v = static_cast<QuarvelVideo*>(opaque);
+  for (int done = 0; done < size;) {
+    const ssize_t n = ::write(v->fd, data + done, static_cast<size_t>(size - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return AVERROR(n < 0 ? errno : ENOSPC);
+    done += static_cast<int>(n);
+  }
+  return size;
+}
+
+int64_t SeekFile(void* opaque, int64_t offset, int whence) {
+  auto* v = static_cast<QuarvelVideo*>(opaque);
+  if (whence == AVSEEK_SIZE) {
+    struct stat st;
+    return ::fstat(v->fd, &st) == 0 ? st.st_size : AVERROR(errno);
+  }
+  const off_t at = ::lseek(v->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+  return at < 0 ? AVERROR(errno) : at;
+}
+
+// The file's header, written with the first frame or sound, so that opening
+// writes nothing: a run refused at its start leaves the file as it was.
+bool WriteHeader(QuarvelVideo& v) {
+  if (v.headerWritten) return true;
+  AVDictionary* options = nullptr;
+  // MP4 in fragments, each complete from its key frame on: a recording cut
+  // off (the process killed, the disk full) plays up to its last fragment,
+  // as a WebM does.
+  if (v.mp4) av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  const int r = avformat_write_header(v.format, &options);
+  av_dict_free(&options);
+  if (r < 0) return v.Fail("cannot write the video file", r);
+  v.headerWritten = true;
+  return true;
 }
 
 // Sends frame (null: the end) to the encoder and writes what comes out.
@@ -182,7 +222,10 @@ bool SendSound(QuarvelVideo& v, int count) {
 }
 
 void Free(QuarvelVideo* v) {
-  if (v->format != nullptr && v->format->pb != nullptr) avio_closep(&v->format->pb);
+  if (v->format != nullptr && v->format->pb != nullptr) {
+    av_freep(&v->format->pb->buffer);
+    avio_context_free(&v->format->pb);
+  }
   avformat_free_context(v->format);
   avcodec_free_context(&v->video);
   avcodec_free_context(&v->audio);
@@ -196,32 +239,40 @@ void Free(QuarvelVideo* v) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) QuarvelVideo* quarvel_video_open(
-    const char* path, int width, int height, int fps, int* rate, char* error, size_t errorSize) {
+    int fd, int mp4, int width, int height, int fps, int* rate, char* error, size_t errorSize) {
   av_log_set_level(AV_LOG_ERROR);
   auto* v = new QuarvelVideo;
   v->width = width;
   v->height = height;
-  const std::string file = path;
-  const bool webm = EndsWith(file, ".webm");
-  int r = avformat_alloc_output_context2(&v->format, nullptr, webm ? "webm" : "mp4", path);
+  v->fd = fd;
+  v->mp4 = mp4 != 0;
+  int r = avformat_alloc_output_context2(&v->format, nullptr, v->mp4 ? "mp4" : "webm", nullptr);
   bool ok = r >= 0 && v->format != nullptr ? true : v->Fail("cannot make a video file", r);
   v->packet = av_packet_alloc();
-  ok = ok && OpenVideo(*v, webm, fps) && OpenAudio(*v, webm);
-  if (ok && (r = avio_open(&v->format->pb, path, AVIO_FLAG_WRITE)) < 0) ok = v->Fail("cannot write \"" + file + "\"", r);
-  if (ok && (r = avformat_write_header(v->format, nullptr)) < 0) ok = v->Fail("cannot write \"" + file + "\"", r);
+  ok = ok && OpenVideo(*v, !v->mp4, fps) && OpenAudio(*v, !v->mp4);
+  if (ok) {
+    constexpr int kBuffer = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
+    v->format->pb = buffer ? avio_alloc_context(buffer, kBuffer, 1, v, nullptr, WritePacket, SeekFile) : nullptr;
+    if (v->format->pb == nullptr) {
+      av_free(buffer);
+      ok = v->Fail("out of memory");
+    }
+    // Only a regular file is given, so the muxer may go back to finish its index.
+    if (ok) v->format->pb->seekable = AVIO_SEEKABLE_NORMAL;
+  }
   if (!ok) {
     Copy(v->error, error, errorSize);
     Free(v);
     return nullptr;
   }
-  v->headerWritten = true;
   *rate = v->audio->sample_rate;
   return v;
 }
 
 extern "C" __attribute__((visibility("default"))) int quarvel_video_frame(QuarvelVideo* v, const uint32_t* pixels,
                                                                           int repeat) {
-  if (!v->error.empty()) return 0;
+  if (!v->error.empty() || !WriteHeader(*v)) return 0;
   if (av_frame_make_writable(v->picture) < 0) return v->Fail("out of memory");
   const uint8_t* src[1] = {reinterpret_cast<const uint8_t*>(pixels)};
   const int stride[1] = {v->width * 4};
@@ -235,7 +286,7 @@ extern "C" __attribute__((visibility("default"))) int quarvel_video_frame(Quarve
 
 extern "C" __attribute__((visibility("default"))) int quarvel_video_sound(QuarvelVideo* v, const int16_t* samples,
                                                                           int count) {
-  if (!v->error.empty()) return 0;
+  if (!v->error.empty() || !WriteHeader(*v)) return 0;
   v->pendingSound.insert(v->pendingSound.end(), samples, samples + count);
   while (static_cast<int>(v->pendingSound.size()) >= v->soundFrame)
     if (!SendSound(*v, v->soundFrame)) return 0;
@@ -244,7 +295,14 @@ extern "C" __attribute__((visibility("default"))) int quarvel_video_sound(Quarve
 
 extern "C" __attribute__((visibility("default"))) int quarvel_video_close(QuarvelVideo* v, char* error,
                                                                           size_t errorSize) {
-  bool ok = v->error.empty();
+  if (!v->headerWritten && v->frames == 0 && v->pendingSound.empty()) {
+    // Nothing was recorded (a run refused at its start): the file stays as it was.
+    const bool ok = v->error.empty();
+    if (!ok) Copy(v->error, error, errorSize);
+    Free(v);
+    return ok ? 1 : 0;
+  }
+  bool ok = v->error.empty() && WriteHeader(*v);
   if (ok && !v->pendingSound.empty()) {
     // The last audio frame, filled up with silence where the encoder wants whole frames.
     const bool variable = (v->audio->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
@@ -257,7 +315,10 @@ extern "C" __attribute__((visibility("default"))) int quarvel_video_close(Quarve
     const int r = av_write_trailer(v->format);
     if (ok && r < 0) ok = v->Fail("cannot finish the video file", r);
   }
-  if (v->format->pb != nullptr && avio_closep(&v->format->pb) < 0 && ok) ok = v->Fail("cannot finish the video file");
+  if (v->format->pb != nullptr) {
+    avio_flush(v->format->pb);
+    if (v->format->pb->error < 0 && ok) ok = v->Fail("cannot finish the video file", v->format->pb->error);
+  }
   if (!ok) Copy(v->error, error, errorSize);
   Free(v);
   return ok ? 1 : 0;

@@ -8,14 +8,19 @@ uint64_t WindowRecording::Ms() const {
 }
 
 bool WindowRecording::Start(const std::string& file, Scale scale, std::string& error) {
-  auto video = Recorder::Open(file, scale, error);
+  auto video = Recorder::Create(file, scale, error);
   if (!video) return false;
+  Start(std::move(video), file);
+  return true;
+}
+
+void WindowRecording::Start(std::unique_ptr<Recorder> video, const std::string& file) {
   std::lock_guard lock(mutex_);
   video_ = std::move(video);
+  active_.store(true, std::memory_order_release);
   start_ = Clock::now();
   file_ = file;
   if (hz_ != 0) video_->Tone(0, hz_);
-  return true;
 }
 
 bool WindowRecording::Stop(const Screen& shown, std::string& error) {
@@ -24,6 +29,7 @@ bool WindowRecording::Stop(const Screen& shown, std::string& error) {
   {
     std::lock_guard lock(mutex_);
     video = std::move(video_);
+    active_.store(false, std::memory_order_release);
     end = Ms();
   }
   return !video || video->Close(end, shown, error);

@@ -95,9 +95,10 @@ class WindowHost final : public Host {
     if (thread_.joinable()) thread_.join();
   }
 
-  // Records the whole run into path; false with one line in error.
-  bool RecordRun(const std::string& path, std::string& error) {
-    return recording_.Start(path, options_.scale, error);
+  // Records the whole run (PC_VIDEO) from now on.
+  bool RecordRun(std::unique_ptr<Recorder>& video, const std::string& name) override {
+    recording_.Start(std::move(video), name);
+    return true;
   }
 
   // Starts the window's thread and waits until the window is open or failed.
@@ -470,10 +471,6 @@ extern "C" __attribute__((visibility("default"))) void* quarvel_window_open(cons
   options.volume = static_cast<uint32_t>(std::clamp(o->volume, 0, 100));
   auto host = std::make_unique<WindowHost>(options);
   std::string message;
-  if (o->videoPath[0] != 0 && !host->RecordRun(o->videoPath, message)) {
-    CopyLine("PC_VIDEO: " + message, error, errorSize);
-    return nullptr;
-  }
   if (!host->Open(message)) {
     CopyLine(message, error, errorSize);
     return nullptr;

@@ -1,6 +1,8 @@
 // The stand-in PC: screen, keyboard, speaker, clock and open files over one
 // host. One machine exists per run; the libraries above reach it through M().
 #pragma once
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -115,6 +117,16 @@ class Machine {
   // Whether the run could start: its outputs opened. When not, a one-line
   // reason naming the setting, and nothing of the program may run.
   const std::string& startError() const { return startError_; }
+  // Whether st (of an existing file) is the run's trace, sound or video.
+  bool IsOutput(const struct stat& st) const;
+  // The start after the outputs are open: the video's descriptor for its
+  // recorder (-1: none; the caller's from then on), then either
+  // CommitOutputs (the files that were there are emptied: the run goes on)
+  // or RefuseStart (what this start made is taken back, and startError says
+  // why). Nothing is written to an output before one of them.
+  int TakeVideo();
+  void CommitOutputs();
+  void RefuseStart(const std::string& line);
 
   // --- processor ---
   // What the PC's own services cost on its processor, in cycles (all 0 at
@@ -249,6 +261,19 @@ class Machine {
   std::string startError_;
   bool shotsOn_ = false;  // given up when a shot cannot be written
   int wavFd_ = -1;
+  std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
+  // The outputs while the start is not yet committed: trace, WAV, key record, video.
+  static constexpr size_t kOutputs = 4, kVideo = 3;
+  struct PendingOutput {
+    const char* setting = "";
+    std::string path;
+    int fd = -1;
+    std::string made;  // the file this start created, where it did
+    bool existed = false;
+  };
+  PendingOutput pending_[kOutputs];
+  std::vector<std::string> madeFolders_;  // by this start
+  bool videoTaken_ = false;
   std::unique_ptr<Trace> trace_;
   std::unique_ptr<KeysOut> keysOut_;
   std::unique_ptr<Sound> sound_;

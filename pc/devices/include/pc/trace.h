@@ -22,6 +22,12 @@ class Trace {
     repeats_ += n;
   }
   void Close();
+  // Drops what is buffered and lets go of the file unwritten (a refused start).
+  void Abandon() {
+    fd_ = -1;
+    buffer_.clear();
+    last_.clear();
+  }
 
  private:
   static constexpr const char* kPixels = "\x01pixels";

@@ -27,8 +27,13 @@ class Recorder {
   // How long the picture holds when a key script types a key at a wait.
   static constexpr uint32_t kKeyHoldMs = 1000;
 
-  // Creates path (.webm or .mp4); null with one line in error when it cannot.
-  static std::unique_ptr<Recorder> Open(const std::string& path, Scale scale, std::string& error);
+  // Records into fd, an empty regular file open for writing, which it then
+  // owns; name (ending .webm or .mp4) chooses the format and names the file
+  // in messages. Writes nothing until the first frame; null with one line in
+  // error when it cannot record.
+  static std::unique_ptr<Recorder> Open(int fd, const std::string& name, Scale scale, std::string& error);
+  // Records into path, made anew (a new name or a regular file, emptied).
+  static std::unique_ptr<Recorder> Create(const std::string& path, Scale scale, std::string& error);
   ~Recorder();
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -60,6 +65,7 @@ class Recorder {
   bool Finish(std::string& error);
 
   QuarvelVideo* video_ = nullptr;
+  int fd_ = -1;
   Scale scale_ = Scale::Sharp;
   int rate_ = 48000;
   int64_t framesDue_ = 0;  // frames handed to the encoder
@@ -79,9 +85,5 @@ class Recorder {
   std::thread worker_;
 };
 
-class Host;
-// A headless host that records the run into video on its virtual clock;
-// failures are reported on standard error under the program's name.
-std::unique_ptr<Host> MakeRecordingHost(std::unique_ptr<Recorder> video, const std::string& programName);
 
 }  // namespace pc

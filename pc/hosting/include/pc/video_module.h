@@ -9,11 +9,13 @@ extern "C" {
 
 typedef struct QuarvelVideo QuarvelVideo;
 
-// Creates path (.webm: VP9 or VP8, and Opus or Vorbis; .mp4: H.264 or MPEG-4 and
-// AAC) for frames of width x height at fps. The sound is mono, 16-bit, at
-// *rate samples a second (the module chooses it). Null on failure, with one
-// line in error.
-typedef QuarvelVideo* (*QuarvelVideoOpen)(const char* path, int width, int height, int fps, int* rate,
+// Records into fd, an empty regular file open for writing (mp4: H.264 or
+// MPEG-4 and AAC, in fragments; else WebM: VP9 or VP8, and Opus or Vorbis),
+// frames of width x height at fps. The sound is mono, 16-bit, at *rate
+// samples a second (the module chooses it). Writes nothing yet: null on
+// failure, with one line in error. The caller closes fd after
+// quarvel_video_close.
+typedef QuarvelVideo* (*QuarvelVideoOpen)(int fd, int mp4, int width, int height, int fps, int* rate,
                                           char* error, size_t errorSize);
 // The next frame, 0x00RRGGBB pixels row by row, shown for repeat frames.
 // 0 once the file has failed (quarvel_video_close tells why).

@@ -12,7 +12,6 @@ struct QuarvelWindowOptions {
   int fullscreen;           // start in full screen
   const char* captureDir;   // where Ctrl+F5 and Ctrl+Alt+F5 put their files; "" the current folder
   int capture4By3;          // screenshots as the 4:3 picture
-  const char* videoPath;    // record the whole run into this file; "" none
   int volume;               // the speaker's loudness, 0 to 100
 };
 

@@ -17,6 +17,9 @@ struct Program {
   const char* name;
   bool needsFpu;  // computes in extended precision: stops without a co-processor
   std::function<void()> main;
+  // The DOS names of the files it writes on drive C:, outputs of the run
+  // like the trace (no other output may name one of them).
+  std::vector<std::string> files{};
 };
 
 // A real run: settings from the environment, host chosen by them. Returns the exit code.

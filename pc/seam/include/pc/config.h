@@ -67,9 +67,10 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
                                  std::string& error);
 
 // Whether the outputs can be made: the shot folder (or the folder it would be
-// made in) writable, the trace, WAV and key files writable where they are to go,
-// no two of them (nor the script file) the same file, drive C: a folder.
-// Looks only; creates and changes nothing.
+// made in) writable with room for its shots' names, the trace, WAV and key
+// files writable where they are to go, the video a regular file or a new name,
+// no two of them (nor the script file, nor a shot) the same file after links,
+// drive C: a folder. Looks only; creates and changes nothing (pc/outputs.cpp).
 bool CheckOutputs(const Config& config, std::string& error);
 
 }  // namespace pc

@@ -11,6 +11,8 @@
 
 namespace pc {
 
+class Recorder;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -39,6 +41,14 @@ class Host {
   virtual void ScriptKeyAtWait() {}
   // The run has ended, after its last Present: finish what the host records.
   virtual void End() {}
+  // Records the run into video (PC_VIDEO, named name), on this host's clock:
+  // takes it and returns true, or leaves it and returns false where the host
+  // cannot record. Called once, before the program starts.
+  virtual bool RecordRun(std::unique_ptr<Recorder>& video, const std::string& name) {
+    (void)video;
+    (void)name;
+    return false;
+  }
   // The program starts to wait for a key with none pending (the moment a
   // shot is taken); screen is what it shows then. A web page shows it at once.
   virtual void WaitsForKey(const Screen&) {}
@@ -47,7 +57,8 @@ class Host {
   virtual void KeysRecorded(const std::string&) {}
 };
 
-std::unique_ptr<Host> MakeHeadlessHost();
+// programName: the name under which a recording's failure is told.
+std::unique_ptr<Host> MakeHeadlessHost(const std::string& programName = {});
 // Opens the window; on failure returns null and sets error to one line.
 std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error);
 // True when a graphical display can be opened here; else why sets why not,

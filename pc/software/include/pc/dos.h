@@ -45,5 +45,7 @@ int IOResult();  // 0: the last operation went well; reading it resets it
 // The host path that a DOS name stands for on this machine, or nothing when its
 // drive is not there. An existing file is matched case-insensitively.
 std::optional<std::string> HostPath(std::string_view dosName);
+// The same on the drive C: that is the host folder driveC, before a machine runs.
+std::optional<std::string> HostPathOnDrive(const std::string& driveC, std::string_view dosName);
 
 }  // namespace dos
