@@ -12,10 +12,6 @@ Extended SectorAngle = ExtendedFromBits(0x3FFE, 0x860A91C16B9B2C23u);  // 30 deg
 Extended StartAngle = ExtendedFromBits(0x3FFF, 0xC90FDAA22168C235u);   // straight up
 WorldPoint Root = {0, 0};
 
-void (*StepLine)(Extended, Extended, Extended, Extended) = &WorldLine;
-void (*StepKnot)(Knot) = &DrawKnot;
-void (*StepWait)() = &WaitStep;
-
 uint8_t SectorOf(Extended Angle) {
   // Truncation toward zero and the truncating remainder: a negative angle
   // lands one sector above its geometric direction.
@@ -27,7 +23,7 @@ namespace {
 
 // A copy of the step's line with both ends shifted by (dx, dy).
 void ShiftedLine(const Branch& B, Extended dx, Extended dy) {
-  StepLine(B.Tip.X + dx, B.Tip.Y + dy, B.Tip.X + B.StepX + dx, B.Tip.Y + B.StepY + dy);
+  WorldLine(B.Tip.X + dx, B.Tip.Y + dy, B.Tip.X + B.StepX + dx, B.Tip.Y + B.StepY + dy);
 }
 
 }  // namespace
@@ -36,7 +32,7 @@ void DrawStep(Branch& B) {
   B.StepX = Cos(B.Angle) * Extended(StepLength);
   B.StepY = Sin(B.Angle) * Extended(StepLength);
   const uint8_t sector = SectorOf(B.Angle);
-  StepLine(B.Tip.X, B.Tip.Y, B.Tip.X + B.StepX, B.Tip.Y + B.StepY);
+  WorldLine(B.Tip.X, B.Tip.Y, B.Tip.X + B.StepX, B.Tip.Y + B.StepY);
   // One or two copies one pixel beside the main line make the stem look thick.
   const Extended px = PixelWidth;
   const Extended py = PixelHeight;
@@ -71,7 +67,7 @@ void DrawStep(Branch& B) {
     default:
       break;
   }
-  StepKnot(Knot{B.Tip.X + B.StepX, B.Tip.Y + B.StepY, 4, 13, 14});
+  DrawKnot(Knot{B.Tip.X + B.StepX, B.Tip.Y + B.StepY, 4, 13, 14});
 }
 
 void GrowStraight(Branch& B, uint8_t Count) {
@@ -79,16 +75,16 @@ void GrowStraight(Branch& B, uint8_t Count) {
     DrawStep(B);
     B.Tip.X = B.Tip.X + B.StepX;
     B.Tip.Y = B.Tip.Y + B.StepY;
-    StepWait();
+    WaitStep();
   }
 }
 
 void GrowTip(Branch& B) {
   DrawStep(B);
   // The blossom, 7 world units beyond the step's end.
-  StepKnot(Knot{B.Tip.X + B.StepX + 7 * Cos(B.Angle),
+  DrawKnot(Knot{B.Tip.X + B.StepX + 7 * Cos(B.Angle),
                 B.Tip.Y + B.StepY + 7 * Sin(B.Angle), 7, 14, 12});
-  StepWait();
+  WaitStep();
 }
 
 void Grow(WorldPoint Tip, uint8_t N, Extended Angle) {

@@ -55,12 +55,6 @@ struct Branch {
   Extended StepY;
 };
 
-// What a growth step draws with and how it waits; the defaults are WorldLine,
-// DrawKnot and WaitStep. Tests put recorders here to follow the growth.
-extern void (*StepLine)(Extended x1, Extended y1, Extended x2, Extended y2);
-extern void (*StepKnot)(Knot K);
-extern void (*StepWait)();
-
 void Grow(WorldPoint Tip, uint8_t N, Extended Angle);
 void GrowStraight(Branch& B, uint8_t Count);
 void GrowTip(Branch& B);

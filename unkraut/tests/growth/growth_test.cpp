@@ -1,10 +1,14 @@
-// Growth followed through its seam: the lines, knots and key waits of each
-// period recorded instead of drawn.
+// Growth followed step by step: this test links the growth with a world of
+// its own, whose WorldLine and DrawKnot record the world coordinates they are
+// asked to draw, and runs it on the PC, whose host counts the key waits.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "pc/host.h"
+#include "pc/testing.h"
 #include "unkraut/unkraut.h"
 
 namespace {
@@ -25,33 +29,53 @@ struct Recording {
 
 Recording* rec = nullptr;
 
-void RecordLine(Extended x1, Extended y1, Extended x2, Extended y2) {
-  rec->lines.push_back({x1, y1, x2, y2});
-}
-void RecordKnot(Knot k) {
+}  // namespace
+
+// The world's drawing, recorded (the program's own draws through the graphics library).
+void WorldLine(Extended x1, Extended y1, Extended x2, Extended y2) { rec->lines.push_back({x1, y1, x2, y2}); }
+void DrawKnot(Knot k) {
   rec->knots.push_back(k);
   (k.Radius == 7 ? rec->blossoms : rec->stepEnds).push_back(k);
 }
-void RecordWait() {
-  ++rec->waits;
-  rec->knotsAtWait.push_back(rec->knots.size());
-}
+
+namespace {
+
+// A headless host that notes each wait for a key: how many knots were drawn by then.
+class WaitRecorder final : public pc::Host {
+ public:
+  void Present(const pc::Screen&) override {}
+  uint64_t Ticks() override { return now_; }
+  void Sleep(uint32_t ms) override { now_ += ms; }
+  bool NextKey(pc::Key&) override { return false; }
+  void Tone(uint32_t) override {}
+  void Title(const std::string&) override {}
+  bool Closed() override { return false; }
+  bool HasLiveKeyboard() const override { return false; }
+  void WaitsForKey(const pc::Screen&) override {
+    ++rec->waits;
+    rec->knotsAtWait.push_back(rec->knots.size());
+  }
+
+ private:
+  uint64_t now_ = 0;
+};
 
 class WeedGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
     rec = &r;
-    StepLine = &RecordLine;
-    StepKnot = &RecordKnot;
-    StepWait = &RecordWait;
     BranchAngle = kNineTenths;
     SetWorldWindow(-250, 0, 250, 480, 639, 479, 1);
   }
-  void TearDown() override {
-    StepLine = &WorldLine;
-    StepKnot = &DrawKnot;
-    StepWait = &WaitStep;
-    rec = nullptr;
+  void TearDown() override { rec = nullptr; }
+  // Grows a period of size n from the root on the PC, a key at every step's wait.
+  void GrowOnPc(uint8_t n) {
+    WaitRecorder host;
+    pc::testing::Settings settings;
+    settings.host = &host;
+    settings.trace = false;
+    settings.keys = std::string(1000, 'x');
+    ASSERT_EQ(pc::testing::RunOnPc([n] { Grow(Root, n, StartAngle); }, settings).code, 0);
   }
   Recording r;
 };
@@ -73,7 +97,7 @@ TEST_F(WeedGrowth, StepsAndBlossomsPerPeriod) {
   for (unsigned year = 0; year <= 4; ++year) {
     r = Recording{};
     const uint8_t n = static_cast<uint8_t>((1u << year) >> 1);
-    Grow(Root, n, StartAngle);
+    GrowOnPc(n);
     SCOPED_TRACE(year);
     EXPECT_EQ(r.waits, steps[year]);
     EXPECT_EQ(r.waits, S(n));
@@ -86,7 +110,7 @@ TEST_F(WeedGrowth, StepsAndBlossomsPerPeriod) {
 }
 
 TEST_F(WeedGrowth, PeriodZeroIsOneStepAndABlossom) {
-  Grow(Root, 0, StartAngle);
+  GrowOnPc(0);
   ASSERT_EQ(r.waits, 1);
   ASSERT_EQ(r.knots.size(), 2u);
   ExpectAt(r.knots[0], 0, 15, "step end");
@@ -114,7 +138,7 @@ TEST_F(WeedGrowth, PeriodZeroIsOneStepAndABlossom) {
 }
 
 TEST_F(WeedGrowth, PeriodOneGrowsDepthFirst) {
-  Grow(Root, 1, StartAngle);
+  GrowOnPc(1);
   ASSERT_EQ(r.waits, 5);
   ASSERT_EQ(r.stepEnds.size(), 5u);
   ASSERT_EQ(r.blossoms.size(), 3u);
@@ -135,7 +159,7 @@ TEST_F(WeedGrowth, PeriodOneGrowsDepthFirst) {
 }
 
 TEST_F(WeedGrowth, FifthPeriodTopAndRange) {
-  Grow(Root, 8, StartAngle);
+  GrowOnPc(8);
   // The main stem's last step is the last step of all; its blossom the last knot.
   ExpectAt(r.stepEnds.back(), 0, 465, "top of the stem");
   ExpectAt(r.blossoms.back(), 0, 472, "top blossom");
