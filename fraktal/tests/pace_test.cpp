@@ -8,6 +8,7 @@
 
 #include "fraktal/escape_cost.h"
 #include "fraktal/fraktal.h"
+#include "fraktal/tests/fresh_state.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
@@ -27,14 +28,7 @@ struct Pace {
 constexpr Pace kPaces[] = {
     {Speed::Max, "max", 0}, {Speed::I386, "386", 1156}, {Speed::I486, "486", 238}, {Speed::Pentium, "pentium", 92}};
 
-void Reset() {
-  ThePalette.fill(0);
-  CurrentView = View{};
-  ColumnStep = 1;
-  RowStep = 1;
-  PlainLoop = false;
-  RenderThreads = 0;
-}
+void Reset() { ResetProgramState(); }
 
 TEST(FraktalPace, EveryOutputIsTheSameAtEveryPace) {
   struct Outputs {

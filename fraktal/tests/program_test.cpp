@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fraktal/fraktal.h"
+#include "fraktal/tests/fresh_state.h"
 #include "fraktal/test_hook.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
@@ -17,15 +18,7 @@ using pc::testing::ReadFile;
 using pc::testing::RunOnPc;
 using pc::testing::TempDir;
 
-// Program state as a fresh start has it.
-void Reset(bool plain = false) {
-  ThePalette.fill(0);
-  CurrentView = View{};
-  ColumnStep = 1;
-  RowStep = 1;
-  PlainLoop = plain;
-  RenderThreads = 0;
-}
+void Reset(bool plain = false) { ResetProgramState(plain); }
 
 struct Outcome {
   int code;

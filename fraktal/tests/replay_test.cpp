@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fraktal/fraktal.h"
+#include "fraktal/tests/fresh_state.h"
 #include "shared/picture_files.h"
 #include "pc/replay_expect.h"
 
@@ -11,14 +12,7 @@ using namespace pc::testing;
 
 namespace {
 
-void Reset() {
-  ThePalette.fill(0);
-  CurrentView = View{};
-  ColumnStep = 1;
-  RowStep = 1;
-  PlainLoop = false;
-  RenderThreads = 0;
-}
+void Reset() { ResetProgramState(); }
 
 // A test host's keys come by its clock, which only sleeping moves; fraktal
 // computes without sleeping, so its keys are given as the polls' count of
