@@ -16,6 +16,9 @@ bool PlainLoop = false;
 
 namespace {
 
+// A pixel's time on the PC's processor, for the view being drawn (set once per picture).
+escape_cost::Cycles PixelCost;
+
 // The keyboard poll of one pixel: ESC ends the program, other keys are dropped.
 inline void PollKeyboard() {
   if (crt::KeyPressed() && crt::ReadKey() == 27) rt::Halt(0);
@@ -51,11 +54,10 @@ void ScanPlain(bool toFile) {
 void ScanFast(CountWorkers& counts, bool toFile) {
   pc::Machine& machine = pc::M();
   const int rows = counts.grid().Rows(), rowStep = RowStep;
-  const escape_cost::Cycles cost = escape_cost::For(machine.speed(), CurrentView.MaxIter);
   ScanColours(
       counts,
       [&](int j, const uint8_t* colours, const int16_t* columnCounts) {
-        DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile, cost);
+        DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile, PixelCost);
       },
       [&machine] { machine.Service(); });
 }
@@ -72,14 +74,14 @@ void Tones() {
 
 int16_t EscapeCount(Extended cx, Extended cy) {
   const int16_t count = EscapeIterations(cx, cy, CurrentView.BailOut, CurrentView.MaxIter);
-  pc::Machine& machine = pc::M();
-  machine.Busy(escape_cost::For(machine.speed(), CurrentView.MaxIter).Of(count));
+  pc::M().Busy(PixelCost.Of(count));
   PollKeyboard();
   return count;
 }
 
 void RenderPicture() {
   ColorDivisor = ComputeColorDivisor(CurrentView.MaxIter);
+  PixelCost = escape_cost::For(pc::M().speed(), CurrentView.MaxIter);
   const bool full = ColumnStep == 1 && RowStep == 1;
   // The fast scan's counts are computed from here on, while the file is
   // opened (replacing an old picture file takes a millisecond or so).
