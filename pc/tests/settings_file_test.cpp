@@ -12,21 +12,9 @@ using namespace pc::testing;
 
 namespace {
 
-std::optional<pc::Config> Read(const std::map<std::string, std::string>& env, std::string& error) {
-  return pc::ReadConfig(
-      [&](const char* n) -> const char* {
-        auto it = env.find(n);
-        return it == env.end() ? nullptr : it->second.c_str();
-      },
-      error);
-}
-
 TEST(SettingsFile, WhereItIs) {
   const auto path = [](const std::map<std::string, std::string>& env) {
-    return pc::SettingsFilePath([&](const char* n) -> const char* {
-      auto it = env.find(n);
-      return it == env.end() ? nullptr : it->second.c_str();
-    });
+    return pc::SettingsFilePath(EnvOf(env));
   };
   EXPECT_EQ(path({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}}), "/c/quarvel/pc.conf");
   EXPECT_EQ(path({{"HOME", "/h"}}), "/h/.config/quarvel/pc.conf");
@@ -74,7 +62,7 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
     std::map<std::string, std::string> env = c.env;
     env["XDG_CONFIG_HOME"] = dir.path();
     std::string error;
-    const auto config = Read(env, error);
+    const auto config = ReadSettings(env, error);
     if (c.error.empty()) {
       ASSERT_TRUE(config) << error;
       EXPECT_TRUE(c.check(*config));
@@ -87,7 +75,7 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
   std::filesystem::remove(file);
   std::filesystem::create_directory(file);
   std::string error;
-  EXPECT_FALSE(Read({{"XDG_CONFIG_HOME", dir.path()}}, error));
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir.path()}}, error));
   EXPECT_EQ(error, "the settings file " + file + " cannot be read (not a file)");
 }
 

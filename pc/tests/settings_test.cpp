@@ -15,18 +15,9 @@ using namespace pc::testing;
 
 namespace {
 
-std::optional<pc::Config> Read(const std::map<std::string, std::string>& env, std::string& error) {
-  return pc::ReadConfig(
-      [&](const char* n) -> const char* {
-        auto it = env.find(n);
-        return it == env.end() ? nullptr : it->second.c_str();
-      },
-      error);
-}
-
 TEST(Settings, GoodValues) {
   std::string error;
-  auto c = Read({{"PC_DISPLAY", "headless"}, {"PC_GRAPHICS", "640x350"}, {"PC_FPU", "no"},
+  auto c = ReadSettings({{"PC_DISPLAY", "headless"}, {"PC_GRAPHICS", "640x350"}, {"PC_FPU", "no"},
                  {"PC_UPLOAD_MS", "0"}, {"PC_DRIVE_C", "/tmp"}, {"PC_KEYS", "x"}},
                 error);
   ASSERT_TRUE(c) << error;
@@ -45,12 +36,12 @@ TEST(Settings, GoodValues) {
   EXPECT_EQ(c->speed, pc::Speed::Max);
   for (auto [value, speed] : {std::pair{"max", pc::Speed::Max}, {"386", pc::Speed::I386}, {"486", pc::Speed::I486},
                               {"pentium", pc::Speed::Pentium}}) {
-    c = Read({{"PC_SPEED", value}}, error);
+    c = ReadSettings({{"PC_SPEED", value}}, error);
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->speed, speed) << value;
   }
 
-  c = Read({{"PC_SCALE", "pixel"}, {"PC_FULLSCREEN", "yes"}, {"PC_CAPTURE_DIR", "/tmp/caps"},
+  c = ReadSettings({{"PC_SCALE", "pixel"}, {"PC_FULLSCREEN", "yes"}, {"PC_CAPTURE_DIR", "/tmp/caps"},
             {"PC_CAPTURE_ASPECT", "4:3"}, {"PC_VIDEO", "run.mp4"}},
            error);
   ASSERT_TRUE(c) << error;
@@ -59,15 +50,15 @@ TEST(Settings, GoodValues) {
   EXPECT_EQ(c->captureDir, "/tmp/caps");
   EXPECT_TRUE(c->capture4By3);
   EXPECT_EQ(c->videoPath, "run.mp4");
-  c = Read({{"PC_SCALE", "smooth"}, {"PC_CAPTURE_ASPECT", "raw"}, {"PC_VIDEO", "/tmp/b.webm"}}, error);
+  c = ReadSettings({{"PC_SCALE", "smooth"}, {"PC_CAPTURE_ASPECT", "raw"}, {"PC_VIDEO", "/tmp/b.webm"}}, error);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->scale, pc::Scale::Smooth);
   EXPECT_FALSE(c->capture4By3);
-  c = Read({{"PC_SCALE", "crt"}, {"PC_VOLUME", "0"}}, error);
+  c = ReadSettings({{"PC_SCALE", "crt"}, {"PC_VOLUME", "0"}}, error);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->scale, pc::Scale::Crt);
   EXPECT_EQ(c->volume, 0u);
-  c = Read({{"PC_VOLUME", "35"}}, error);
+  c = ReadSettings({{"PC_VOLUME", "35"}}, error);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->volume, 35u);
 }
@@ -85,7 +76,7 @@ TEST(Settings, BadValuesNameTheSetting) {
   };
   for (const auto& env : bad) {
     std::string error;
-    EXPECT_FALSE(Read(env, error));
+    EXPECT_FALSE(ReadSettings(env, error));
     EXPECT_NE(error.find(env.rbegin()->first), std::string::npos) << error;
   }
 }
@@ -124,12 +115,12 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(Read(c.env, error)) << c.setting;
+    EXPECT_FALSE(ReadSettings(c.env, error)) << c.setting;
     EXPECT_EQ(error.rfind(c.setting, 0), 0u) << c.setting << " gave: " << error;
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
   }
   std::string error;
-  auto c = Read({{"PC_KEYS_FILE", dir / "keys"}, {"PC_UPLOAD_MS", "1000"}, {"PC_TRACE", "/dev/null"},
+  auto c = ReadSettings({{"PC_KEYS_FILE", dir / "keys"}, {"PC_UPLOAD_MS", "1000"}, {"PC_TRACE", "/dev/null"},
                  {"PC_WAV", "/dev/null"}},
                 error);
   ASSERT_TRUE(c) << error;
@@ -147,7 +138,7 @@ TEST(Settings, AKeyScriptFileMayBeAPipe) {
   ASSERT_EQ(::write(writer, "x\n<esc>", 7), 7);
   ::close(writer);
   std::string error;
-  auto c = Read({{"PC_KEYS_FILE", dir / "keys"}}, error);
+  auto c = ReadSettings({{"PC_KEYS_FILE", dir / "keys"}}, error);
   ::close(keep);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->keys, pc::KeyScript("x<esc>"));

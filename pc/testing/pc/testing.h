@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <sstream>
@@ -75,6 +76,18 @@ inline std::pair<int, int> PngSize(const std::string& path) {
            (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
   };
   return {be(16), be(20)};
+}
+
+// A lookup of these variables alone, as the settings are read from the environment.
+inline std::function<const char*(const char*)> EnvOf(const std::map<std::string, std::string>& env) {
+  return [&env](const char* n) -> const char* {
+    auto it = env.find(n);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+}
+// The settings read from these variables alone.
+inline std::optional<Config> ReadSettings(const std::map<std::string, std::string>& env, std::string& error) {
+  return ReadConfig(EnvOf(env), error);
 }
 
 // A headless configuration with drive C: in dir.
