@@ -1,5 +1,5 @@
-// A live session of fraktal: Esc in the middle of the computation, and a run
-// to its end, each replayed headless from its record of keys to the same
+// A live session of fraktal: Esc, the window's close and a signal in the
+// middle of the computation, and a run to its end, each replayed headless from its record of keys to the same
 // trace, picture file and shots.
 #include <gtest/gtest.h>
 
@@ -24,20 +24,22 @@ class PollCountingHost final : public pc::Host {
     pc::Key key;
   };
   std::vector<Due> keys;
+  uint64_t closeAfter = UINT64_MAX;   // the window closes after this many queries
+  uint64_t signalAfter = UINT64_MAX;  // a signal comes after this many
   uint64_t now = 0;
 
   void Present(const pc::Screen&) override {}
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override { now += ms; }
   bool NextKey(pc::Key& key) override {
-    ++queries_;
+    if (++queries_ == signalAfter) pc::Machine::interrupted = true;  // as the signal handler does
     if (next_ >= keys.size() || keys[next_].afterQueries > queries_) return false;
     key = keys[next_++].key;
     return true;
   }
   void Tone(uint32_t) override {}
   void Title(const std::string&) override {}
-  bool Closed() override { return false; }
+  bool Closed() override { return queries_ >= closeAfter; }
   bool HasLiveKeyboard() const override { return true; }
 
  private:
@@ -50,17 +52,23 @@ TEST(FraktalReplay, EscDuringTheComputationAndARunToItsEndReplayExactly) {
     const char* what;
     std::vector<PollCountingHost::Due> keys;
     bool ended;  // the picture file is whole
+    int code = 0;
+    uint64_t closeAfter = UINT64_MAX, signalAfter = UINT64_MAX;
   } cases[] = {
       {"Esc in the middle", {{100000, {pc::Key::Char, 'a'}}, {300000, {pc::Key::Char, 27}}}, false},
       {"keys during the computation, then the end", {{5000, {pc::Key::Char, 'b'}}, {5000, {pc::Key::Char, 'c'}},
                                                      {2000000, {pc::Key::Char, 'x'}}}, true},
+      {"the window closed in the middle", {{100000, {pc::Key::Char, 'a'}}}, false, pc::kExitAborted, 250000},
+      {"a signal in the middle", {}, false, pc::kExitAborted, UINT64_MAX, 250000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PollCountingHost host;
     host.keys = c.keys;
+    host.closeAfter = c.closeAfter;
+    host.signalAfter = c.signalAfter;
     const Replayed r = RecordAndReplay(ProgramMain, Reset, host, {.name = "fraktal", .needsFpu = true});
-    EXPECT_EQ(r.live.run.code, 0) << r.live.run.keys;
+    EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     ASSERT_TRUE(r.live.files.count("X"));
     EXPECT_EQ(r.live.files.at("X").size() == kPictureFileBytes, c.ended);
     EXPECT_NE(r.live.run.keys.find("[poll "), std::string::npos) << r.live.run.keys;

@@ -1,5 +1,6 @@
 // Live sessions of palshow, typed by the test host while the colours turn,
-// replay headless from their record of keys to the same trace, files and shots.
+// and ended by keys, the window's close or a signal, replay headless from
+// their record of keys to the same trace, files and shots.
 #include <gtest/gtest.h>
 
 #include "palshow/tests/harness.h"
@@ -32,6 +33,8 @@ TEST(PalshowReplay, ALiveSessionReplaysExactly) {
     std::vector<FakeHost::TimedKey> keys;
     int code;
     const char* written;  // the record
+    uint64_t closeAt = 60000;  // a session that runs out of keys ends, and fails
+    uint64_t signalAt = std::numeric_limits<uint64_t>::max();
   } cases[] = {
       {"keys at the waits of M, one typed ahead, Esc ends the loop",
        {{0, C('x')}, {3000, C('M')}, {3100, C('a')}, {3200, C('b')}, {3300, C('c')}, {3300, C('d')},
@@ -49,13 +52,17 @@ TEST(PalshowReplay, ALiveSessionReplaysExactly) {
        {{0, C('x')}, {500, {pc::Key::Pause, 0}}, {2000, C('q')}, {5000, C('M')}, {5100, C('a')},
         {5200, {pc::Key::Pause, 0}}, {5300, C('w')}, {5400, kEsc}, {6000, kEsc}},
        0, "x{<pause>q}Ma{<pause>w}<esc>\n<esc>\n"},
+      {"the window closed while N turns the colours", {{0, C('x')}, {3000, C('N')}}, pc::kExitAborted,
+       "xN<close>\n", 3100},
+      {"Ctrl-C in the terminal during the end signal", {{0, C('x')}}, pc::kExitAborted, "x<break>\n", 60000, 1000},
   };
   const std::map<std::string, std::string> drive = {{"X", Picture()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost host;
     host.keys = c.keys;
-    host.closeAt = 60000;  // a session that runs out of keys ends, and fails
+    host.closeAt = c.closeAt;
+    host.signalAt = c.signalAt;
     const Replayed r = RecordAndReplay(ProgramMain, ResetState, host, {.name = "palshow"}, drive);
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_GE(r.live.shots.size(), 4u);

@@ -15,10 +15,10 @@ namespace {
 std::mutex recordedMutex;
 std::string recorded;
 
-// A line ends after a line of typing (Return, Esc, Ctrl-Break) and around
-// every [poll N] item, so that a record reads as the session went.
+// A line ends after a line of typing (Return, Esc, Ctrl-Break, the end) and
+// around every [poll N] item, so that a record reads as the session went.
 bool EndsLine(const Key& k) {
-  return k.kind == Key::Break || (k.kind == Key::Char && (k.code == 13 || k.code == 27));
+  return k.kind == Key::Break || k.kind == Key::Close || (k.kind == Key::Char && (k.code == 13 || k.code == 27));
 }
 
 }  // namespace

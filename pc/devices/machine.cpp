@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 
@@ -31,6 +32,9 @@ constexpr size_t kTypeAhead = 15;
 // computer is slower than the one modelled) starts its pace anew.
 constexpr uint64_t kPaceMs = 2;
 constexpr uint64_t kBehindMs = 100;
+// A program that reaches no poll or wait this long after the host asked the
+// run to end is ended where it is.
+constexpr int64_t kEndGraceNs = 1'000'000'000;
 
 // Opens an output file: an existing pipe or device as it is (never waiting
 // for a reader), anything else made anew. -1 and errno on failure.
@@ -259,11 +263,11 @@ void Machine::Pace() {
   TakeHostKeys();
   Service();
   uint64_t now = host_.Ticks();
-  if (now > paceStartMs_ + ms + kBehindMs) {
+  if (now > paceStartMs_ + ms + kBehindMs || EndAsked()) {
     PaceSince(now);
     return;
   }
-  while (now < paceStartMs_ + ms && arrived_.size() <= pending && !BreakComing() && !finished_) {
+  while (now < paceStartMs_ + ms && arrived_.size() <= pending && !WaitEnds() && !finished_) {
     host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(paceStartMs_ + ms - now, 10)));
     TakeHostKeys();
     Service();
@@ -318,7 +322,7 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     // they were; in short steps, so that a closed window or a Ctrl-Break
     // ends the wait at once.
     uint64_t due = Ticks() + pacer_.SleepFor(Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = Ticks()) < due && !BreakComing();) {
+    for (uint64_t now; (now = Ticks()) < due && !WaitEnds();) {
       host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
       TakeHostKeys();
       Service();
@@ -335,6 +339,10 @@ void Machine::Press(const Key& key) {
   EndQuiet();  // the next poll finds the key or the break
   if (key.kind == Key::Break) {
     breakPending_ = true;
+    return;
+  }
+  if (key.kind == Key::Close) {
+    closePending_ = !closeTaken_;
     return;
   }
   if (buffer_.size() >= kTypeAhead) {
@@ -370,7 +378,7 @@ void Machine::TypeKey(const Key& key) {
   }
   if (!next) return;  // the host ends the run
   typed_.push_back(*next);
-  if (next->kind == Key::Break) Press(*next);
+  if (next->kind == Key::Break || next->kind == Key::Close) Press(*next);
 }
 
 // Types what is left of the script's next item (a pause in it may take the
@@ -414,7 +422,7 @@ void Machine::TakeHostKeys() {
     }
     arrived_.push_back({k, false});
     const std::optional<Key> next = HaltUntilLiveKey();
-    if (!next) break;  // the window closed or the host ends the run: the next service acts
+    if (!next) break;  // the window closed or the host ends the run: the next poll or wait takes it
     const bool isBreak = next->kind == Key::Break;
     arrived_.push_back({*next, isBreak});
     arrivedBreak_ |= isBreak;
@@ -450,13 +458,15 @@ bool Machine::PollNow() {
     DeliverArrived();
     host_.Present(screen_);
   }
+  TakeHostEnd();
   RecordTyped(polls);
+  if (closePending_) ActOnClose();
   if ((polls & 1023) == 0) Service();
   const bool ready = keyHeld_ || !buffer_.empty();
   // The polls before the next one that has more to do than count are quiet,
   // as long as nothing is waiting.
   const uint64_t next = QuietUntil(polls);
-  if (!ready && !BreakWaiting() && next > polls + 1) {
+  if (!ready && !breakPending_ && next > polls + 1) {
     untilSlow_ = next - polls;
     quietEnd_ = next - 1;
   }
@@ -464,11 +474,23 @@ bool Machine::PollNow() {
   return ready;
 }
 
-bool Machine::TakeBreakSlow() {
-  if (interrupted.load(std::memory_order_relaxed) && interrupted.exchange(false)) breakPending_ = true;
-  bool b = breakPending_;
-  breakPending_ = false;
-  return b;
+void Machine::TakeHostEnd() {
+  if (interrupted.load(std::memory_order_relaxed) && interrupted.exchange(false)) {
+    typed_.push_back({Key::Break, 0});
+    Press({Key::Break, 0});
+  }
+  if (!closeTaken_ && !closePending_ && host_.Closed()) {
+    typed_.push_back({Key::Close, 0});
+    Press({Key::Close, 0});
+  }
+}
+
+void Machine::ActOnClose() {
+  // Once: the exit handlers that run after it may still use the machine.
+  closePending_ = false;
+  closeTaken_ = true;
+  TraceLine("window closed");
+  throw ProgramEnd{kExitAborted};
 }
 
 Key Machine::Read() {
@@ -485,13 +507,17 @@ Key Machine::Read() {
       if (liveKeyboard_) {
         TakeHostKeys();
         DeliverArrived();
-        RecordTyped(0);
       }
-      if (!buffer_.empty() || BreakWaiting()) break;
+      TakeHostEnd();
+      RecordTyped(0);
+      if (closePending_) ActOnClose();
+      if (!buffer_.empty() || breakPending_) break;
+      if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
       if (scriptPos_ < script_.size()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
         RecordTyped(0);
+        if (closePending_) ActOnClose();
         continue;
       }
       if (!liveKeyboard_) {
@@ -501,7 +527,6 @@ Key Machine::Read() {
       host_.Present(screen_);
       host_.Sleep(5);
       Service();
-      if (host_.Closed()) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
     }
   }
   if (buffer_.empty()) return {Key::Break, 0};  // the console acts on it
@@ -533,7 +558,7 @@ void Machine::Delay(uint32_t ms) {
     TakeHostKeys();
     Service();
     uint64_t now = Ticks();
-    if (now >= end) break;
+    if (now >= end || EndAsked()) break;
     host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
   }
 }
@@ -550,12 +575,24 @@ void Machine::Beep() {
 }
 
 void Machine::Service() {
-  // Once: the exit handlers that run after it may still use the machine.
-  if (!closeTaken_ && host_.Closed()) {
-    closeTaken_ = true;
-    TraceLine("window closed");
-    throw ProgramEnd{kExitAborted};
+  if (closeTaken_ || closePending_ || !EndAsked()) {
+    endAskedNs_ = -1;
+    return;
   }
+  const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+  if (endAskedNs_ < 0) endAskedNs_ = now;
+  if (now - endAskedNs_ < kEndGraceNs) return;
+  // The program reached no poll or wait: it ends here, a place no key script can name.
+  if (keysOut_ && !config_.keysOutPath.empty())
+    std::cerr << programName_ << ": PC_KEYS_OUT: the run was ended outside a keyboard poll or wait; "
+              << "the record does not hold its end\n";
+  closeTaken_ = true;
+  const bool closed = host_.Closed();
+  interrupted.store(false);
+  TraceLine(closed ? "window closed" : "break");
+  throw ProgramEnd{kExitAborted};
 }
 
 // --- shots and the end ---

@@ -107,6 +107,7 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
       {"{ab}[poll 205]<#27>cd", "{ab}<esc>\ncd\n"},
       {"a<pause>xbcd", "a{<pause>x}bcd\n"},
       {"a[poll 7]<break>", "a\n[poll 7]<break>\n"},
+      {"ab<close>cd", "ab<close>\n"},  // the run ends there
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -118,13 +119,17 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
 
 // Live sessions on a test host: keys at waits, keys that arrive during
 // polls, delays and uploads, more keys at once than the type-ahead buffer
-// holds, Ctrl-Break, Pause. Each replays headless exactly.
+// holds, Ctrl-Break, Pause, the window closed and a signal. Each replays
+// headless exactly.
 TEST(KeysOut, ALiveSessionReplaysExactly) {
+  constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
   struct Case {
     const char* what;
     std::vector<FakeHost::TimedKey> keys;
     int code;
     const char* written;
+    uint64_t closeAt = 60000;  // a session that runs out of keys ends, and fails
+    uint64_t signalAt = kNever;
   } cases[] = {
       {"at waits", {{0, C('a')}, {1000, C('b')}, {2000, C('c')}, {3000, C('d')}}, 0, "abcd\n"},
       {"during delays and uploads",
@@ -143,12 +148,22 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
        {{0, C('a')}, {30, kPause}, {900, C('x')}, {1000, kPause}, {1200, C('y')}, {1300, C('b')},
         {2000, C('c')}, {3000, C('d')}},
        0, "a\n[poll 52]{<pause>x}\n{<pause>y}bcd\n"},
+      {"the window closed during a delay", {{0, C('a')}}, pc::kExitAborted, "a\n[poll 2]<close>\n", 10},
+      {"the window closed while colours upload", {{0, C('a')}, {1000, C('b')}}, pc::kExitAborted,
+       "ab\n[poll 377]<close>\n", 1090},
+      {"the window closed at a wait", {{0, C('a')}, {1000, C('b')}}, pc::kExitAborted, "ab<close>\n", 3000},
+      {"the window closed during a pause", {{0, C('a')}, {30, kPause}}, pc::kExitAborted,
+       "a\n[poll 52]{<pause><close>}\n", 500},
+      {"a signal during a delay", {{0, C('a')}, {1000, C('b')}}, pc::kExitAborted, "ab\n[poll 202]<break>\n",
+       60000, 1010},
+      {"a signal at a wait", {{0, C('a')}}, pc::kExitAborted, "a<break>\n", 60000, 2000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost host;
     host.keys = c.keys;
-    host.closeAt = 60000;  // a session that runs out of keys ends, and fails
+    host.closeAt = c.closeAt;
+    host.signalAt = c.signalAt;
     ::testing::internal::CaptureStderr();
     const Replayed r = RecordAndReplay(Probe, [] {}, host, {});
     ::testing::internal::GetCapturedStderr();

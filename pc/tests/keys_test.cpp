@@ -83,7 +83,7 @@ TEST(Keys, WhatAWaitLeavesIsFoundByTheNextPoll) {
 }
 
 // A long upload pace in a window is a wait that a closed window or a
-// Ctrl-Break ends within a few milliseconds, not after the whole pace.
+// signal ends within a few milliseconds, not after the whole pace.
 TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
   TempDir dir;
   for (bool close : {true, false}) {
@@ -97,13 +97,15 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
     const uint8_t rgb[3] = {1, 2, 3};
     const uint64_t start = host.now;
     if (!close) pc::Machine::interrupted = true;
+    m.SetDac(0, 1, rgb);
+    EXPECT_LE(host.now - start, 60u);
+    // The end acts at the next poll, where a key script can name it.
     if (close) {
-      EXPECT_THROW(m.SetDac(0, 1, rgb), pc::ProgramEnd);
+      EXPECT_THROW(m.PollNow(), pc::ProgramEnd);
     } else {
-      m.SetDac(0, 1, rgb);
+      m.PollNow();
       EXPECT_TRUE(m.TakeBreak());
     }
-    EXPECT_LE(host.now - start, 60u);
     pc::Machine::interrupted = false;
   }
 }

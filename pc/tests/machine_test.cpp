@@ -137,9 +137,10 @@ TEST(LiveHost, UploadsTakeTheirTime) {
   EXPECT_EQ(r.trace.Count("upload 0 1"), 10);
 }
 
-// A closed window ends the run with 255 wherever the program is: in a
-// delay, waiting for a key, writing pixels, polling the keyboard.
-TEST(LiveHost, AClosedWindowEndsTheRunWherever) {
+// A closed window ends the run with 255 at the program's next poll or wait,
+// which it reaches at once: a delay ends early, pixels are written without
+// pause. A program that reaches neither is ended where it is after a second.
+TEST(LiveHost, AClosedWindowEndsTheRunAtTheNextPollOrWait) {
   struct Case {
     const char* what;
     uint64_t closeAt;
@@ -147,10 +148,11 @@ TEST(LiveHost, AClosedWindowEndsTheRunWherever) {
     uint64_t endsBy;  // the clock when the run ended, at the latest
   };
   const Case cases[] = {
-      {"delay", 300, [] { crt::Delay(10000); }, 310},
+      {"delay", 300, [] { for (;;) crt::Delay(10000), crt::KeyPressed(); }, 310},
       {"key wait", 40, [] { crt::ReadKey(); }, 45},
-      {"pixels", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
+      {"pixels", 0, [] { for (int i = 0; i < 1 << 20; ++i) pc::M().PutPixel(0, 0, 1); crt::ReadKey(); }, 0},
       {"polls", 0, [] { for (;;) crt::KeyPressed(); }, 0},
+      {"neither", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,9 +4,11 @@
 # (and a Pause), the machine writes its keys out (PC_KEYS_OUT); the same
 # program headless with that file as its key script must give the same trace
 # line for line and the same shots. Then fraktal, stopped by Esc while it
-# computes: the same trace, picture file and shots.
+# computes: the same trace, picture file and shots. Then runs that the host
+# ends: palshow's window closed while its colours turn, fraktal sent SIGTERM
+# while it computes; their replays end at the same place with 255.
 #
-# Usage: replay_e2e.sh BUILD-DIR     (needs xvfb-run, xdotool, perl)
+# Usage: replay_e2e.sh BUILD-DIR     (needs xvfb-run, xdotool, perl, cc with X11)
 set -u
 
 say() { echo "replay_e2e: $*" >&2; }
@@ -16,12 +18,14 @@ if [ "${1:-}" != "--inner" ]; then
     say "usage: $0 BUILD-DIR (with bin/palshow and bin/fraktal built)"
     exit 2
   fi
-  for tool in xvfb-run xdotool perl cmp; do
+  for tool in xvfb-run xdotool perl cmp cc; do
     command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed"; exit 1; }
   done
   bin=$(cd "$1" && pwd)/bin
+  here=$(cd "$(dirname "$0")" && pwd)
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
+  cc -O1 -o "$work/wm_close" "$here/wm_close.c" -lX11 || { say "FAIL: cannot build wm_close"; exit 1; }
   # The picture: stripes in a palette that moves every colour.
   perl -e '
     open(my $f, ">", "$ARGV[0]/X") or die;
@@ -77,10 +81,11 @@ start() {
   xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
 }
 
-# Waits for the live run to end with code 0, replays it headless from its
-# record and compares the traces, the records and the shots.
+# Waits for the live run to end with code $3 (default 0), replays it
+# headless from its record and compares the exit codes, the traces, the
+# records, the file $2 (where given) and the shots.
 replay() {
-  local i rc live_shots f
+  local i rc live_shots f code=${3:-0}
   for ((i = 0; i < 300; i++)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -89,12 +94,12 @@ replay() {
   wait "$pid"
   rc=$?
   pid=
-  [ "$rc" -eq 0 ] || fail "the live run of $1 ended with $rc ($(cat err.txt))"
+  [ "$rc" -eq "$code" ] || fail "the live run of $1 ended with $rc, not $code ($(cat err.txt))"
   [ -n "${2:-}" ] && { cp "$2" "$2.live"; }
   PC_DISPLAY=headless PC_SHOTS=replay PC_TRACE=replay.trace PC_KEYS_FILE=live.keys PC_KEYS_OUT=replay.keys \
     "$1" >out2.txt 2>err2.txt
   rc=$?
-  [ "$rc" -eq 0 ] || fail "the replay of $1 ended with $rc ($(cat err2.txt))"
+  [ "$rc" -eq "$code" ] || fail "the replay of $1 ended with $rc, not $code ($(cat err2.txt))"
   cmp -s live.trace replay.trace || fail "$1: the traces differ: $(diff live.trace replay.trace | head -5)"
   cmp -s live.keys replay.keys || fail "$1: the replay's record differs from the live one"
   if [ -n "${2:-}" ]; then cmp -s "$2" "$2.live" || fail "$1: the file $2 differs"; fi
@@ -144,3 +149,24 @@ start "$fraktal"
 xdotool key --delay 30 a b c d Escape
 replay "$fraktal" X
 grep -q '^\[poll [0-9]*\]<esc>' live.keys || say "note: the Esc came after fraktal's picture: $(cat live.keys)"
+
+# palshow's window closed while N turns the colours: the close is recorded
+# where it acted (<close>, at the next wait), and the replay ends there too.
+start "$bin"
+wait_shot 1
+xdotool key x
+wait_shot 2
+xdotool key N
+sleep 0.1
+./wm_close "$wid" || fail "cannot ask the window to close"
+replay "$bin" "" 255
+grep -q '<close>' live.keys || fail "the record has no close: $(cat live.keys)"
+
+# fraktal sent SIGTERM while it computes: it acts as Ctrl-Break at a poll.
+export PC_SPEED=486  # for the replay too: a 486's pace leaves time to send the signal
+start "$fraktal"
+sleep 1
+kill -TERM "$pid"
+replay "$fraktal" X 255
+unset PC_SPEED
+grep -q '^\[poll [0-9]*\]<break>' live.keys || fail "the signal is not recorded at its poll: $(cat live.keys)"

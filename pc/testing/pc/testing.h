@@ -156,8 +156,9 @@ inline ParsedTrace ParseTrace(const std::string& text) {
 }
 
 // A host for the live paths of the machine: a keyboard that types its keys
-// at given times of a virtual clock, a clock that only sleeping advances, and
-// a window that is closed from a given time on. It keeps what it was given.
+// at given times of a virtual clock, a clock that only sleeping advances, a
+// window that is closed from a given time on, and a signal (the host's
+// request to end) at a given time. It keeps what it was given.
 class FakeHost final : public Host {
  public:
   struct TimedKey {
@@ -166,6 +167,7 @@ class FakeHost final : public Host {
   };
   std::vector<TimedKey> keys;  // in the order of their times
   uint64_t closeAt = std::numeric_limits<uint64_t>::max();
+  uint64_t signalAt = std::numeric_limits<uint64_t>::max();
   uint64_t now = 0;
   int presents = 0;
   std::vector<uint32_t> tones;
@@ -173,7 +175,13 @@ class FakeHost final : public Host {
 
   void Present(const Screen&) override { ++presents; }
   uint64_t Ticks() override { return now; }
-  void Sleep(uint32_t ms) override { now += ms; }
+  void Sleep(uint32_t ms) override {
+    now += ms;
+    if (now >= signalAt) {
+      signalAt = std::numeric_limits<uint64_t>::max();
+      Machine::interrupted = true;  // as the signal handler does
+    }
+  }
   bool NextKey(Key& key) override {
     if (next_ >= keys.size() || keys[next_].at > now) return false;
     key = keys[next_++].key;

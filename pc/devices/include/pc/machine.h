@@ -76,9 +76,8 @@ class Machine {
   // in the buffer, no second code pending in the console, no Ctrl-Break
   // noted, no script key, service or live keyboard due before them), and
   // this poll is counted. false: this poll is not quiet, and PollNow must
-  // make it. The host's request to end (interrupted) comes from a signal
-  // handler and is not looked at here: the next poll that is not quiet sees
-  // it, and one in 1024 is not.
+  // make it. The host's request to end (a signal) is not looked at here:
+  // the next poll that is not quiet takes it, and one in 1024 is not.
   // The poll's own time is paced with the next work (not before the poll
   // looks), so that a key that ended a wait is found by this poll at once.
   bool QuietPoll() {
@@ -105,11 +104,14 @@ class Machine {
   Key Read();
   // Ctrl-Break was pressed and not yet acted on; clears the flag.
   bool TakeBreak() {
-    if (!breakPending_ && !interrupted.load(std::memory_order_relaxed)) return false;
-    return TakeBreakSlow();
+    const bool b = breakPending_;
+    breakPending_ = false;
+    return b;
   }
   // A key is pressed: the one way into the type-ahead buffer (a keystroke
-  // is lost with a beep when it is full); Ctrl-Break is noted instead.
+  // is lost with a beep when it is full); Ctrl-Break is noted instead, and
+  // the host's end (Close) is acted on where the poll or wait that took it
+  // has recorded it.
   // Pause is not pressed this way: the key script's and the live
   // keyboard's halt the machine where they are typed.
   void Press(const Key& key);
@@ -152,7 +154,13 @@ class Machine {
   // The clock the program sees: the host's, standing still while the machine is paused.
   uint64_t Ticks() { return host_.Ticks() - pausedMs_; }
 
-  // --- checks the host: window closed or host interrupt ---
+  // --- the host's request to end the run ---
+  // The window closed, or a signal came (which acts as Ctrl-Break). Either
+  // enters the machine as a key does, at the program's next poll or wait,
+  // where a key script names it (<close>, <break>), so that a record of the
+  // run replays its end too; until then the run hurries there (no pacing,
+  // no delays). Service is the last resort for a program that reaches
+  // neither: past a grace time the run ends where it is.
   void Service();
 
   // --- trace ---
@@ -193,7 +201,11 @@ class Machine {
   // The speaker's clock: the program's, less the time the processor was
   // busy on the virtual clock, so that the sound is the same at every pace.
   uint64_t SoundMs() { return Ticks() - busyMs_; }
-  bool TakeBreakSlow();
+  bool EndAsked() {
+    return closeTaken_ || interrupted.load(std::memory_order_relaxed) || host_.Closed();
+  }
+  void TakeHostEnd();
+  [[noreturn]] void ActOnClose();
   uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
   void TakeHostKeys();
@@ -206,8 +218,8 @@ class Machine {
   void OpenOutputs();
   void Shot(const std::string& name);
   void WriteWav();
-  bool BreakWaiting() const { return breakPending_ || interrupted.load(std::memory_order_relaxed); }
-  bool BreakComing() const { return BreakWaiting() || arrivedBreak_; }
+  // A wait on the host's clock ends early: a Ctrl-Break is coming, or the host ends the run.
+  bool WaitEnds() { return breakPending_ || arrivedBreak_ || EndAsked(); }
 
   Config config_;
   Host& host_;
@@ -243,7 +255,9 @@ class Machine {
   uint64_t untilSlow_ = 1;
   int shotCount_ = 0;
   bool finished_ = false;
+  bool closePending_ = false;  // the host's end entered, to act once recorded
   bool closeTaken_ = false;
+  int64_t endAskedNs_ = -1;  // on the steady clock, when Service first saw the host's request to end
   UploadPacer pacer_;
 
   // The processor's pace: cycles since the pace's start (paceStartMs_ on

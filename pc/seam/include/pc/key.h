@@ -12,6 +12,7 @@ struct Key {
     TwoCode,  // a keystroke that reads as 0 and then its scan code
     Break,    // Ctrl-Break: never enters the type-ahead buffer
     Pause,    // the Pause key: the machine halts until the next key, which it takes
+    Close,    // the host ends the run (its window closed): never enters the type-ahead buffer
   };
   Kind kind = Char;
   uint8_t code = 0;  // Char: the character code; TwoCode: the scan code
@@ -50,6 +51,7 @@ inline constexpr NamedKey kNamedKeys[] = {
     {"lt", {Key::Char, '<'}},
     {"break", {Key::Break, 0}},
     {"pause", {Key::Pause, 0}},
+    {"close", {Key::Close, 0}},
     {"f1", {Key::TwoCode, scan::F(1)}},
     {"f2", {Key::TwoCode, scan::F(2)}},
     {"f3", {Key::TwoCode, scan::F(3)}},
