@@ -472,6 +472,45 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 
+  // fraktal at a Pentium's pace writes X for minutes; the page is put away
+  // (another tab brought to the front: the browser itself makes it hidden)
+  // while X is open, then reloaded: the drive holds X as far as it was written.
+  test('the files of a run are saved when the page is hidden: X half written survives a reload', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const native = readFileSync(fraktalX());
+    const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
+    const page = await openPage(variant, '1024x768');
+    await page.select('#speed', 'pentium');
+    await run(page, 'fraktal');
+    // Column 90 drawn as in the finished picture: more than 64 KiB of X
+    // written, past the PC's file buffer into the page's file system.
+    const column = 90;
+    const want = [];
+    for (let y = 0; y < shot.height; y++) want.push(shot.rgba.readUInt32LE((y * shot.width + column) * 4));
+    assert.ok(new Set(want).size > 1, 'the column tells drawn from not drawn');
+    await page.waitForFunction((x, w) => {
+      const c = document.getElementById('monitor');
+      const d = new Uint32Array(c.getContext('2d').getImageData(x, 0, 1, c.height).data.buffer);
+      return d.length === w.length && d.every((v, i) => v === w[i]);
+    }, {timeout: 120000, polling: 250}, column, want);
+    const other = await browser.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    const kept = () => page.evaluate(async () => (await quarvel.drive.all()).find((f) => f.name === 'X')?.data.length || 0);
+    const t0 = Date.now();
+    while (!(await kept()) && Date.now() - t0 < 10000) await new Promise((r) => setTimeout(r, 100));
+    const length = await kept();
+    assert.ok(length > 0, 'nothing of X saved when the page was hidden');
+    assert.equal(await page.evaluate(() => quarvel.run.state), 'running', 'fraktal still writes X');
+    await other.close();
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const x = Buffer.from(await page.evaluate(async () =>
+      btoa(String.fromCharCode(...(await quarvel.drive.all()).find((f) => f.name === 'X').data))), 'base64');
+    assert.ok(x.length >= length && x.length < native.length, `X of ${x.length} bytes`);
+    assert.ok(x.equals(native.subarray(0, x.length)), 'X as fraktal wrote it');
+    await page.close();
+  });
+
   test('full storage: one message naming it, and the run ends', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
     const page = await openPage(variant, '1024x768');
     // The browser's storage full for files above 64 KiB, as IndexedDB tells
