@@ -608,6 +608,8 @@ document.getElementById('shot').onclick = () => run.worker?.postMessage({type: '
 // the browser has Keyboard Lock, the keys it would keep for itself (Esc above
 // all) go to the program; holding Esc leaves full screen then.
 let keyboardLocked = false;
+if (!(navigator.keyboard && navigator.keyboard.lock))
+  document.getElementById('fullscreen').title = 'in this browser Esc leaves full screen (the on-screen keys have an Esc)';
 document.getElementById('fullscreen').onclick = async () => {
   const target = keysHidden ? canvas : document.getElementById('screen');
   try {
@@ -627,7 +629,7 @@ document.getElementById('fullscreen').onclick = async () => {
   }
   canvas.focus({preventScroll: true});
   status(keyboardLocked ? 'full screen: Esc goes to the program; hold Esc to leave'
-    : 'full screen: this browser keeps Esc to leave full screen (use the on-screen Esc)');
+    : `full screen: this browser keeps Esc to leave full screen (${keysHidden ? 'the on-screen keys have an Esc' : 'use the on-screen Esc'})`);
 };
 document.addEventListener('fullscreenchange', () => {
   if (document.fullscreenElement) return;

@@ -690,20 +690,66 @@ describe('links', () => {
   });
 });
 
-test('full screen locks the keyboard where the browser can: Esc reaches the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
-  const page = await openPage(variants[0], '640x480');
-  await run(page, 'ringe');
-  await waitFor(page, 1);
-  await page.click('#fullscreen');
-  await page.waitForFunction(() => document.fullscreenElement === document.getElementById('monitor'));
-  const [locked, hasLock, status] = await page.evaluate(() =>
-    [quarvel.keyboardLocked(), !!(navigator.keyboard && navigator.keyboard.lock), document.getElementById('status').textContent]);
-  assert.equal(locked, hasLock);
-  assert.match(status, locked ? /Esc goes to the program/ : /keeps Esc/);
-  await press(page, 'Escape');
-  assert.equal(await ended(page), 0);
-  await page.evaluate(() => document.exitFullscreen());
-  await page.close();
+// A key as the browser's own keyboard sends it (a raw key down, then up): the
+// browser sees it first and, in full screen without Keyboard Lock, keeps Esc
+// to leave full screen. (puppeteer's press sends a plain key down, which
+// passes by the browser's full screen handling.)
+async function rawKey(page, key, code) {
+  const cdp = await page.createCDPSession();
+  for (const type of ['rawKeyDown', 'keyUp'])
+    await cdp.send('Input.dispatchKeyEvent', {type, key, code: key, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code});
+  await cdp.detach();
+}
+
+// palshow's help screen ends with exit code 0 on Esc; another key would look
+// for its picture (none here: exit code 3). With the browser's Keyboard Lock
+// Esc reaches the program in full screen; without it (Firefox, Safari: the
+// API hidden here) Esc leaves full screen, as the page says.
+test('full screen locks the keyboard: Esc reaches the program; without Keyboard Lock Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
+  for (const lock of [true, false]) {
+    const page = await openPage(variants[0], '640x480');
+    await page.evaluate((lock) => {
+      if (!lock) {
+        Object.defineProperty(navigator, 'keyboard', {value: undefined});
+        return;
+      }
+      // The page's calls, recorded on their way to the browser's own.
+      window.lockCalls = [];
+      for (const name of ['lock', 'unlock']) {
+        const real = navigator.keyboard[name].bind(navigator.keyboard);
+        navigator.keyboard[name] = (...a) => {
+          lockCalls.push(name);
+          return real(...a);
+        };
+      }
+    }, lock);
+    await run(page, 'palshow');
+    await waitFor(page, 1);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.getElementById('monitor'));
+    const what = lock ? 'with Keyboard Lock' : 'without Keyboard Lock';
+    assert.equal(await page.evaluate(() => quarvel.keyboardLocked()), lock, what);
+    assert.match(await page.$eval('#status', (e) => e.textContent), lock ? /Esc goes to the program/ : /keeps Esc/);
+    await rawKey(page, 'Escape', 27);
+    if (lock) {
+      assert.equal(await ended(page, 10000).catch(() => 'not ended'), 0, 'Esc reached palshow');
+      assert.ok(await page.evaluate(() => !!document.fullscreenElement), 'still in full screen');
+      assert.deepEqual(await page.evaluate(() => lockCalls), ['lock']);
+      await page.evaluate(() => document.exitFullscreen());
+      await page.waitForFunction(() => lockCalls.length > 1, {timeout: 5000}).catch(() => {});
+      assert.deepEqual(await page.evaluate(() => lockCalls), ['lock', 'unlock'], 'unlocked on leaving full screen');
+    } else {
+      await page.waitForFunction(() => !document.fullscreenElement, {timeout: 10000});
+      await new Promise((r) => setTimeout(r, 500));
+      assert.deepEqual(await page.evaluate(() => [quarvel.run.state !== 'ended', quarvel.run.waits]), [true, 1],
+        'Esc stayed with the browser');
+      // Out of full screen the next Esc is the program's.
+      await rawKey(page, 'Escape', 27);
+      assert.equal(await ended(page, 10000), 0);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  }
 });
 
 test("the page's render and slides make the host command's files; the sample slide set runs in diashow", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
