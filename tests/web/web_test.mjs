@@ -494,7 +494,7 @@ describe('drive C: in the page', () => {
     }, {timeout: 120000, polling: 250}, column, want);
     const other = await browser.newPage();
     await other.bringToFront();
-    assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+    await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
     const kept = () => page.evaluate(async () => (await quarvel.drive.all()).find((f) => f.name === 'X')?.data.length || 0);
     const t0 = Date.now();
     while (!(await kept()) && Date.now() - t0 < 10000) await new Promise((r) => setTimeout(r, 100));
