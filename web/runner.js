@@ -111,9 +111,20 @@ function handle(m) {
     case 'stop':
       Module._quarvel_web_close();
       break;
-    case 'sync':
-      sync();
+    case 'sync': {
+      // What the program holds in its open files' buffers is written out
+      // first, at its next service (a few milliseconds at most while it runs);
+      // a program that does not come to one in time is saved as its files stand.
+      const before = Module._quarvel_web_files_written();
+      Module._quarvel_web_write_files();
+      const from = performance.now();
+      const check = () => {
+        if (ended || Module._quarvel_web_files_written() !== before || performance.now() - from > 250) sync();
+        else setTimeout(check, 2);
+      };
+      setTimeout(check, 0);
       break;
+    }
     case 'keys':
       post({type: 'keys', keys: keys()});
       break;

@@ -84,6 +84,11 @@ bool OpenFiles::Close(int handle) {
   return ok;
 }
 
+void OpenFiles::FlushAll() {
+  for (auto& slot : slots_)
+    if (slot && slot->writing) Flush(*slot);
+}
+
 void OpenFiles::CloseAll() {
   for (size_t i = 0; i < slots_.size(); ++i)
     if (slots_[i]) Close(static_cast<int>(i));

@@ -575,6 +575,10 @@ void Machine::Beep() {
 }
 
 void Machine::Service() {
+  if (host_.WantsFilesWritten()) {
+    files_.FlushAll();
+    host_.FilesWritten();
+  }
   if (closeTaken_ || closePending_ || !EndAsked()) {
     endAskedNs_ = -1;
     return;

@@ -1,12 +1,14 @@
 // DOS files on the host: names that must not leave the drive or wait, names
 // matched as DOS matches them, and files that stay an exact prefix of what
-// was written when the host's disk fails.
+// was written when the host's disk fails, and open files written out when
+// the host asks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/io.h"
 #include "pc/testing.h"
@@ -194,6 +196,35 @@ TEST(DosFiles, AfterAFailedWriteTheFileStaysAnExactPrefix) {
 
 // One-byte writes to two files in turn, to a file closed meanwhile and to
 // one opened in its place: each byte reaches its own file or is refused.
+// A host that asks for the open files (a web page about to be put away) finds
+// on its disk what the program wrote so far, while the file stays open.
+TEST(DosFiles, AHostsRequestWritesOpenFilesOut) {
+  TempDir drive;
+  FakeHost host;
+  host.closeAt = 60000;
+  std::string seen;
+  EXPECT_EQ(RunOnPc(
+                [&] {
+                  dos::File f;
+                  dos::Assign(f, "A");
+                  dos::Rewrite(f, 1);
+                  for (const char ch : std::string("abc")) dos::BlockWrite(f, &ch, 1);
+                  crt::Delay(1);
+                  seen += "[" + ReadFile(drive / "A") + "]";
+                  host.wantFiles = true;
+                  crt::Delay(1);  // the machine's next service
+                  seen += "[" + ReadFile(drive / "A") + "]";
+                  dos::BlockWrite(f, "d", 1);
+                  dos::Close(f);
+                },
+                {.driveC = drive.path(), .host = &host})
+                .code,
+            0);
+  EXPECT_EQ(seen, "[][abc]");
+  EXPECT_EQ(host.filesWritten, 1);
+  EXPECT_EQ(ReadFile(drive / "A"), "abcd");
+}
+
 TEST(DosFiles, OneByteWritesReachTheirOwnFileOnly) {
   for (bool traced : {true, false}) {
     SCOPED_TRACE(traced ? "traced" : "untraced");

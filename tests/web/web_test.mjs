@@ -474,7 +474,8 @@ describe('drive C: in the page', () => {
 
   // fraktal at a Pentium's pace writes X for minutes; the page is put away
   // (another tab brought to the front: the browser itself makes it hidden)
-  // while X is open, then reloaded: the drive holds X as far as it was written.
+  // while X is open, then reloaded: the drive holds X as far as it was written,
+  // the bytes the PC still held in its file buffer included.
   test('the files of a run are saved when the page is hidden: X half written survives a reload', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
     const native = readFileSync(fraktalX());
     const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
@@ -482,7 +483,7 @@ describe('drive C: in the page', () => {
     await page.select('#speed', 'pentium');
     await run(page, 'fraktal');
     // Column 90 drawn as in the finished picture: more than 64 KiB of X
-    // written, past the PC's file buffer into the page's file system.
+    // written, more than the PC's file buffer holds.
     const column = 90;
     const want = [];
     for (let y = 0; y < shot.height; y++) want.push(shot.rgba.readUInt32LE((y * shot.width + column) * 4));
@@ -500,6 +501,7 @@ describe('drive C: in the page', () => {
     while (!(await kept()) && Date.now() - t0 < 10000) await new Promise((r) => setTimeout(r, 100));
     const length = await kept();
     assert.ok(length > 0, 'nothing of X saved when the page was hidden');
+    assert.ok(length >= 768 * (column + 2), `X saved with ${length} bytes, not all that was drawn`);
     assert.equal(await page.evaluate(() => quarvel.run.state), 'running', 'fraktal still writes X');
     await other.close();
     await page.reload();

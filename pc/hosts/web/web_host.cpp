@@ -60,6 +60,10 @@ struct KeyRing {
 
 KeyRing ring;
 std::atomic<bool> closed{false};  // the page stopped the program
+// The page asks for the open files to be written out; the program's thread
+// counts each time it did.
+std::atomic<bool> filesWanted{false};
+std::atomic<uint32_t> filesWritten{0};
 std::mutex recordMutex;
 std::string record;  // the run's keys so far, as the key script that replays it
 FrameHandoff handoff;
@@ -160,6 +164,10 @@ class WebHost final : public Host {
     std::lock_guard lock(recordMutex);
     record += text;
   }
+  bool WantsFilesWritten() override {
+    return filesWanted.load(std::memory_order_relaxed) && filesWanted.exchange(false, std::memory_order_acquire);
+  }
+  void FilesWritten() override { filesWritten.fetch_add(1, std::memory_order_release); }
 
   void WaitsForKey(const Screen& screen) override {
     nowScreen = screen;
@@ -259,6 +267,12 @@ EMSCRIPTEN_KEEPALIVE const char* quarvel_web_keys() {
 
 // The page stopped the program, as closing the window does.
 EMSCRIPTEN_KEEPALIVE void quarvel_web_close() { closed.store(true, std::memory_order_release); }
+
+// The page asks for what the program wrote to its open files to reach the
+// file system (at the program's next service), to save drive C: with it;
+// quarvel_web_files_written counts the times that was done.
+EMSCRIPTEN_KEEPALIVE void quarvel_web_write_files() { filesWanted.store(true, std::memory_order_release); }
+EMSCRIPTEN_KEEPALIVE uint32_t quarvel_web_files_written() { return filesWritten.load(std::memory_order_acquire); }
 
 }  // extern "C"
 

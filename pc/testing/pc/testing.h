@@ -168,6 +168,8 @@ class FakeHost final : public Host {
   std::vector<TimedKey> keys;  // in the order of their times
   uint64_t closeAt = std::numeric_limits<uint64_t>::max();
   uint64_t signalAt = std::numeric_limits<uint64_t>::max();
+  bool wantFiles = false;  // asks once for the open files to be written out
+  int filesWritten = 0;
   uint64_t now = 0;
   int presents = 0;
   std::vector<uint32_t> tones;
@@ -191,6 +193,8 @@ class FakeHost final : public Host {
   void Title(const std::string& t) override { title = t; }
   bool Closed() override { return now >= closeAt; }
   bool HasLiveKeyboard() const override { return true; }
+  bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
+  void FilesWritten() override { ++filesWritten; }
 
  private:
   size_t next_ = 0;

@@ -43,6 +43,8 @@ class OpenFiles {
   // operation on it.
   void AllowFast(int handle);
   bool Flush(OpenFile& f);
+  // Writes what every open file holds in its buffer to the disk (the files stay open).
+  void FlushAll();
   bool Close(int handle);
   void CloseAll();
   // Tells on standard error, once per file (key: its host path, which names

@@ -55,6 +55,12 @@ class Host {
   // The record of the run's keys grew by text (key-script syntax): a web
   // page keeps it for the link that replays the run.
   virtual void KeysRecorded(const std::string&) {}
+  // True (once per request) when the host asks for what the program wrote
+  // to its open files to be on the host's disk now (a web page about to be
+  // put away saves drive C:); the machine writes it out at its next service
+  // and answers with FilesWritten.
+  virtual bool WantsFilesWritten() { return false; }
+  virtual void FilesWritten() {}
 };
 
 // programName: the name under which a recording's failure is told.
