@@ -1,9 +1,10 @@
-// The host command's render and slides for the web page: the same code as
-// `quarvel render` and `quarvel slides`, called from the page's tools worker
-// (web/tools.js) on bytes instead of files.
+// The host command's render, frompng and slides for the web page: the same
+// code as `quarvel render`, `quarvel frompng` and `quarvel slides`, called
+// from the page's tools worker (web/tools.js) on bytes instead of files.
 #include <emscripten.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ int Run(Work work) {
   try {
     work();
     return 0;
+  } catch (const std::bad_alloc&) {
+    error = "not enough memory in the page for this work";
+    outputs.clear();
+    return 1;
   } catch (const std::exception& e) {
     error = e.what();
     outputs.clear();
@@ -40,6 +45,23 @@ EMSCRIPTEN_KEEPALIVE int quarvel_tool_render(int view, int scheme) {
     if (view < 0 || view > 255 || scheme < 0 || scheme > 255) throw quarvel::Error("view and scheme are 0 to 255");
     const quarvel::Picture p = quarvel::RenderView(static_cast<uint8_t>(view), static_cast<uint8_t>(scheme), 1, nullptr);
     outputs.push_back(quarvel::PictureFileBytes(p));
+  });
+}
+
+// The picture file of a PNG or JPEG image (output 0), as `quarvel frompng`
+// makes it: fit 0 pad, 1 stretch, 2 crop; dither 0 to 1. name: the image's
+// file name, for the messages.
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_frompng(const uint8_t* image, int size, const char* name, int fit, float dither) {
+  return Run([&] {
+    if (fit < 0 || fit > 2) throw quarvel::Error("fit is pad, stretch or crop");
+    if (!(dither >= 0.0f && dither <= 1.0f)) throw quarvel::Error("dither is a number from 0 to 1");
+    if (static_cast<uint64_t>(size) > kMaxInputBytes)
+      throw quarvel::Error(std::string(name) + ": too large (" + std::to_string(size) + " bytes; at most " +
+                           std::to_string(kMaxInputBytes) + ")");
+    const std::vector<uint8_t> bytes(image, image + size);
+    const quarvel::Rgba rgba = quarvel::DecodeImage(bytes, name);
+    const quarvel::Fit how = fit == 1 ? quarvel::Fit::Stretch : fit == 2 ? quarvel::Fit::Crop : quarvel::Fit::Pad;
+    outputs.push_back(quarvel::PictureFileBytes(quarvel::PictureOfImage(rgba, how, dither)));
   });
 }
 

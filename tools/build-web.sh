@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the five programs to WebAssembly (extended reals in integers) and lays out the page in build-web/:
-# tools/ (the host command's render and slides, for the page),
+# tools/ (the host command's render, frompng and slides, for the page; the
+# image libraries from Debian's sources, fetched once into build-web/cmake-sources/),
 # threads/ (WebAssembly threads, for a cross-origin isolated page) and
 # single/ (one thread), beside the page itself.
 # Usage: tools/build-web.sh [threads|single]   (default: both)
@@ -18,8 +19,13 @@ for v in "${variants[@]}"; do
     single) threads=OFF ;;
     *) echo "build-web.sh: unknown variant \"$v\" (threads or single)" >&2; exit 2 ;;
   esac
+  libs=()
+  if [[ $v == single ]]; then
+    bash tools/web-libs.sh "$out/cmake-sources"
+    libs=(-DQUARVEL_WEB_LIBS="$PWD/$out/cmake-sources")
+  fi
   emcmake cmake -S . -B "$out/cmake-$v" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft >/dev/null
+    -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft "${libs[@]}" >/dev/null
   targets=("${programs[@]}")
   [[ $v == single ]] && targets+=(quarvel-tools)  # the page's tools run on one thread anywhere
   cmake --build "$out/cmake-$v" -j "${QUARVEL_JOBS:-$(nproc)}" --target "${targets[@]}"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Fetches the Debian sources of the image libraries the native `quarvel
+# frompng` links (zlib, libpng, libjpeg-turbo, libimagequant), so that the
+# page's tools build the same code to WebAssembly. The versions are those of
+# the installed -dev packages (the native build's), or, where Debian's
+# archive no longer has that one, the newest it has of the same upstream
+# version (told on standard error). apt-get runs on lists of its own under
+# DIR; nothing of the system's apt is changed. A folder already fetched for
+# its version is kept.
+# Usage: tools/web-libs.sh DIR   (prints nothing; DIR/<package>/ is each source)
+set -euo pipefail
+dir=${1:?usage: tools/web-libs.sh DIR}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+# source package, the -dev package whose version is wanted
+libs=("zlib zlib1g-dev" "libpng1.6 libpng-dev" "libjpeg-turbo libjpeg62-turbo-dev" "libimagequant libimagequant-dev")
+
+apt_dir=$dir/apt
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+  -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Get::List-Cleanup=0)
+# As root, apt would hand the downloads to its own user, who cannot write here.
+[[ $(id -u) -eq 0 ]] && apt_opts+=(-o APT::Sandbox::User=root)
+updated=no
+apt_update() {
+  [[ $updated == yes ]] && return
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$apt_dir/sources.list" <<EOF
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
+EOF
+  apt-get "${apt_opts[@]}" update -qq
+  updated=yes
+}
+
+for lib in "${libs[@]}"; do
+  read -r src dev <<<"$lib"
+  # (one line for each architecture installed)
+  want=$(dpkg-query -W -f='${source:Version}\n' "$dev" 2>/dev/null | head -1)
+  [[ -n $want ]] || { echo "web-libs.sh: $dev is not installed (tools/install-deps.sh)" >&2; exit 1; }
+  # .version: the version wanted, then the one fetched
+  [[ -f $dir/$src/.version ]] && [[ $(cut -d' ' -f1 "$dir/$src/.version") == "$want" ]] && continue
+  apt_update
+  # The wanted version first, then the others of its upstream version, newest first.
+  upstream=${want#*:}
+  upstream=${upstream%-*}
+  mapfile -t versions < <(apt-cache "${apt_opts[@]}" showsrc "$src" 2>/dev/null | sed -n 's/^Version: //p' |
+    sort -u | sort -r -V | awk -v w="$want" -v u="$upstream" '{v=$0; sub(/^[0-9]+:/,"",v); sub(/-[^-]*$/,"",v)} v==u && $0!=w')
+  rm -rf "${dir:?}/$src" "$dir/fetch"
+  mkdir -p "$dir/fetch"
+  got=""
+  for v in "$want" "${versions[@]}"; do
+    if (cd "$dir/fetch" && apt-get "${apt_opts[@]}" source -qq "$src=$v" >/dev/null 2>&1); then got=$v; break; fi
+    rm -rf "$dir/fetch" && mkdir -p "$dir/fetch"
+  done
+  [[ -n $got ]] || { echo "web-libs.sh: Debian's archive gives no source of $src $upstream" >&2; exit 1; }
+  [[ $got == "$want" ]] ||
+    echo "web-libs.sh: $src $want (installed) has no source in the archive; building $got" >&2
+  mv "$(find "$dir/fetch" -mindepth 1 -maxdepth 1 -type d | head -1)" "$dir/$src"
+  echo "$want $got" >"$dir/$src/.version"
+  rm -rf "$dir/fetch"
+done
