@@ -704,10 +704,11 @@ async function keep(files) {
 }
 
 let toolsBusy = false;
+const toolButtons = ['render', 'frompng', 'slides', 'sample-slides'];
 async function busy(what, work) {
   if (toolsBusy) return;
   toolsBusy = true;
-  for (const id of ['render', 'slides', 'sample-slides']) document.getElementById(id).disabled = true;
+  for (const id of toolButtons) document.getElementById(id).disabled = true;
   toolsStatus(what + '…');
   try {
     toolsStatus(await work());
@@ -715,7 +716,7 @@ async function busy(what, work) {
     toolsStatus(e.message, true);
   } finally {
     toolsBusy = false;
-    for (const id of ['render', 'slides', 'sample-slides']) document.getElementById(id).disabled = false;
+    for (const id of toolButtons) document.getElementById(id).disabled = false;
   }
 }
 
@@ -751,6 +752,52 @@ document.getElementById('render').onclick = () => busy('rendering', async () => 
   const data = await render(number('render-view'), number('render-scheme'), name);
   await keep([{name, data}]);
   return `C:\\${name} written`;
+});
+// frompng: the image chosen or dropped, kept until another one comes.
+let fromImage = null;
+function chooseImage(file) {
+  if (!file) return;
+  fromImage = file;
+  document.getElementById('frompng-chosen').textContent = file.name;
+  // A DOS name from the image's own: its first letters and digits, .PIC.
+  const base = file.name.replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '').slice(0, 8).toUpperCase();
+  document.getElementById('frompng-name').value = (dosNameProblem(base + '.PIC') ? 'BILD' : base) + '.PIC';
+  toolsStatus('');
+}
+document.getElementById('frompng-image').onchange = (e) => {
+  chooseImage(e.target.files[0]);
+  e.target.value = '';
+};
+const fromForm = document.getElementById('frompng-form');
+fromForm.ondragover = (e) => {
+  e.preventDefault();
+  fromForm.classList.add('dropping');
+};
+fromForm.ondragleave = () => fromForm.classList.remove('dropping');
+fromForm.ondrop = (e) => {
+  e.preventDefault();
+  fromForm.classList.remove('dropping');
+  chooseImage(e.dataTransfer.files[0]);
+};
+document.getElementById('frompng').onclick = () => busy('converting the image', async () => {
+  if (!fromImage) throw new Error('frompng: choose an image (a PNG or JPEG) first, or drop one here');
+  const name = checkedName(document.getElementById('frompng-name').value.trim());
+  const text = document.getElementById('frompng-dither').value.trim();
+  const dither = Number(text);
+  if (text === '' || !(dither >= 0 && dither <= 1)) throw new Error('frompng: dither is a number from 0 to 1');
+  const fit = ['pad', 'stretch', 'crop'].indexOf(document.getElementById('frompng-fit').value);
+  const most = 512 * 1024 * 1024;  // as the host command takes
+  if (fromImage.size > most) throw new Error(`frompng: ${fromImage.name}: too large (${fromImage.size} bytes; at most ${most})`);
+  let image;
+  try {
+    image = new Uint8Array(await fromImage.arrayBuffer());
+  } catch (e) {
+    throw new Error(`frompng: ${fromImage.name} cannot be read (${e.message})`);
+  }
+  const r = await tool({type: 'frompng', image, name: fromImage.name, fit, dither});
+  if (r.error) throw new Error('frompng: ' + r.error);
+  await keep([{name, data: r.outputs[0]}]);
+  return `C:\\${name} written (palshow c:\\${name} shows it)`;
 });
 document.getElementById('slides').onclick = () => busy('making the slides', async () => {
   const want = document.getElementById('slides-picture').value.trim().replace(/^c:\\?/i, '');

@@ -1,4 +1,4 @@
-// The page's tools worker: the host command's render and slides (compiled
+// The page's tools worker: the host command's render, frompng and slides (compiled
 // to WebAssembly, tools/quarvel-tools.*) on the bytes the page sends; the
 // files they make go back to the page for drive C:.
 'use strict';
@@ -12,6 +12,18 @@ self.onmessage = async (e) => {
   let rc, count;
   if (m.type === 'render') {
     rc = T._quarvel_tool_render(m.view, m.scheme);
+    count = 1;
+  } else if (m.type === 'frompng') {
+    const image = T._malloc(Math.max(1, m.image.length));
+    if (!image) {
+      self.postMessage({id: m.id, error: `${m.name}: too large for the page's memory`});
+      return;
+    }
+    T.HEAPU8.set(m.image, image);
+    const name = T.allocateUTF8(m.name);
+    rc = T._quarvel_tool_frompng(image, m.image.length, name, m.fit, m.dither);
+    T._free(image);
+    T._free(name);
     count = 1;
   } else if (m.type === 'slides') {
     const picture = T._malloc(m.picture.length);

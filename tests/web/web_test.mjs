@@ -754,6 +754,110 @@ test('full screen locks the keyboard: Esc reaches the program; without Keyboard 
   }
 });
 
+// An EXIF block (APP1) that says: turn the image a quarter to the right (6).
+function exifOrientation6() {
+  const tiff = Buffer.from([0x4d, 0x4d, 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0]);
+  const data = Buffer.concat([Buffer.from('Exif\0\0', 'latin1'), tiff]);
+  return Buffer.concat([Buffer.from([0xff, 0xe1, (data.length + 2) >> 8, (data.length + 2) & 0xff]), data]);
+}
+
+test("the page's frompng makes the host command's picture files from a PNG and a JPEG, and names a broken image", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
+  const dir = mkdtempSync(join(work, 'frompng-'));
+  const page = await openPage(variants[0], '1024x768');
+  // The images, from the browser's own encoders: a PNG with see-through
+  // parts (its colours premultiplied) and a photo-like JPEG, smooth
+  // gradients with noise over them, which the quantiser must choose for.
+  const [png, jpeg] = await page.evaluate(async () => {
+    const c = new OffscreenCanvas(480, 300);
+    const g = c.getContext('2d');
+    for (let y = 0; y < 300; y++)
+      for (let x = 0; x < 480; x += 4) {
+        g.fillStyle = `rgba(${x * 255 / 480 | 0}, ${y * 255 / 300 | 0}, ${(x + y) * 97 % 256}, ${y < 40 ? 0.5 : 1})`;
+        g.fillRect(x, y, 4, 1);
+      }
+    g.fillStyle = '#f0e010';
+    g.beginPath();
+    g.arc(300, 150, 80, 0, 7);
+    g.fill();
+    const bytes = async (type) => {
+      const b = new Uint8Array(await (await c.convertToBlob({type, quality: 0.85})).arrayBuffer());
+      let s = '';
+      for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode(...b.subarray(i, i + 0x8000));
+      return btoa(s);
+    };
+    return [await bytes('image/png'), await bytes('image/jpeg')];
+  });
+  const jpegBytes = Buffer.from(jpeg, 'base64');
+  const images = {
+    'sky.png': Buffer.from(png, 'base64'),
+    // upright from its EXIF orientation, as a phone's photo
+    'photo.jpg': Buffer.concat([jpegBytes.subarray(0, 2), exifOrientation6(), jpegBytes.subarray(2)]),
+    'cut.jpg': jpegBytes.subarray(0, jpegBytes.length >> 1),
+    'notes.png': Buffer.from('not an image at all\n'),
+  };
+  for (const [name, data] of Object.entries(images)) writeFileSync(join(dir, name), data);
+  const native = (image, fit, dither) => {
+    const r = spawnSync(join(nativeBin, 'quarvel'), ['frompng', image, '-o', 'OUT', '--fit', fit, '--dither', dither],
+      {cwd: dir, encoding: 'latin1'});
+    return r.status === 0 ? createHash('sha256').update(readFileSync(join(dir, 'OUT'))).digest('hex') :
+      {message: r.stderr.trim().replace(/^quarvel: /, '')};
+  };
+  const inPage = async (image, fit, dither, name, how) => {
+    if (how === 'drop') {
+      await page.evaluate((n, b64) => {
+        const t = new DataTransfer();
+        t.items.add(new File([Uint8Array.from(atob(b64), (ch) => ch.charCodeAt(0))], n));
+        document.getElementById('frompng-form').dispatchEvent(new DragEvent('drop', {dataTransfer: t, bubbles: true, cancelable: true}));
+      }, image, images[image].toString('base64'));
+    } else {
+      await (await page.$('#frompng-image')).uploadFile(join(dir, image));
+    }
+    await page.waitForFunction((n) => document.getElementById('frompng-chosen').textContent === n, {}, image);
+    await page.select('#frompng-fit', fit);
+    await page.$eval('#frompng-dither', (e, v) => { e.value = v; }, dither);
+    if (name) await page.$eval('#frompng-name', (e, v) => { e.value = v; }, name);
+    await page.click('#frompng');
+    await page.waitForFunction(() => !document.getElementById('frompng').disabled &&
+      document.getElementById('tools-status').textContent !== '', {timeout: 120000});
+    const status = await page.$eval('#tools-status', (e) => [e.textContent, e.classList.contains('problem')]);
+    if (status[1]) return {message: status[0].replace(/^frompng: /, '')};
+    const want = await page.$eval('#frompng-name', (e) => e.value);
+    assert.equal(status[0], `C:\\${want} written (palshow c:\\${want} shows it)`);
+    return page.evaluate(async (n) => {
+      const f = (await quarvel.drive.all()).find((x) => x.name === n);
+      return [...new Uint8Array(await crypto.subtle.digest('SHA-256', f.data))].map((b) => b.toString(16).padStart(2, '0')).join('');
+    }, want);
+  };
+  // The picture file is the host command's to the byte; a broken image gets
+  // the host command's message.
+  const cases = [
+    ['sky.png', 'crop', '0.5', 'input'],
+    ['sky.png', 'pad', '0', 'drop'],
+    ['photo.jpg', 'pad', '1', 'drop'],
+    ['photo.jpg', 'stretch', '0', 'input'],
+    ['cut.jpg', 'pad', '1', 'input'],
+    ['notes.png', 'pad', '1', 'drop'],
+  ];
+  for (const [image, fit, dither, how] of cases) {
+    const want = native(image, fit, dither);
+    assert.deepEqual(await inPage(image, fit, dither, undefined, how), want, `${image} --fit ${fit} --dither ${dither}`);
+  }
+  assert.match(native('cut.jpg', 'pad', '1').message, /^cut\.jpg: not a readable JPEG \(.+\)$/);
+  assert.equal(native('notes.png', 'pad', '1').message, 'notes.png: neither a PNG nor a JPEG image');
+  // The name offered is the image's own as a DOS name; palshow shows the file.
+  assert.equal(await page.$eval('#frompng-name', (e) => e.value), 'NOTES.PIC');
+  assert.match((await inPage('sky.png', 'pad', '2', 'SKY.PIC', 'input')).message, /dither is a number from 0 to 1/);
+  assert.match((await inPage('sky.png', 'pad', '1', 'sky/x.pic', 'input')).message, /no name for drive C:/);
+  assert.equal(await inPage('sky.png', 'pad', '1', 'SKY.PIC', 'input'), native('sky.png', 'pad', '1'));
+  const shots = headless('palshow', 'x<esc>', {args: ['c:\\sky.pic'], files: {'SKY.PIC': readFileSync(join(dir, 'OUT'))}}).shots;
+  await run(page, 'palshow', 'c:\\sky.pic');
+  assert.ok(await playAgainstShots(page, ['x'], shots, "palshow, the page's frompng picture") >= 1);
+  await press(page, 'Escape');
+  assert.equal(await ended(page), 0);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("the page's render and slides make the host command's files; the sample slide set runs in diashow", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
   const dir = mkdtempSync(join(work, 'tools-'));
   const quarvel = (...args) => {
