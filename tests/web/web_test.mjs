@@ -765,9 +765,9 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   const dir = mkdtempSync(join(work, 'frompng-'));
   const page = await openPage(variants[0], '1024x768');
   // The images, from the browser's own encoders: a PNG with see-through
-  // parts (its colours premultiplied) and a photo-like JPEG, smooth
-  // gradients with noise over them, which the quantiser must choose for.
-  const [png, jpeg] = await page.evaluate(async () => {
+  // parts (its colours premultiplied) and a photo-like JPEG, gradients of
+  // many colours, which the quantiser must choose among.
+  const [png, jpeg, drawing] = await page.evaluate(async () => {
     const c = new OffscreenCanvas(480, 300);
     const g = c.getContext('2d');
     for (let y = 0; y < 300; y++)
@@ -785,11 +785,23 @@ test("the page's frompng makes the host command's picture files from a PNG and a
       for (let i = 0; i < b.length; i += 0x8000) s += String.fromCharCode(...b.subarray(i, i + 0x8000));
       return btoa(s);
     };
-    return [await bytes('image/png'), await bytes('image/jpeg')];
+    const sky = [await bytes('image/png'), await bytes('image/jpeg')];
+    // A drawing: few colours, many of them as frequent as others, where
+    // the quantiser's sorts meet ties.
+    g.fillStyle = '#fff';
+    g.fillRect(0, 0, 480, 300);
+    g.fillStyle = '#e02020';
+    g.beginPath();
+    g.arc(240, 150, 60, 0, 7);
+    g.fill();
+    g.fillStyle = '#2040e0';
+    g.fillRect(20, 20, 110, 70);
+    return [...sky, await bytes('image/png')];
   });
   const jpegBytes = Buffer.from(jpeg, 'base64');
   const images = {
     'sky.png': Buffer.from(png, 'base64'),
+    'drawing.png': Buffer.from(drawing, 'base64'),
     // upright from its EXIF orientation, as a phone's photo
     'photo.jpg': Buffer.concat([jpegBytes.subarray(0, 2), exifOrientation6(), jpegBytes.subarray(2)]),
     'cut.jpg': jpegBytes.subarray(0, jpegBytes.length >> 1),
@@ -833,6 +845,7 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   const cases = [
     ['sky.png', 'crop', '0.5', 'input'],
     ['sky.png', 'pad', '0', 'drop'],
+    ['drawing.png', 'stretch', '1', 'input'],
     ['photo.jpg', 'pad', '1', 'drop'],
     ['photo.jpg', 'stretch', '0', 'input'],
     ['cut.jpg', 'pad', '1', 'input'],
