@@ -7,7 +7,8 @@
 # version (told on standard error). apt-get runs on lists of its own under
 # DIR; nothing of the system's apt is changed. A folder already fetched for
 # its version is kept.
-# Usage: tools/web-libs.sh DIR   (prints nothing; DIR/<package>/ is each source)
+# Needs dpkg-source (dpkg-dev) to unpack the sources with Debian's patches.
+# Usage: tools/web-libs.sh DIR   (DIR/<source package>/ is each source)
 set -euo pipefail
 dir=${1:?usage: tools/web-libs.sh DIR}
 mkdir -p "$dir"
@@ -61,3 +62,5 @@ for lib in "${libs[@]}"; do
   echo "$want $got" >"$dir/$src/.version"
   rm -rf "$dir/fetch"
 done
+# The lists were for this fetch; the sources are what is kept.
+rm -rf "$apt_dir"
