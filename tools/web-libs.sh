@@ -57,7 +57,7 @@ for lib in "${libs[@]}"; do
   done
   [[ -n $got ]] || { echo "web-libs.sh: Debian's archive gives no source of $src $upstream" >&2; exit 1; }
   [[ $got == "$want" ]] ||
-    echo "web-libs.sh: $src $want (installed) has no source in the archive; building $got" >&2
+    echo "web-libs.sh: the archive does not give the source of $src $want (installed); building $got" >&2
   mv "$(find "$dir/fetch" -mindepth 1 -maxdepth 1 -type d | head -1)" "$dir/$src"
   echo "$want $got" >"$dir/$src/.version"
   rm -rf "$dir/fetch"
