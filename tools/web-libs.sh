@@ -3,7 +3,7 @@
 # frompng` links (zlib, libpng, libjpeg-turbo, libimagequant), so that the
 # page's tools build the same code to WebAssembly. The versions are those of
 # the installed -dev packages (the native build's), or, where Debian's
-# archive no longer has that one, the newest it has of the same upstream
+# archive does not give that one, the newest it gives of the same upstream
 # version (told on standard error). apt-get runs on lists of its own under
 # DIR; nothing of the system's apt is changed. A folder already fetched for
 # its version is kept.
@@ -11,6 +11,8 @@
 # Usage: tools/web-libs.sh DIR   (DIR/<source package>/ is each source)
 set -euo pipefail
 dir=${1:?usage: tools/web-libs.sh DIR}
+command -v dpkg-source >/dev/null ||
+  { echo "web-libs.sh: unpacking Debian's sources needs dpkg-source (dpkg-dev: tools/install-deps.sh --web)" >&2; exit 1; }
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 # source package, the -dev package whose version is wanted
