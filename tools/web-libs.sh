@@ -19,20 +19,36 @@ dir=$(cd "$dir" && pwd)
 libs=("zlib zlib1g-dev" "libpng1.6 libpng-dev" "libjpeg-turbo libjpeg62-turbo-dev" "libimagequant libimagequant-dev")
 
 apt_dir=$dir/apt
-apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache" -o APT::Get::List-Cleanup=0)
 # As root, apt would hand the downloads to its own user, who cannot write here.
 [[ $(id -u) -eq 0 ]] && apt_opts+=(-o APT::Sandbox::User=root)
 updated=no
+# The sources of Debian's own archives, as this machine's apt names them
+# (the entries of its bookworm suites, one-line and deb822 forms).
 apt_update() {
   [[ $updated == yes ]] && return
-  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-  local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  cat >"$apt_dir/sources.list" <<EOF
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian bookworm-updates main
-deb-src [signed-by=$keyring] http://deb.debian.org/debian-security bookworm-security main
-EOF
+  mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+  local f suites='^bookworm(-updates|-security)?$'
+  : >"$apt_dir/sources.list"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [[ -f $f ]] || continue
+    awk -v s="$suites" '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i ~ s) { sub(/^deb/, "deb-src"); print; next } }' \
+      "$f" >>"$apt_dir/sources.list"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $f ]] || continue
+    awk -v s="$suites" 'BEGIN { RS = ""; ORS = "\n\n" } {
+        n = split($0, line, "\n"); deb = 0; ours = 0; out = ""
+        for (i = 1; i <= n; i++) {
+          if (line[i] ~ /^Types:/) { deb = line[i] ~ /[ \t]deb([ \t]|$)/; line[i] = "Types: deb-src" }
+          if (line[i] ~ /^Suites:/) { m = split(line[i], w, /[ \t]+/); for (j = 2; j <= m; j++) if (w[j] ~ s) ours = 1 }
+          if (line[i] !~ /^Enabled:/) out = out line[i] "\n"
+        }
+        if (deb && ours) print out }' "$f" >>"$apt_dir/sources.list.d/debian.sources"
+  done
+  [[ -s $apt_dir/sources.list || -s $apt_dir/sources.list.d/debian.sources ]] ||
+    { echo "web-libs.sh: this machine's apt names no archive of Debian's bookworm suites" >&2; exit 1; }
   apt-get "${apt_opts[@]}" update -qq
   updated=yes
 }
