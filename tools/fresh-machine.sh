@@ -71,9 +71,15 @@ if ! command -v debootstrap >/dev/null; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
 fi
-mirror=http://deb.debian.org/debian
+# The archive this machine's apt uses for bookworm (deb822 or one-line
+# form); debootstrap's own default where it names none.
+mirror=$(awk 'BEGIN { RS = "" } /(^|\n)Suites:[^\n]*[ \t]bookworm([ \t\n]|$)/ {
+    if (match($0, /(^|\n)URIs:[ \t]*[^ \t\n]+/)) { u = substr($0, RSTART, RLENGTH); sub(/^\n?URIs:[ \t]*/, "", u); print u; exit } }' \
+    /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+[[ -n $mirror ]] || mirror=$(awk '$1 == "deb" { for (i = 2; i <= NF; i++) if ($i == "bookworm") { print $(i - 1); exit } }' \
+    /etc/apt/sources.list 2>/dev/null || true)
 step "debootstrap bookworm into $root"
-debootstrap --variant=minbase --include=git,ca-certificates bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
+debootstrap --variant=minbase --include=git,ca-certificates bookworm "$root" ${mirror:+"$mirror"} >"$root.debootstrap.log" 2>&1 || {
   tail -20 "$root.debootstrap.log" >&2
   exit 1
 }
