@@ -3,7 +3,8 @@
 # x87 build and the software extended type's, on all cores and pinned to one
 # core; their tones pass on the virtual clock, so this is the computing) and
 # the page's time from the click on Run to the first tone, with threads and
-# on one thread. Builds what is missing: build-rel/ (Release), build-soft/
+# on one thread, after a quick start and a cold one (tests/web/bench.mjs);
+# and the page's goal: 3 x the native soft build's run + 0.15 s. Builds what is missing: build-rel/ (Release), build-soft/
 # (Release, -DQUARVEL_EXTENDED=soft) and the page (tools/build-web.sh).
 # Usage: tools/bench-web.sh [runs, default 3]
 set -euo pipefail
@@ -30,6 +31,9 @@ best() {  # the best wall time of $runs headless runs of the command
 }
 echo "native x87, all cores ($(nproc)):   $(best "$PWD/build-rel/bin/fraktal") s"
 echo "native x87, one core:              $(best taskset -c 0 "$PWD/build-rel/bin/fraktal") s"
-echo "native soft, all cores ($(nproc)):  $(best "$PWD/build-soft/bin/fraktal") s"
-echo "native soft, one core:             $(best taskset -c 0 "$PWD/build-soft/bin/fraktal") s"
+soft_all=$(best "$PWD/build-soft/bin/fraktal")
+soft_one=$(best taskset -c 0 "$PWD/build-soft/bin/fraktal")
+echo "native soft, all cores ($(nproc)):  $soft_all s"
+echo "native soft, one core:             $soft_one s"
+awk -v a="$soft_all" -v o="$soft_one" 'BEGIN { printf "goal for the page: threads %.3f s, one thread %.3f s\n", 3 * a + 0.15, 3 * o + 0.15 }'
 node tests/web/bench.mjs "$runs"

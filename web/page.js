@@ -309,6 +309,64 @@ function save(changes) {
   return saved;
 }
 
+function pageVariant() {
+  return params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
+}
+
+// --- a quick start: a runner made ready ahead ---
+
+// Each program's compiled module, compiled once a page and handed to every
+// runner of it (the runner instantiates it, and its threads from it).
+const modules = new Map();
+function compiled(variant, program) {
+  const url = `${variant}/${program}.wasm`;
+  if (!modules.has(url)) {
+    const module = WebAssembly.compileStreaming ? WebAssembly.compileStreaming(fetch(url)) : Promise.reject();
+    // Without it the runner fetches and compiles the module itself.
+    modules.set(url, module.catch(() => {
+      modules.delete(url);
+      return null;
+    }));
+  }
+  return modules.get(url);
+}
+
+// One runner waits loaded for the next run: the program run last (fraktal at
+// first), its module instantiated and its threads started. A Run of that
+// program takes it; any other gets a new runner. ?warm=0 leaves it out.
+const warm = {worker: null, program: '', variant: '', loaded: false};
+function dropWarm() {
+  warm.worker?.terminate();
+  Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
+}
+function prepareRunner(program) {
+  const variant = pageVariant();
+  if (params.get('warm') === '0' || (warm.worker && warm.program === program && warm.variant === variant)) return;
+  dropWarm();
+  const worker = new Worker('runner.js');
+  Object.assign(warm, {worker, program, variant, loaded: false});
+  worker.onmessage = (e) => {
+    if (warm.worker !== worker) return;
+    if (e.data.type === 'loaded') warm.loaded = true;
+    else if (e.data.type === 'exit') dropWarm();  // it failed to load: the next run starts afresh
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    if (warm.worker === worker) dropWarm();
+  };
+  compiled(variant, program).then((module) => worker.postMessage({type: 'load', program, variant, module}));
+}
+// The runner for a run: the one made ready, if it is of that program.
+function takeRunner(program, variant) {
+  if (warm.worker && warm.program === program && warm.variant === variant) {
+    const worker = warm.worker;
+    Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
+    return worker;
+  }
+  dropWarm();
+  return new Worker('runner.js');  // it loads the program at the start
+}
+
 // Starts a program with its command line (words) and the key script it is to
 // type first (a link's), if any.
 async function start(program, args, script) {
@@ -338,10 +396,10 @@ async function start(program, args, script) {
     if (problem) console_('err', `C:\\${f.name} left out of the run: ${problem}`);
     return !problem;
   });
-  const variant = params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
+  const variant = pageVariant();
   document.getElementById('variant').textContent = variant === 'threads'
     ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
-  const worker = new Worker('runner.js');
+  const worker = takeRunner(program, variant);
   run.worker = worker;
   worker.onmessage = (e) => onMessage(worker, e.data);
   worker.onerror = (e) => {
@@ -369,6 +427,7 @@ function endHard(worker, why) {
   run.state = 'ended';
   speaker.tone(0);
   status(why);
+  prepareRunner(run.program);
 }
 
 async function onMessage(worker, m) {
@@ -422,6 +481,7 @@ async function onMessage(worker, m) {
       run.state = 'ended';
       document.title = "Quarvel '94";
       status();
+      prepareRunner(run.program);
       break;
   }
 }
@@ -886,6 +946,7 @@ function settle() {
   ready = true;
   sessionStorage.removeItem('quarvel-isolating');
   startFromLink();
+  if (!run.worker && !run.starting) prepareRunner('fraktal');
 }
 if ('serviceWorker' in navigator && self.isSecureContext) {
   const reloadIsolated = () => {
@@ -914,6 +975,8 @@ if ('serviceWorker' in navigator && self.isSecureContext) {
 
 const shotWaiters = [];
 window.quarvel = {run, start, stop, drive, frames: () => framesDrawn, ready: () => ready,
+  // The runner made ready for the next run: {program, loaded}, or null.
+  warm: () => (warm.worker ? {program: warm.program, loaded: warm.loaded} : null),
   keyboardLocked: () => keyboardLocked,
   // The screen as it stands, unscaled: {width, height, rgba}.
   shot: () => new Promise((resolve) => {

@@ -1,7 +1,11 @@
-// Runs one program of the tool set in this Web Worker, started by the page
-// with a 'start' message. The program's output to the page (frames, tones,
-// title, key waits, console lines, its end with drive C:) goes out as
-// messages; the page's keys and its stop come in as messages.
+// Runs one program of the tool set in this Web Worker. A 'load' message
+// makes it ready ahead (a quick start): the program's module instantiated
+// (from the page's compiled module when it sends one) and, with threads, its
+// pool of threads loaded; the run itself waits for 'start' (drive C:, the
+// settings, the command line), which also loads what is not loaded yet. The
+// program's output to the page (frames, tones, title, key waits, console
+// lines, its end with drive C:) goes out as messages; the page's keys and its
+// stop come in as messages.
 'use strict';
 
 // The program's module, as the program's script expects it. Everything else
@@ -158,10 +162,30 @@ function startMain(program, args) {
     });
 }
 
-function start(m) {
+// The run's start (the page's 'start' message), once it came; whenStarted
+// hands it to the program's start (pre.js), which waits for it.
+let started = null;
+let onStart = null;
+function whenStarted(go) {
+  if (started) go();
+  else onStart = go;
+}
+
+// Posts 'loaded' once the program waits for its start with everything it
+// needs at hand: its module instantiated and every thread of its pool loaded.
+function tellLoaded(tries = 2000) {
+  const pool = Module.PThread ? Module.PThread.unusedWorkers : [];
+  if (pool.every((w) => w.loaded) || tries === 0) post({type: 'loaded'});
+  else setTimeout(() => tellLoaded(tries - 1), 5);
+}
+
+let loadedAs = '';
+function load(m) {
+  loadedAs = m.variant + '/' + m.program;
   const base = m.variant + '/';
+  const args = [];  // filled in at the start: the program's script keeps this array
   Module = {
-    arguments: m.args,
+    arguments: args,
     mainScriptUrlOrBlob: new URL(base + m.program + '.js', self.location.href).href,
     locateFile: (path) => base + path,
     print: (text) => post({type: 'out', stream: 'out', text: text}),
@@ -172,7 +196,7 @@ function start(m) {
       early = [];
       // The text cursor blinks on the canvas.
       setInterval(() => postFrame(Module._quarvel_web_take_frame(), 'frame'), 57);
-      if (m.variant === 'single') startMain(m.program, m.args);
+      if (m.variant === 'single') startMain(m.program, started.args);
     },
     onExit: (code) => end(code),
     onAbort: (what) => {
@@ -180,10 +204,16 @@ function start(m) {
       end(255);
     },
     quarvel: {
+      whenStarted: (go) => {
+        if (!started) tellLoaded();
+        whenStarted(go);
+      },
       // Drive C: as the page keeps it, the settings, and the folder the program starts in.
       prepare: (FS, ENV) => {
+        const s = started;
+        args.push(...s.args);
         FS.mkdir('/c');
-        for (const f of m.files) {
+        for (const f of s.files) {
           if (!f.name || f.name === '.' || f.name === '..' || /[\/\\]/.test(f.name)) continue;
           FS.writeFile('/c/' + f.name, f.data);
           saved.set(f.name, f.data);
@@ -208,7 +238,7 @@ function start(m) {
           return r;
         };
         FS.chdir('/c');
-        for (const [k, v] of Object.entries(m.env)) ENV[k] = v;
+        for (const [k, v] of Object.entries(s.env)) ENV[k] = v;
         ENV.PC_DRIVE_C = '/c';
       },
       frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
@@ -223,13 +253,40 @@ function start(m) {
       post: post,
     },
   };
+  // The module the page compiled: instantiated here, and handed to the threads.
+  if (m.module instanceof WebAssembly.Module) {
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(m.module, imports).then((instance) => receive(instance, m.module), (e) => {
+        post({type: 'out', stream: 'err', text: 'the program could not be loaded: ' + e});
+        end(255);
+      });
+      return {};
+    };
+  }
   self.Module = Module;
   importScripts(base + m.program + '.js');
 }
 
+function start(m) {
+  if (!Module) load(m);
+  if (loadedAs !== m.variant + '/' + m.program) {
+    post({type: 'out', stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
+    end(255);
+    return;
+  }
+  started = m;
+  if (onStart) {
+    const go = onStart;
+    onStart = null;
+    go();
+  }
+}
+
 self.onmessage = (e) => {
   const m = e.data;
-  if (m.type === 'start') {
+  if (m.type === 'load') {
+    if (!Module) load(m);
+  } else if (m.type === 'start') {
     start(m);
   } else if (!ready) {
     early.push(m);

@@ -30,10 +30,13 @@ function(quarvel_web_program name)
     "SHELL:--pre-js ${web}/pre.js")
   if(QUARVEL_WEB_THREADS)
     # fraktal computes on one thread per core; the others need only their own.
-    # A few workers are made at the start, without waiting for them to load
-    # (the program starts at once); the rest come as fraktal starts its threads.
+    # The workers are made and loaded as the program's module is loaded,
+    # without holding up its start: the page's runner loads a program ahead of
+    # its run, so that fraktal's threads all start at once (a worker made on
+    # demand takes tens of milliseconds, on the worker's main thread, which
+    # also serves the program's files).
     if(name STREQUAL "fraktal")
-      set(pool "Math.min(navigator.hardwareConcurrency,4)+1")
+      set(pool "navigator.hardwareConcurrency+1")
     else()
       set(pool 1)
     endif()
