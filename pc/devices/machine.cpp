@@ -81,10 +81,15 @@ std::string Hex(uint8_t v) {
 
 std::atomic<bool> Machine::interrupted{false};
 
+namespace {
+const std::atomic<uint32_t> kNoArrivals{0};  // the count of a host that tells none
+}
+
 Machine::Machine(Config config, Host& host, std::string programName, std::vector<std::string> args)
     : config_(std::move(config)),
       host_(host),
       liveKeyboard_(host_.HasLiveKeyboard()),
+      arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
@@ -414,6 +419,16 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
 // The live keyboard's keys wait in arrived_ for the program's next poll or
 // wait; a Pause halts the machine here and now.
 void Machine::TakeHostKeys() {
+  // Keys that arrive from here on move the count on again: a later poll takes them.
+  arrivalsSeen_ = arrivals_->load(std::memory_order_acquire);
+  const size_t before = arrived_.size();
+  TakeHostKeysNow();
+  // Taken between polls (a delay, the pace, a batch of pixels): the next
+  // poll delivers them, as it takes the host's request to end.
+  if (arrived_.size() != before || EndAsked()) EndQuiet();
+}
+
+void Machine::TakeHostKeysNow() {
   for (Key k; host_.NextKey(k);) {
     if (k.kind != Key::Pause) {
       arrived_.push_back({k, true});
@@ -442,7 +457,9 @@ void Machine::DeliverArrived() {
 }
 
 uint64_t Machine::QuietUntil(uint64_t polls) const {
-  if (liveKeyboard_) return 0;  // the host's keys are taken at every poll
+  // A live keyboard's keys are taken at every poll, or (when the host counts
+  // them) at the first poll after one arrived.
+  if (liveKeyboard_ && arrivals_ == &kNoArrivals) return 0;
   uint64_t next = (polls | 1023) + 1;  // the next service
   if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
   return next;

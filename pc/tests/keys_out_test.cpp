@@ -120,7 +120,8 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
 // Live sessions on a test host: keys at waits, keys that arrive during
 // polls, delays and uploads, more keys at once than the type-ahead buffer
 // holds, Ctrl-Break, Pause, the window closed and a signal. Each replays
-// headless exactly.
+// headless exactly; a host that counts the keys that arrived (so that the
+// polls in between do not ask it) gives the same record.
 TEST(KeysOut, ALiveSessionReplaysExactly) {
   constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
   struct Case {
@@ -158,12 +159,14 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
        60000, 1010},
       {"a signal at a wait", {{0, C('a')}}, pc::kExitAborted, "a<break>\n", 60000, 2000},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const auto& c : cases)
+  for (const bool counts : {false, true}) {
+    SCOPED_TRACE(std::string(c.what) + (counts ? ", a host that counts arrivals" : ""));
     FakeHost host;
     host.keys = c.keys;
     host.closeAt = c.closeAt;
     host.signalAt = c.signalAt;
+    host.countsArrivals = counts;
     ::testing::internal::CaptureStderr();
     const Replayed r = RecordAndReplay(Probe, [] {}, host, {});
     ::testing::internal::GetCapturedStderr();

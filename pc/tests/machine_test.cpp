@@ -110,6 +110,28 @@ TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
   EXPECT_TRUE(r.trace.Has("poll 2 -> key"));
 }
 
+// A key typed between two polls is found by the next one, also where the
+// host counts the keys that arrived and the polls in between do not ask it.
+TEST(LiveHost, AKeyTypedBetweenPollsIsFoundByTheNextPoll) {
+  for (const bool counts : {false, true}) {
+    SCOPED_TRACE(counts ? "a host that counts key arrivals" : "a host asked at every poll");
+    FakeHost host;
+    host.countsArrivals = counts;
+    int foundAt = -1;
+    RunResult r = RunOnPc(
+        [&] {
+          for (int i = 0; i < 3000 && foundAt < 0; ++i) {
+            if (i == 500) host.TypeNow(Char('k'));
+            if (crt::KeyPressed()) foundAt = i;
+          }
+        },
+        {.host = &host});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(foundAt, 500);
+    EXPECT_TRUE(r.trace.Has("poll 501 -> key"));
+  }
+}
+
 TEST(LiveHost, CtrlBreakFromTheKeyboardEndsAtTheNextWait) {
   FakeHost host;
   host.keys = {{20, {pc::Key::Break, 0}}};
@@ -154,10 +176,12 @@ TEST(LiveHost, AClosedWindowEndsTheRunAtTheNextPollOrWait) {
       {"polls", 0, [] { for (;;) crt::KeyPressed(); }, 0},
       {"neither", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& c : cases)
+  for (const bool counts : {false, true}) {
+    SCOPED_TRACE(std::string(c.what) + (counts ? ", a host that counts key arrivals" : ""));
     FakeHost host;
     host.closeAt = c.closeAt;
+    host.countsArrivals = counts;
     bool handlerRan = false;
     static bool* ran;
     ran = &handlerRan;

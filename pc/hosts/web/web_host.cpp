@@ -59,6 +59,10 @@ struct KeyRing {
 };
 
 KeyRing ring;
+// Keys put into the ring so far, and the stop: the machine's polls look at
+// this count, not at the ring (the one-thread build takes keys only while
+// the program gives way, and tells no count).
+std::atomic<uint32_t> arrivals{0};
 std::atomic<bool> closed{false};  // the page stopped the program
 // The page asks for the open files to be written out; the program's thread
 // counts each time it did.
@@ -120,9 +124,10 @@ class WebHost final : public Host {
     record.clear();
   }
 
-  // The machine presents its screen at every keyboard poll (fraktal polls at
-  // every pixel); asking the clock is a call out of WebAssembly, so only every
-  // kClockEvery-th presentation asks whether a frame is due.
+  // The machine presents its screen often (in the one-thread build at every
+  // keyboard poll, and fraktal polls at every pixel); asking the clock is a
+  // call out of WebAssembly, so only every kClockEvery-th presentation asks
+  // whether a frame is due.
   void Present(const Screen& screen) override {
     last_ = &screen;
     if (++presents_ % kClockEvery != 0 && &screen == lastPresented_) return;
@@ -159,6 +164,9 @@ class WebHost final : public Host {
   void Tone(uint32_t hz) override { quarvel_web_tone(hz); }
   void Title(const std::string& title) override { quarvel_web_title(title.c_str()); }
   bool Closed() override { return closed.load(std::memory_order_acquire); }
+#ifdef __EMSCRIPTEN_PTHREADS__
+  const std::atomic<uint32_t>* KeyArrivals() const override { return &arrivals; }
+#endif
   bool HasLiveKeyboard() const override { return true; }
   void KeysRecorded(const std::string& text) override {
     std::lock_guard lock(recordMutex);
@@ -253,6 +261,7 @@ EMSCRIPTEN_KEEPALIVE int quarvel_web_key(const char* name, uint32_t ch, uint32_t
   if (tail - ring.head.load(std::memory_order_acquire) >= kKeyRing) return 1;  // the machine drains it at every poll
   ring.keys[tail % kKeyRing] = static_cast<uint32_t>(key->kind) << 8 | key->code;
   ring.tail.store(tail + 1, std::memory_order_release);
+  arrivals.fetch_add(1, std::memory_order_release);
   return 1;
 }
 
@@ -266,7 +275,10 @@ EMSCRIPTEN_KEEPALIVE const char* quarvel_web_keys() {
 }
 
 // The page stopped the program, as closing the window does.
-EMSCRIPTEN_KEEPALIVE void quarvel_web_close() { closed.store(true, std::memory_order_release); }
+EMSCRIPTEN_KEEPALIVE void quarvel_web_close() {
+  closed.store(true, std::memory_order_release);
+  arrivals.fetch_add(1, std::memory_order_release);  // the next poll takes it
+}
 
 // The page asks for what the program wrote to its open files to reach the
 // file system (at the program's next service), to save drive C: with it;

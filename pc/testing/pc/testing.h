@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -159,6 +160,8 @@ inline ParsedTrace ParseTrace(const std::string& text) {
 // at given times of a virtual clock, a clock that only sleeping advances, a
 // window that is closed from a given time on, and a signal (the host's
 // request to end) at a given time. It keeps what it was given.
+// countsArrivals: it counts the keys that arrived and its close, as the web
+// page does (KeyArrivals), so the machine asks for keys only after one came.
 class FakeHost final : public Host {
  public:
   struct TimedKey {
@@ -171,6 +174,7 @@ class FakeHost final : public Host {
   bool wantFiles = false;  // asks once for the open files to be written out
   int filesWritten = 0;
   uint64_t now = 0;
+  bool countsArrivals = false;
   int presents = 0;
   std::vector<uint32_t> tones;
   std::string title;
@@ -183,11 +187,22 @@ class FakeHost final : public Host {
       signalAt = std::numeric_limits<uint64_t>::max();
       Machine::interrupted = true;  // as the signal handler does
     }
+    CountArrivals();
+  }
+  const std::atomic<uint32_t>* KeyArrivals() const override {
+    if (!countsArrivals) return nullptr;
+    CountArrivals();
+    return &arrivals_;
   }
   bool NextKey(Key& key) override {
     if (next_ >= keys.size() || keys[next_].at > now) return false;
     key = keys[next_++].key;
     return true;
+  }
+  // A key typed now, between the program's polls (as a page's key comes).
+  void TypeNow(Key key) {
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(next_), {now, key});
+    CountArrivals();
   }
   void Tone(uint32_t hz) override { tones.push_back(hz); }
   void Title(const std::string& t) override { title = t; }
@@ -197,7 +212,13 @@ class FakeHost final : public Host {
   void FilesWritten() override { ++filesWritten; }
 
  private:
+  void CountArrivals() const {
+    uint32_t n = now >= closeAt;
+    for (const TimedKey& k : keys) n += k.at <= now;
+    arrivals_.store(n, std::memory_order_release);
+  }
   size_t next_ = 0;
+  mutable std::atomic<uint32_t> arrivals_{0};
 };
 
 // The kinds of thing an output's name may already be, which no output may

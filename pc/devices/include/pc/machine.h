@@ -82,7 +82,12 @@ class Machine {
   // looks), so that a key that ended a wait is found by this poll at once.
   bool QuietPoll() {
     cycles_ += costs_.keyPressed;
-    return --untilSlow_ != 0;
+    if (--untilSlow_ == 0) return false;
+    if (arrivals_->load(std::memory_order_relaxed) == arrivalsSeen_) return true;
+    // A key arrived at the live keyboard: this poll takes it.
+    quietEnd_ -= untilSlow_;
+    untilSlow_ = 1;
+    return false;
   }
   // Makes a poll that is not quiet: is a keystroke waiting? A second code
   // that the console still holds (HoldKey) is one.
@@ -209,6 +214,7 @@ class Machine {
   uint64_t QuietUntil(uint64_t polls) const;
   void FlushPixelRun();
   void TakeHostKeys();
+  void TakeHostKeysNow();
   void DeliverArrived();
   std::optional<Key> HaltUntilLiveKey();
   Key TakeScriptKey();
@@ -224,6 +230,11 @@ class Machine {
   Config config_;
   Host& host_;
   bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
+  // The live keyboard's count of arrived keys (KeyArrivals), as the host's
+  // keys were last taken; a count that never moves for a host without one.
+  // A live keyboard without one has no quiet polls.
+  const std::atomic<uint32_t>* arrivals_;
+  uint32_t arrivalsSeen_ = 0;
   std::string programName_;
   std::vector<std::string> args_;
   Screen screen_;

@@ -1,6 +1,7 @@
 // The seam between the stand-in PC and the machine it runs on: a headless
 // host for scripts and tests, or a window. Nothing above the PC sees it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,6 +26,12 @@ class Host {
   virtual void Sleep(uint32_t ms) = 0;
   // The next key from the live keyboard, if one was typed.
   virtual bool NextKey(Key& key) = 0;
+  // A live keyboard's count of the keys that arrived for NextKey and of the
+  // host's request to end (it moves on once NextKey can give the key, or
+  // Closed is true), or null. With one, the machine asks NextKey and Closed
+  // only at the polls after the count moved (and at its services), not at
+  // every poll; without one, every poll of a live keyboard asks.
+  virtual const std::atomic<uint32_t>* KeyArrivals() const { return nullptr; }
   // The speaker: a square wave of hz, 0 for silence.
   virtual void Tone(uint32_t hz) = 0;
   virtual void Title(const std::string& title) = 0;
