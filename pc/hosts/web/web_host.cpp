@@ -41,7 +41,7 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kKeyRing = 256;
-constexpr uint32_t kClockEvery = 64;  // polls and presentations between two looks at the clock
+constexpr uint32_t kClockEvery = 64;  // presentations between two looks at the clock
 #ifndef __EMSCRIPTEN_PTHREADS__
 // The one-thread build gives way to the worker's events (keys, stop) this
 // often while the program computes; each time costs a timer's few
@@ -60,8 +60,9 @@ struct KeyRing {
 
 KeyRing ring;
 // Keys put into the ring so far, and the stop: the machine's polls look at
-// this count, not at the ring (the one-thread build takes keys only while
-// the program gives way, and tells no count).
+// this count, and ask for keys only after it moved (and at their services,
+// one poll in 1024). In the one-thread build keys come in only while the
+// program gives way.
 std::atomic<uint32_t> arrivals{0};
 std::atomic<bool> closed{false};  // the page stopped the program
 // The page asks for the open files to be written out; the program's thread
@@ -124,10 +125,10 @@ class WebHost final : public Host {
     record.clear();
   }
 
-  // The machine presents its screen often (in the one-thread build at every
-  // keyboard poll, and fraktal polls at every pixel); asking the clock is a
-  // call out of WebAssembly, so only every kClockEvery-th presentation asks
-  // whether a frame is due.
+  // The machine presents its screen often (at every batch of pixels and at
+  // the polls that ask for keys); asking the clock is a call out of
+  // WebAssembly, so only every kClockEvery-th presentation asks whether a
+  // frame is due.
   void Present(const Screen& screen) override {
     last_ = &screen;
     if (++presents_ % kClockEvery != 0 && &screen == lastPresented_) return;
@@ -149,8 +150,9 @@ class WebHost final : public Host {
   bool NextKey(Key& key) override {
 #ifndef __EMSCRIPTEN_PTHREADS__
     // A program that polls without waiting still lets the runner take keys
-    // now and then; each time costs a timer's few milliseconds.
-    if (++polls_ % kClockEvery == 0 && NowMs() - lastYield_ >= kYieldMs) Sleep(0);
+    // now and then (the machine asks at its services, one poll in 1024, and
+    // every batch of pixels); each time costs a timer's few milliseconds.
+    if (NowMs() - lastYield_ >= kYieldMs) Sleep(0);
 #endif
     const uint32_t head = ring.head.load(std::memory_order_relaxed);
     if (head == ring.tail.load(std::memory_order_acquire)) return false;
@@ -164,9 +166,7 @@ class WebHost final : public Host {
   void Tone(uint32_t hz) override { quarvel_web_tone(hz); }
   void Title(const std::string& title) override { quarvel_web_title(title.c_str()); }
   bool Closed() override { return closed.load(std::memory_order_acquire); }
-#ifdef __EMSCRIPTEN_PTHREADS__
   const std::atomic<uint32_t>* KeyArrivals() const override { return &arrivals; }
-#endif
   bool HasLiveKeyboard() const override { return true; }
   void KeysRecorded(const std::string& text) override {
     std::lock_guard lock(recordMutex);
@@ -193,7 +193,6 @@ class WebHost final : public Host {
   const double start_;
 #ifndef __EMSCRIPTEN_PTHREADS__
   double lastYield_ = 0;
-  uint32_t polls_ = 0;
 #endif
   uint32_t waits_ = 0;
   uint32_t presents_ = 0;
