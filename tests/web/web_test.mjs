@@ -171,11 +171,13 @@ const fraktalX = () => {
 
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
-    test('fraktal writes the picture file to drive C: to the byte, downloadable', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
       const page = await openPage(variant, '1024x768');
       const downloads = mkdtempSync(join(work, 'downloads-'));
       const cdp = await page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      // The quick start: the page loaded fraktal's runner ahead, threads and all.
+      await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
       const t0 = Date.now();
       await run(page, 'fraktal');
       await waitFor(page, 1, 600000);
@@ -190,6 +192,20 @@ for (const variant of variants) {
       const computed = await page.evaluate(() => quarvel.run.firstTone);
       console.log(`# fraktal in the page (${variant}): ${computed.toFixed(2)} s to its first tone, ` +
         `${seconds.toFixed(2)} s to its key wait`);
+      // A second run, from the runner the first one's end made ready: the same file.
+      await page.evaluate(() => quarvel.drive.replace([]));
+      await page.waitForFunction(() => quarvel.warm()?.loaded, {timeout: 60000});
+      await run(page, 'fraktal');
+      await waitFor(page, 1, 600000);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      const again = await page.evaluate(async () => {
+        const x = (await quarvel.drive.all()).find((f) => f.name === 'X');
+        const d = new Uint8Array(await crypto.subtle.digest('SHA-256', x.data));
+        return [...d].map((b) => b.toString(16).padStart(2, '0')).join('');
+      });
+      assert.equal(again, kFraktalSha, 'the second run');
+      assert.deepEqual(page.errors, []);
       // The drive outlives the page: after a reload palshow shows fraktal's picture.
       await page.reload();
       await run(page, 'palshow');
