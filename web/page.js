@@ -354,7 +354,13 @@ function prepareRunner(program) {
     e.preventDefault();
     if (warm.worker === worker) dropWarm();
   };
-  compiled(variant, program).then((module) => worker.postMessage({type: 'load', program, variant, module}));
+  compiled(variant, program).then((module) => {
+    try {
+      worker.postMessage({type: 'load', program, variant, module});
+    } catch {
+      worker.postMessage({type: 'load', program, variant});  // a browser that cannot hand a module over
+    }
+  });
 }
 // The runner for a run: the one made ready, if it is of that program.
 function takeRunner(program, variant) {
