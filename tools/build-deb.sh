@@ -2,10 +2,14 @@
 # Builds the Debian package of the tool set into build-deb/: quarvel_*.deb
 # and its -dbgsym package, with debhelper from a copy of the sources (the
 # files git knows, as they stand) and packaging/debian/, then checks it with
-# lintian (errors fail). Usage: tools/build-deb.sh
+# lintian (errors fail). Usage: tools/build-deb.sh [--keep]
+# --keep leaves the sources and the package's build folder in build-deb/
+# (named in build-deb/build-folder), for tests of that build.
 # DEBFULLNAME and DEBEMAIL name the maintainer; QUARVEL_HOMEPAGE the home page.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+keep=no
+[[ ${1:-} == --keep ]] && keep=yes
 tools/install-deps.sh --deb
 
 version=$(sed -n 's/^project(quarvel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -27,6 +31,10 @@ quarvel ($version) unstable; urgency=medium
  -- $maintainer  $(date -R -d "@$(git log -1 --format=%ct 2>/dev/null || date +%s)")
 CHANGES
 (cd "$src" && DEB_BUILD_OPTIONS="parallel=${QUARVEL_JOBS:-$(nproc)}" dpkg-buildpackage -b -us -uc)
-rm -rf "$src"
+if [[ $keep == yes ]]; then
+  echo "$src/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" >"$out/build-folder"
+else
+  rm -rf "$src"
+fi
 ls -l "$out"/*.deb
 lintian --fail-on error "$out"/quarvel_"$version"_*.changes
