@@ -393,11 +393,13 @@ void Machine::TypeScriptItem() {
   for (const size_t item = scriptPos_; scriptPos_ == item;) TypeKey(TakeScriptKey());
 }
 
-// The keys that entered at this poll (0: at this wait) go to the record.
+// The keys that entered at this poll (0: at this wait) go to the record; the
+// host's end among them (which entered as a key) acts once it is recorded.
 void Machine::RecordTyped(uint64_t poll) {
   if (typed_.empty()) return;
   if (keysOut_) host_.KeysRecorded(keysOut_->Add(poll, typed_));
   typed_.clear();
+  if (closePending_) ActOnClose();
 }
 
 std::optional<Key> Machine::HaltUntilLiveKey() {
@@ -477,7 +479,6 @@ bool Machine::PollNow() {
   }
   TakeHostEnd();
   RecordTyped(polls);
-  if (closePending_) ActOnClose();
   if ((polls & 1023) == 0) Service();
   const bool ready = keyHeld_ || !buffer_.empty();
   // The polls before the next one that has more to do than count are quiet,
@@ -527,14 +528,12 @@ Key Machine::Read() {
       }
       TakeHostEnd();
       RecordTyped(0);
-      if (closePending_) ActOnClose();
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
       if (scriptPos_ < script_.size()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
         RecordTyped(0);
-        if (closePending_) ActOnClose();
         continue;
       }
       if (!liveKeyboard_) {
