@@ -745,6 +745,8 @@ test('full screen locks the keyboard: Esc reaches the program; without Keyboard 
     await waitFor(page, 1);
     await page.click('#fullscreen');
     await page.waitForFunction(() => document.fullscreenElement === document.getElementById('monitor'));
+    // The page asks for the lock once full screen is on, and says what it got.
+    await page.waitForFunction(() => document.getElementById('status').textContent.includes('full screen: '));
     const what = lock ? 'with Keyboard Lock' : 'without Keyboard Lock';
     assert.equal(await page.evaluate(() => quarvel.keyboardLocked()), lock, what);
     assert.match(await page.$eval('#status', (e) => e.textContent), lock ? /Esc goes to the program/ : /keeps Esc/);
