@@ -178,8 +178,12 @@ class FakeHost final : public Host {
   int presents = 0;
   std::vector<uint32_t> tones;
   std::string title;
+  std::function<void(const Screen&)> onPresent;  // sees every screen presented
 
-  void Present(const Screen&) override { ++presents; }
+  void Present(const Screen& screen) override {
+    ++presents;
+    if (onPresent) onPresent(screen);
+  }
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override {
     now += ms;
