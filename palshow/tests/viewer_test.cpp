@@ -176,6 +176,18 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
     EXPECT_EQ(run.code, 0);
     EXPECT_NEAR(static_cast<double>(took), ms, 1.0) << static_cast<int>(speed);
   }
+  // The whole program at 386, the help, the picture, its two tones of 1.2 s
+  // and ESC: 4191 + 2400 = 6591 ms.
+  std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+  ResetState();
+  const auto run = RunOnPc(ProgramMain, {.keys = "x<esc>",
+                                         .args = {path},  // a host path, as the command line may give
+                                         .name = "palshow",
+                                         .host = host.get(),
+                                         .trace = false,
+                                         .speed = pc::Speed::I386});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NEAR(static_cast<double>(host->Ticks()), 6591, 1.0);
 }
 
 TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
