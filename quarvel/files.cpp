@@ -93,10 +93,19 @@ std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& 
     }
     done += static_cast<size_t>(n);
   }
-  // mkstemp makes the file private; give it the usual rights under the umask.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp makes the file private. A file that replaces another keeps that
+  // one's rights (and its group, where quarvel may give it); a new one gets
+  // the usual rights under the umask.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    const int regrouped = fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // refused for a group not the user's
+    static_cast<void>(regrouped);
+    fchmod(fd, old.st_mode & 0777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   if (close(fd) != 0) {
     const std::string why = Reason();
     RemoveTemporary(tmp);

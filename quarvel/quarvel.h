@@ -51,7 +51,7 @@ void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& output
 void TakeEndSignals();
 // Writes the bytes under a temporary name beside path's file, then renames it
 // to it, so that a failure or a signal never leaves a half-written path or a
-// temporary file behind.
+// temporary file behind. A replaced file's rights are kept.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
 // The same for several files: all are written first, then all renamed.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);

@@ -4,6 +4,9 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -402,6 +405,64 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   EXPECT_EQ(ReadFile(dir / "other"), "old");
   EXPECT_EQ(ReadFile(dir / (longName.substr(0, 251) + ".SCR")).size(), kPixelBlockBytes);
   for (const auto& name : Listing(dir)) EXPECT_EQ(name.find(".quarvel-"), std::string::npos) << name;
+}
+
+// The rights of what quarvel writes: a new file has what the umask leaves of
+// rw-rw-rw-; a file replaced (also through a link) keeps its rights and group.
+TEST(Quarvel, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirRights) {
+  const auto modeOf = [](const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}, {0, 0666}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const mode_t old = umask(c.umask);
+    const Outcome render = Quarvel(dir, {"render", "--view", "1", "-o", "N", "--png", "N.png"});
+    const Outcome topng = Quarvel(dir, {"topng", "N", "-o", "T.png"});
+    umask(old);
+    ASSERT_EQ(render.code, 0) << render.err;
+    ASSERT_EQ(topng.code, 0) << topng.err;
+    for (const char* name : {"N", "N.png", "T.png"}) EXPECT_EQ(modeOf(dir / name), c.mode) << name << " under umask 0" << std::oct << c.umask;
+  }
+
+  // Under umask 077 (which would give rw-------): rw----r-- and rw-r----- stay.
+  TempDir dir;
+  WriteFile(dir / "P", View27());
+  WriteFile(dir / "R", "old");
+  WriteFile(dir / "target", "old");
+  fs::create_symlink("target", dir / "L");
+  ASSERT_EQ(::chmod((dir / "R").c_str(), 0604), 0);
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 0640), 0);
+  // Another group of this user's (any group, for root), where there is one.
+  gid_t other = getegid();
+  if (geteuid() == 0) {
+    other = getegid() + 4242;
+  } else {
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+      if (groups[i] != getegid()) other = groups[i];
+  }
+  ASSERT_EQ(::chown((dir / "R").c_str(), static_cast<uid_t>(-1), other), 0);
+  const mode_t old = umask(077);
+  const Outcome r = Quarvel(dir, {"topng", "P", "-o", "R"});
+  const Outcome l = Quarvel(dir, {"slides", "P", "-o", "L"});  // writes L.SCR, L.PAL: new
+  const Outcome t = Quarvel(dir, {"topng", "P", "-o", "L"});
+  umask(old);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(l.code, 0) << l.err;
+  ASSERT_EQ(t.code, 0) << t.err;
+  EXPECT_EQ(ReadFile(dir / "R").substr(1, 3), "PNG");
+  EXPECT_EQ(modeOf(dir / "R"), 0604u);
+  EXPECT_EQ(modeOf(dir / "target"), 0640u);
+  EXPECT_EQ(modeOf(dir / "L.SCR"), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "R").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other) << "the replaced file's group";
 }
 
 // A signal that ends quarvel while it writes leaves no temporary file: the
