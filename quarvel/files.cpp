@@ -130,6 +130,9 @@ void TakeEndSignals() {
   sa.sa_handler = OnEndSignal;
   sigfillset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A file larger than the user's limit (ulimit -f) is a write that fails,
+  // told and cleaned up as any other, not a signal that ends quarvel.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string OutputTarget(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -463,6 +464,36 @@ TEST(Quarvel, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirRights) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "R").c_str(), &st), 0);
   EXPECT_EQ(st.st_gid, other) << "the replaced file's group";
+}
+
+// A file over the user's size limit (ulimit -f) is a write that fails: one
+// line, exit code 1, no temporary file and no output left; with two outputs,
+// the one that fitted is not left alone either.
+TEST(Quarvel, AFileOverTheSizeLimitIsAFailedWrite) {
+  const struct {
+    rlim_t limit;
+    std::vector<std::string> args;
+    const char* fails;
+  } cases[] = {
+      {100 * 1024, {"render", "--view", "1", "-o", "big"}, "big"},
+      // The picture (786,432 bytes) fits under 900 KiB; 1,537 palettes do not.
+      {900 * 1024, {"slides", "P", "--ops", "C*2", "-o", "S"}, "S.PAL"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "P", View27());
+    const auto before = Listing(dir);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome o = Quarvel(dir, c.args);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(o.code, 1) << c.fails << ": " << o.err;
+    EXPECT_EQ(o.err, std::string("quarvel: cannot write ") + c.fails + ": File too large\n");
+    EXPECT_EQ(Listing(dir), before) << c.fails;
+  }
 }
 
 // A signal that ends quarvel while it writes leaves no temporary file: the
