@@ -370,23 +370,36 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   }
   if (!skipped.empty()) std::cout << "not made here (needs root): " << *skipped.begin() << "\n";
 
-  // Two outputs on one file: a usage error, nothing written.
+  // Two outputs on one file, or an output on an input the command reads: a
+  // usage error, nothing written. "same" is a second name of the folder "sub".
   const std::vector<std::string> clashes[] = {
       {"render", "-o", "A", "--png", "A"},
       {"render", "-o", "A", "--png", "./A"},
       {"render", "-o", "B", "--png", "toB"},
       {"render", "-o", "sub/../A", "--png", "A"},
+      {"render", "-o", "sub/pic", "--png", "same/pic"},
+      {"topng", "P", "-o", "P"},
+      {"topng", "sub/m.SCR", "-o", "same/m.PAL"},  // the slide picture's own palette file
+      {"frompng", "same/q.png", "-o", "sub/q.png"},
+      {"slides", "sub/m.PAL", "-o", "same/m"},
   };
   for (const auto& args : clashes) {
     TempDir dir;
     WriteFile(dir / "B", "old");
     fs::create_directory(dir / "sub");
     fs::create_symlink("B", dir / "toB");
+    fs::create_directory_symlink("sub", dir / "same");
+    WriteFile(dir / "P", p);
+    WriteFile(dir / "sub/m.SCR", p.substr(kPaletteBytes));
+    WriteFile(dir / "sub/m.PAL", p);  // a picture file by its size, a palette file of one record and a tail
+    WriteRgbPng(dir / "sub/q.png", 16, 16, Quadrants(16, 16));
+    std::string line;
+    for (const auto& a : args) line += " " + a;
     const auto before = pc::testing::LookAll(dir.path());
     const Outcome o = Quarvel(dir, args);
-    EXPECT_EQ(o.code, 2) << args[2] << " " << args[4] << ": " << o.err;
-    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << o.err;
-    EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << args[2] << " " << args[4];
+    EXPECT_EQ(o.code, 2) << line << ": " << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << line << ": " << o.err;
+    EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << line;
   }
 
   // What may be written: a link's file is replaced through it, a hard link's
@@ -406,6 +419,49 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   EXPECT_EQ(ReadFile(dir / "other"), "old");
   EXPECT_EQ(ReadFile(dir / (longName.substr(0, 251) + ".SCR")).size(), kPixelBlockBytes);
   for (const auto& name : Listing(dir)) EXPECT_EQ(name.find(".quarvel-"), std::string::npos) << name;
+}
+
+// Two names of one file that is not there yet are one file only once it is
+// made: here a folder mounted on a second name (as a disk that ignores case
+// gives two names too), where the names themselves tell nothing.
+TEST(Quarvel, TwoNamesOfOneNewFileWriteNothing) {
+  TempDir dir;
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // b mounted on a, in a mount namespace (and a user namespace, for a
+    // user without root) of this process's own.
+    const auto put = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (unshare(CLONE_NEWNS) != 0) {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+      put("/proc/self/setgroups", "deny");
+      if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        _exit(77);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || mount("a", "b", nullptr, MS_BIND, nullptr) != 0)
+      _exit(77);
+    const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    execl(QUARVEL_BIN_DIR "/quarvel", "quarvel", "render", "--view", "1", "-o", "a/pic", "--png", "b/pic", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 2) << ReadFile(dir / ".err");
+  EXPECT_EQ(ReadFile(dir / ".err"), "quarvel: a/pic and b/pic both name the file b/pic (quarvel --help for usage)\n");
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{".err", "a", "b"})) << "nothing written, no file left empty";
 }
 
 // The rights of what quarvel writes: a new file has what the umask leaves of
@@ -510,6 +566,13 @@ TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
                                               });
     killed += o.code == 128 + SIGTERM;
     for (const auto& name : Listing(dir)) ASSERT_EQ(name.find(".quarvel-"), std::string::npos) << name << " after " << delayUs << " us";
+    // A new name is there only with its whole file, never empty.
+    for (const auto& [name, size] : {std::pair{"S.SCR", kPixelBlockBytes}, std::pair{"S.PAL", 256 * kPaletteBytes}}) {
+      if (fs::exists(dir / name)) {
+        ASSERT_EQ(fs::file_size(dir / name), size) << name << " after " << delayUs << " us";
+      }
+      fs::remove(dir / name);
+    }
   }
   EXPECT_GT(killed, 0);
 }
