@@ -634,6 +634,75 @@ TEST(Frompng, DamagedAndEndlesslyProgressiveJpegsAreRefused) {
   }
 }
 
+// A CMYK JPEG of four flat quadrants, as libjpeg stores the bytes given
+// (colourSpace: JCS_CMYK, or JCS_YCCK, Adobe's transform of it).
+void WriteCmykJpeg(const std::string& path, const std::array<std::array<uint8_t, 4>, 4>& quadrants, J_COLOR_SPACE colourSpace,
+                   bool adobeMarker) {
+  constexpr int w = 128, h = 96;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, colourSpace);
+  cinfo.write_Adobe_marker = adobeMarker;
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(w * 4);
+  while (cinfo.next_scanline < h) {
+    for (int x = 0; x < w; ++x)
+      std::memcpy(&row[static_cast<size_t>(x) * 4], quadrants[(cinfo.next_scanline >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)].data(), 4);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// CMYK JPEGs are made RGB: R = 255 (1 - C)(1 - K), G from M, B from Y, on
+// the inks as stored, which with Adobe's marker are inverted (255 for none).
+TEST(Frompng, CmykJpegsBecomeTheirRgbColours) {
+  // The stored bytes C, M, Y, K of the four quadrants (top left, top right,
+  // bottom left, bottom right).
+  const std::array<std::array<uint8_t, 4>, 4> stored{{{255, 128, 0, 204}, {0, 255, 255, 255}, {255, 255, 255, 255}, {64, 192, 255, 128}}};
+  using C = std::array<int, 3>;
+  // Worked by hand, in 6-bit components (a quarter of 0..255).
+  // Inverted: R = C K / 255. 255 128 0 204: 204, 102.4, 0 -> 51, 25.6, 0;
+  // 0 255 255 255: 0, 255, 255; 255s: white; 64 192 255 128: 32.1, 96.4, 128 -> 8, 24.1, 32.
+  const C inverted[4] = {{51, 26, 0}, {0, 63, 63}, {63, 63, 63}, {8, 24, 32}};
+  // As stored: R = (255 - C)(255 - K) / 255. 255 128 0 204: 0, 25.4, 51 -> 0, 6.4, 12.8;
+  // K 255 is black; 64 192 255 128: 95.1, 31.4, 0 -> 23.8, 7.8, 0.
+  const C plain[4] = {{0, 6, 13}, {0, 0, 0}, {0, 0, 0}, {24, 8, 0}};
+  const struct {
+    const char* name;
+    J_COLOR_SPACE space;
+    bool adobe;
+    const C* expected;
+  } cases[] = {{"cmyk-adobe.jpg", JCS_CMYK, true, inverted}, {"ycck.jpg", JCS_YCCK, true, inverted}, {"cmyk.jpg", JCS_CMYK, false, plain}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteCmykJpeg(dir / c.name, stored, c.space, c.adobe);
+    const Outcome o = Quarvel(dir, {"frompng", c.name, "-o", "P"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string file = ReadFile(dir / "P");
+    const int at[4][2] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
+    for (int k = 0; k < 4; ++k) {
+      const C got = ColourAt(file, at[k][0], at[k][1]);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[static_cast<size_t>(i)], c.expected[k][static_cast<size_t>(i)], 2) << "quadrant " << k << ": " << got[0] << "," << got[1] << "," << got[2];
+    }
+  }
+}
+
 TEST(Topng, PictureFileAndSlidePictureWithPalette) {
   const std::string& p = View27();
   TempDir dir;
