@@ -889,6 +889,83 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   await page.close();
 });
 
+// A baseline JPEG of four components (CMYK) in 8 x 8 blocks of one colour
+// each, blocks[row][column] their stored bytes C, M, Y, K: quantisers of 1,
+// so each block is its DC coefficient 8 (v - 128) alone. adobe: with Adobe's
+// APP14 marker (transform 0), which says the inks are stored inverted.
+function flatCmykJpeg(blocks, adobe) {
+  const rows = blocks.length, columns = blocks[0].length;
+  const segment = (marker, body) => Buffer.concat([Buffer.from([0xff, marker, (body.length + 2) >> 8, (body.length + 2) & 0xff]), Buffer.from(body)]);
+  const bits = [];
+  const put = (value, n) => { for (let i = n - 1; i >= 0; i--) bits.push((value >> i) & 1); };
+  const previous = [0, 0, 0, 0];
+  for (const row of blocks)
+    for (const block of row)
+      for (let c = 0; c < 4; c++) {
+        const dc = 8 * (block[c] - 128), diff = dc - previous[c];
+        previous[c] = dc;
+        const size = diff === 0 ? 0 : Math.abs(diff).toString(2).length;
+        put(size, 4);  // DC table: category s has the 4-bit code s
+        if (size) put(diff > 0 ? diff : diff + (1 << size) - 1, size);
+        put(0, 1);  // AC table: end of block, the 1-bit code 0
+      }
+  while (bits.length % 8) bits.push(1);
+  const data = [];
+  for (let i = 0; i < bits.length; i += 8) {
+    const byte = parseInt(bits.slice(i, i + 8).join(''), 2);
+    data.push(byte);
+    if (byte === 0xff) data.push(0);
+  }
+  const counts = (n, length) => Array.from({length: 16}, (_, i) => (i === length - 1 ? n : 0));
+  return Buffer.concat([
+    Buffer.from([0xff, 0xd8]),
+    adobe ? segment(0xee, [...Buffer.from('Adobe'), 0, 100, 0, 0, 0, 0, 0]) : Buffer.alloc(0),
+    segment(0xdb, [0, ...new Array(64).fill(1)]),
+    segment(0xc0, [8, 0, rows * 8, 0, columns * 8, 4, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 4, 0x11, 0]),
+    segment(0xc4, [0x00, ...counts(12, 4), ...Array.from({length: 12}, (_, i) => i)]),
+    segment(0xc4, [0x10, ...counts(1, 1), 0]),
+    segment(0xda, [4, 1, 0, 2, 0, 3, 0, 4, 0, 0, 63, 0]),
+    Buffer.from(data),
+    Buffer.from([0xff, 0xd9]),
+  ]);
+}
+
+test("the page's frompng makes CMYK JPEGs RGB as the host command does", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
+  const dir = mkdtempSync(join(work, 'cmyk-'));
+  // Stored C M Y K of the four blocks; the first, with Adobe's marker, is
+  // 255 (C/255)(K/255) etc.: 204, 102.4, 0, in 6 bits 51, 25.6, 0.
+  const blocks = [[[255, 128, 0, 204], [0, 255, 255, 255]], [[255, 255, 255, 255], [64, 192, 255, 128]]];
+  writeFileSync(join(dir, 'adobe.jpg'), flatCmykJpeg(blocks, true));
+  writeFileSync(join(dir, 'plain.jpg'), flatCmykJpeg(blocks, false));
+  const page = await openPage(variants[0], '1024x768');
+  for (const image of ['adobe.jpg', 'plain.jpg']) {
+    const r = spawnSync(join(nativeBin, 'quarvel'), ['frompng', image, '-o', 'OUT'], {cwd: dir, encoding: 'latin1'});
+    assert.equal(r.status, 0, `quarvel frompng ${image}: ${r.stderr}`);
+    const out = readFileSync(join(dir, 'OUT'));
+    if (image === 'adobe.jpg') {
+      // Padded to 768 x 768 from column 128: the first block's middle.
+      const k = out[768 + 768 * (128 + 192) + 192];
+      const got = [...out.subarray(3 * k, 3 * k + 3)];
+      assert.ok(Math.abs(got[0] - 51) <= 2 && Math.abs(got[1] - 26) <= 2 && got[2] <= 2, `adobe.jpg's first block: ${got}`);
+    }
+    await (await page.$('#frompng-image')).uploadFile(join(dir, image));
+    await page.waitForFunction((n) => document.getElementById('frompng-chosen').textContent === n, {}, image);
+    await page.click('#frompng');
+    await page.waitForFunction(() => !document.getElementById('frompng').disabled &&
+      document.getElementById('tools-status').textContent !== '', {timeout: 120000});
+    const [status, problem] = await page.$eval('#tools-status', (e) => [e.textContent, e.classList.contains('problem')]);
+    assert.equal(problem, false, `${image}: ${status}`);
+    const name = await page.$eval('#frompng-name', (e) => e.value);
+    const hash = await page.evaluate(async (n) => {
+      const f = (await quarvel.drive.all()).find((x) => x.name === n);
+      return [...new Uint8Array(await crypto.subtle.digest('SHA-256', f.data))].map((b) => b.toString(16).padStart(2, '0')).join('');
+    }, name);
+    assert.equal(hash, createHash('sha256').update(out).digest('hex'), `${image}: the page's picture file is the host command's`);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test("the page's render and slides make the host command's files; the sample slide set runs in diashow", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
   const dir = mkdtempSync(join(work, 'tools-'));
   const quarvel = (...args) => {
