@@ -6,15 +6,15 @@
 # Usage: quarvel-desktop PROGRAM [ARGS...]
 set -eu
 
-# A failure: one line on standard error and, when no terminal shows that (a
-# start from the menu), a desktop notification or else a small window, where
-# one of them is installed.
+# A failure: one line on standard error and, when no terminal is at hand (a
+# start from the menu: neither standard input nor standard error is one), a
+# desktop notification or else a small window, where one of them is installed.
 fail() {
   code=$1
   shift
   line="quarvel-desktop: $*"
   printf '%s\n' "$line" >&2
-  if ! [ -t 2 ]; then
+  if ! [ -t 0 ] && ! [ -t 2 ]; then
     if command -v notify-send >/dev/null 2>&1; then
       # The body may be read as markup: its three special characters as text.
       body=$(printf '%s' "$*" | sed 's/&/\&amp;/g; s/</\&lt;/g; s/>/\&gt;/g')
