@@ -1,9 +1,11 @@
 // The page: runs one program at a time in a Web Worker (runner.js), shows its
 // screen on the monitor canvas, types the page's keys into it, plays its
 // speaker, and keeps drive C: in the browser (IndexedDB).
-'use strict';
+import {isProgram, kFrameMost, readLink, readQuery, scriptProblem} from './link.mjs';
 
-const params = new URLSearchParams(location.search);
+// The query, checked: what it holds that the page cannot take is left out,
+// each with a line in the log (written again at the top of each run's).
+const query = readQuery(location.search);
 
 // --- drive C: in IndexedDB, one record a file: {name, data} ---
 
@@ -192,20 +194,27 @@ const speaker = {
 const canvas = document.getElementById('monitor');
 const ctx2d = canvas.getContext('2d', {alpha: false});
 const scratch = document.createElement('canvas');  // the frame at its own size
-const fixedSize = /^(\d+)x(\d+)$/.exec(params.get('monitor') || '');
+const fixedSize = query.monitor;
 
-// The canvas keeps one canvas pixel per device pixel of the 4:3 box it fills.
+// The canvas keeps one canvas pixel per device pixel of the 4:3 box it fills,
+// up to kFrameMost on its long side: past that (an 8K screen in full screen)
+// the browser scales the canvas up, and the program's memory holds the frame.
 function fitCanvas() {
   let w, h;
   if (fixedSize) {
-    w = +fixedSize[1];
-    h = +fixedSize[2];
+    w = fixedSize.width;
+    h = fixedSize.height;
     canvas.style.width = w / devicePixelRatio + 'px';
     canvas.style.height = h / devicePixelRatio + 'px';
   } else {
     const r = canvas.getBoundingClientRect();
     w = Math.max(1, Math.round(r.width * devicePixelRatio));
     h = Math.max(1, Math.round(r.height * devicePixelRatio));
+    const over = Math.max(w, h) / kFrameMost;
+    if (over > 1) {
+      w = Math.max(1, Math.min(kFrameMost, Math.round(w / over)));
+      h = Math.max(1, Math.min(kFrameMost, Math.round(h / over)));
+    }
   }
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
@@ -285,13 +294,19 @@ function console_(stream, text) {
   log.scrollTop = log.scrollHeight;
 }
 
+// What the query held that the page left out, in the log.
+function queryNotes() {
+  const log = document.getElementById('log');
+  for (const note of query.notes) log.textContent += '! ' + note + '\n';
+}
+
 function settings() {
   const env = {};
   const upload = document.getElementById('upload-ms').value.trim();
   if (upload !== '') env.PC_UPLOAD_MS = upload;
   env.PC_SCALE = document.getElementById('scale').value;
   env.PC_SPEED = document.getElementById('speed').value;
-  const keys = run.script || params.get('keys');
+  const keys = run.script || query.keys;
   if (keys) env.PC_KEYS = keys;
   return env;
 }
@@ -310,7 +325,7 @@ function save(changes) {
 }
 
 function pageVariant() {
-  return params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
+  return query.variant || (self.crossOriginIsolated ? 'threads' : 'single');
 }
 
 // --- a quick start: a runner made ready ahead ---
@@ -341,7 +356,7 @@ function dropWarm() {
 }
 function prepareRunner(program) {
   const variant = pageVariant();
-  if (params.get('warm') === '0' || (warm.worker && warm.program === program && warm.variant === variant)) return;
+  if (!query.warm || (warm.worker && warm.program === program && warm.variant === variant)) return;
   dropWarm();
   const worker = new Worker('runner.js');
   Object.assign(warm, {worker, program, variant, loaded: false});
@@ -377,6 +392,17 @@ function takeRunner(program, variant) {
 // type first (a link's), if any.
 async function start(program, args, script) {
   if (run.worker || run.saving || run.starting) return;
+  // Only the page's own programs (their scripts' URLs are made of the name),
+  // and a key script that the machine takes.
+  if (!isProgram(program)) {
+    status(`the page has no program ${JSON.stringify(String(program))}`);
+    return;
+  }
+  const problem = scriptProblem(script || query.keys);
+  if (problem) {
+    status(`${program} not started: its key script ${problem}`);
+    return;
+  }
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
     waits: 0, title: program, out: [], firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), storageError: '',
@@ -384,6 +410,7 @@ async function start(program, args, script) {
   lastFrame = null;
   blank();
   document.getElementById('log').textContent = '';
+  queryNotes();
   let files;
   try {
     files = await drive.all();
@@ -721,6 +748,7 @@ for (const b of document.querySelectorAll('button.run')) {
 }
 new ResizeObserver(fitCanvas).observe(canvas);
 fitCanvas();
+queryNotes();
 showDrive();
 status();
 
@@ -894,19 +922,19 @@ function words(line) {
   return line.split(/[\x00-\x20]+/).filter((w) => w);
 }
 
-// A link's run: the program starts at once, typing the link's keys.
+// A link's run: the program starts at once, typing the link's keys. A link
+// that names none of the page's programs, or holds more keys than a key
+// script may, starts nothing.
 function startFromLink() {
-  const h = new URLSearchParams(location.hash.slice(1));
-  const program = h.get('program');
-  if (!program) return;
-  if (!keySets[program]) {
-    status(`the link names no program of this page: "${program}"`);
+  const link = readLink(location.hash);
+  if (!link) return;
+  if (link.problem) {
+    status(link.problem);
     return;
   }
-  const args = h.get('args') || '';
-  const line = document.getElementById(`args-${program}`);
-  if (line) line.value = args;
-  start(program, line ? words(args) : [], h.get('keys') || '');
+  const line = document.getElementById(`args-${link.program}`);
+  if (line) line.value = link.args;
+  start(link.program, line ? words(link.args) : [], link.keys);
 }
 
 document.getElementById('copy-link').onclick = async () => {

@@ -179,8 +179,20 @@ function tellLoaded(tries = 2000) {
   else setTimeout(() => tellLoaded(tries - 1), 5);
 }
 
+// The program's script and module are the build's own: their URLs are made
+// only of these names.
+const kVariants = ['threads', 'single'];
+const kPrograms = ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe'];
+
 let loadedAs = '';
 function load(m) {
+  if (!kVariants.includes(m.variant) || !kPrograms.includes(m.program)) {
+    post({type: 'out', stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
+      `in a build ${JSON.stringify(String(m.variant))}`});
+    ended = true;
+    post({type: 'exit', code: 255, put: [], remove: []});
+    return false;
+  }
   loadedAs = m.variant + '/' + m.program;
   const base = m.variant + '/';
   const args = [];  // filled in at the start: the program's script keeps this array
@@ -265,10 +277,12 @@ function load(m) {
   }
   self.Module = Module;
   importScripts(base + m.program + '.js');
+  return true;
 }
 
 function start(m) {
-  if (!Module) load(m);
+  if (ended) return;
+  if (!Module && !load(m)) return;
   if (loadedAs !== m.variant + '/' + m.program) {
     post({type: 'out', stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
     end(255);
@@ -285,7 +299,7 @@ function start(m) {
 self.onmessage = (e) => {
   const m = e.data;
   if (m.type === 'load') {
-    if (!Module) load(m);
+    if (!Module && !ended) load(m);
   } else if (m.type === 'start') {
     start(m);
   } else if (!ready) {

@@ -9,13 +9,14 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
-import {request} from 'node:http';
+import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {launch, repo, serve} from './browser.mjs';
+import {readLink, readQuery} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
@@ -412,6 +413,84 @@ test('CRT scaling draws scanlines on the page', async () => {
   await page.close();
 });
 
+// The page's reading of its address (web/link.mjs), without a browser: what a
+// query and a link's fragment give, against the page's five programs, its two
+// builds, the 4096-pixel frame and the 16 MiB key script (PC_KEYS' limit).
+test("the address's reader takes the page's own values only", () => {
+  const queries = [
+    // search, variant, monitor, warm, keys, notes (their starts)
+    ['', '', null, true, '', []],
+    ['?variant=threads', 'threads', null, true, '', []],
+    ['?variant=single&monitor=1024x768&warm=0', 'single', [1024, 768], false, '', []],
+    ['?variant=threads&variant=data:x', 'threads', null, true, '', []],
+    ['?variant=data:text/javascript,CODE//', '', null, true, '', ['?variant="data:text/javascript,CODE//" ignored']],
+    ['?variant=Threads', '', null, true, '', ['?variant="Threads" ignored']],
+    ['?variant=', '', null, true, '', ['?variant="" ignored']],
+    ['?variant=%2e%2e/threads', '', null, true, '', ['?variant="../threads" ignored']],
+    ['?monitor=%36%34%30x480', '', [640, 480], true, '', []],
+    ['?monitor=4096x4096', '', [4096, 4096], true, '', []],
+    ['?monitor=1x1', '', [1, 1], true, '', []],
+    ['?monitor=8000x6000', '', null, true, '', ['?monitor="8000x6000" ignored']],
+    ['?monitor=4097x3072', '', null, true, '', ['?monitor="4097x3072" ignored']],
+    ['?monitor=0x480', '', null, true, '', ['?monitor="0x480" ignored']],
+    ['?monitor=0640x480', '', null, true, '', ['?monitor="0640x480" ignored']],
+    ['?monitor=640x480x2', '', null, true, '', ['?monitor="640x480x2" ignored']],
+    ['?monitor=640X480', '', null, true, '', ['?monitor="640X480" ignored']],
+    ['?monitor=+640x480', '', null, true, '', ['?monitor=" 640x480" ignored']],
+    ['?keys=x%3Cesc%3E&warm=1', '', null, true, 'x<esc>', []],
+    ['?variant=x%0Ay&monitor=1e3x1', '', null, true, '', ['?variant="x\\ny" ignored', '?monitor="1e3x1" ignored']],
+  ];
+  for (const [search, variant, monitor, warm, keys, notes] of queries) {
+    const q = readQuery(search);
+    assert.deepEqual([q.variant, q.monitor && [q.monitor.width, q.monitor.height], q.warm, q.keys],
+      [variant, monitor, warm, keys], search);
+    assert.equal(q.notes.length, notes.length, `${search}: ${q.notes}`);
+    notes.forEach((n, i) => assert.ok(q.notes[i].startsWith(n + ':'), `${search}: ${q.notes[i]}`));
+  }
+  const links = [
+    // fragment, program, args, keys, problem (its start)
+    ['', null],
+    ['#', null],
+    ['#keys=x&args=y', null],
+    ['#program=', null],
+    ['#program=palshow&args=c%3A%5Cx&keys=x%3Cret%3E%20%2B', 'palshow', 'c:\\x', 'x<ret> +', ''],
+    ['#program=ringe&program=constructor', 'ringe', '', '', ''],
+    ['program=unkraut&keys=%F0%9F%98%80', 'unkraut', '', '😀', ''],
+    ...['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', 'FRAKTAL', 'ringe ', '../ringe']
+      .map((n) => [`#program=${encodeURIComponent(n)}&keys=x`, '', '', '', `the link names no program of this page: "${n}"`]),
+    ['#program=%E2%80%A8', '', '', '', 'the link names no program of this page: "\\u2028"'],
+  ];
+  for (const [hash, program, args, keys, problem] of links) {
+    const l = readLink(hash);
+    if (program === null) {
+      assert.equal(l, null, hash);
+      continue;
+    }
+    assert.deepEqual([l.program, l.args, l.keys], [program, args, keys], hash);
+    assert.ok(problem ? l.problem.startsWith(problem) : l.problem === '', `${hash}: ${l.problem}`);
+  }
+  // 16 MiB of UTF-8: of one, two and four byte characters; a byte more is refused.
+  const most = 16 * 1024 * 1024;
+  for (const [ch, count] of [['x', most], ['ü', most / 2], ['😀', most / 4]]) {
+    const fits = ch.repeat(count);
+    assert.equal(readLink('#program=ringe&keys=' + encodeURIComponent(fits)).keys, fits, `16 MiB of ${ch}`);
+    const over = readLink('#program=ringe&keys=' + encodeURIComponent(fits + 'x'));
+    assert.deepEqual([over.program, over.keys], ['ringe', ''], `16 MiB and a byte of ${ch}`);
+    assert.equal(over.problem, `the link's key script is ${(most + 1).toLocaleString('en')} bytes, more than a key ` +
+      'script holds (16 MiB, 16,777,216 bytes)');
+    const q = readQuery('?keys=' + encodeURIComponent(fits + 'x'));
+    assert.deepEqual([q.keys, q.notes.length], ['', 1]);
+  }
+  // A fragment longer than the largest script percent-encoded (3 x 16 MiB)
+  // and 64 KiB more is not read at all.
+  const limit = 3 * most + 65536;
+  const whole = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length));
+  assert.ok(whole.program === 'ringe' && whole.problem.startsWith("the link's key script is "), whole.problem);
+  const huge = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length + 1));
+  assert.deepEqual(huge, {program: '', args: '', keys: '',
+    problem: 'the link is 50,397,185 characters long, longer than a link of the largest key script (50,397,184)'});
+});
+
 // A request sent as written (no normalising of the path), with its Host.
 function rawGet(url, path, host) {
   return new Promise((resolvePromise, reject) => {
@@ -587,6 +666,7 @@ describe('drive C: in the page', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+
 });
 
 // The screen as the page's Screenshot takes it (unscaled), against a headless shot.
@@ -704,6 +784,172 @@ describe('links', () => {
     await page.focus('#monitor');
     await press(page, 'Escape');
     assert.equal(await ended(page), 0);
+    await page.close();
+  });
+});
+
+// The page's address is anyone's to write: a link may carry any query and
+// fragment. Code that tells a page of the same origin that it ran, wherever it
+// runs (the page, a worker of it), over a broadcast channel.
+const kRan = "new BroadcastChannel('quarvel-ran').postMessage(String(self.location.href))";
+
+describe("no script but the build's own", () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+  let other;  // another origin on this machine, whose every answer is kRan
+  before(async () => {
+    other = createServer((req, res) => {
+      res.writeHead(200, {'Content-Type': 'text/javascript', 'Cross-Origin-Resource-Policy': 'cross-origin',
+        'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store'});
+      res.end(kRan);
+    });
+    await new Promise((r) => other.listen(0, '127.0.0.1', r));
+  });
+  after(() => other?.close());
+  const otherScript = () => `http://127.0.0.1:${other.address().port}/x.js`;
+
+  // A page of the origin that hears what ran (and makes blob: URLs of kRan).
+  async function listener(url) {
+    const page = await browser.newPage();
+    await page.goto(`${url}?variant=${variant}&warm=0`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+    await page.evaluate(() => {
+      window.ran = [];
+      new BroadcastChannel('quarvel-ran').onmessage = (e) => window.ran.push(e.data);
+    });
+    return page;
+  }
+
+  test('?variant= takes threads or single only: a script URL there is ignored with a line in the log, runs nowhere, and the link runs', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const listen = await listener(server.url);
+    const blob = await listen.evaluate((code) => URL.createObjectURL(new Blob([code], {type: 'text/javascript'})), kRan);
+    const cases = [
+      `data:text/javascript,${kRan}//`,  // the runner imported VARIANT/ringe.js: the rest is a comment
+      `${blob}#`,
+      `javascript:${kRan}//`,
+      otherScript() + '#',
+      '../threads',
+    ];
+    for (const value of cases) {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(`${server.url}?variant=${encodeURIComponent(value)}&monitor=640x480#program=ringe&keys=x`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.equal(await ended(page, 30000), 0, `ringe from a link with ?variant=${value}`);
+      const log = await page.$eval('#log', (e) => e.textContent);
+      assert.match(log, /^! \?variant=".*" ignored: the page's builds are threads and single$/m, `${value}: ${log}`);
+      assert.equal(log.split('ignored').length - 1, 1, log);
+      assert.deepEqual(errors, [], value);
+      await page.close();
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await listen.evaluate(() => window.ran), [], 'a script of the query ran');
+    await listen.close();
+  });
+
+});
+
+describe('the address and the uploads, as anyone may write them', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('a link names one of the five programs, as an own name: others get the page\'s message and start nothing', async () => {
+    const page = await openPage(variant, '640x480');
+    for (const name of ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', 'FRAKTAL', 'ringe.js', 'x']) {
+      await page.evaluate((n) => { location.hash = 'program=' + encodeURIComponent(n); }, name);
+      await page.waitForFunction((n) => document.getElementById('status').textContent.includes(n), {timeout: 5000}, name)
+        .catch(() => {});
+      const status = await page.$eval('#status', (e) => e.textContent);
+      assert.ok(status.endsWith(` — the link names no program of this page: "${name}"`), status);
+      assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle'], name);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  // An 8K screen in full screen makes a 5760 x 4320 monitor, more than the
+  // threads build's memory holds as one frame: the frame stops at 4096 on its
+  // long side, and the browser scales the canvas above that.
+  test('a monitor past 4096 device pixels: the frame is at most 4096 on its long side and the browser scales it; ?monitor= past that is ignored', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 6});
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const size = () => page.$eval('#monitor', (c) => [c.width, c.height, c.getBoundingClientRect().width * devicePixelRatio]);
+    const [w, h, box] = await size();
+    assert.ok(box > 5760, `the monitor's box is ${box} device pixels wide`);
+    assert.deepEqual([w, h], [4096, 3072]);
+    for (const program of ['ringe', 'fraktal']) {
+      await page.evaluate((p) => quarvel.start(p, [], ''), program);
+      await waitFor(page, 1, 600000);
+      // The picture across the canvas.
+      const lit = await page.evaluate(() => {
+        const c = document.getElementById('monitor');
+        const d = c.getContext('2d').getImageData(0, c.height >> 1, c.width, 1).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) n++;
+        return n;
+      });
+      assert.ok(lit > 1000, `${program}: ${lit} lit pixels across the middle`);
+      await page.focus('#monitor');
+      await press(page, 'x');
+      assert.equal(await ended(page), 0, program);
+    }
+    // The runner asked for a larger frame than that gets a frame of 4096 at most.
+    await page.evaluate(() => quarvel.start('ringe', [], ''));
+    await waitFor(page, 1);
+    const frame = await page.evaluate(() => new Promise((resolve) => {
+      quarvel.run.worker.addEventListener('message', (e) => {
+        if (e.data.type === 'frame') resolve([e.data.width, e.data.height]);
+      });
+      quarvel.run.worker.postMessage({type: 'size', width: 7680, height: 5760});
+    }));
+    assert.deepEqual(frame, [4096, 3072]);
+    await page.focus('#monitor');
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(errors, []);
+    // A ?monitor= past 4096 is ignored (the box's size, at most 4096), with a line.
+    await page.goto(`${server.url}?variant=${variant}&monitor=8000x6000`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.deepEqual((await size()).slice(0, 2), [4096, 3072]);
+    await page.evaluate(() => quarvel.start('ringe', [], 'x'));
+    assert.equal(await ended(page, 30000), 0);
+    assert.match(await page.$eval('#log', (e) => e.textContent), /^! \?monitor="8000x6000" ignored: /m);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // A key script holds 16 MiB: a longer one is refused before the run, with
+  // one line; a link of a long script runs (the longest a URL of the browser
+  // may be is 2 MiB).
+  test('a key script past 16 MiB is refused with one line, before the run', async () => {
+    const page = await openPage(variant, '640x480');
+    const most = 16 * 1024 * 1024;
+    // 'ü' is two bytes of UTF-8: half as many of them as bytes make the limit.
+    for (const [script, bytes] of [['x', most + 1], ['ü', most + 2]]) {
+      await page.evaluate((s, n) => quarvel.start('ringe', [], s.repeat(n)), script, script === 'x' ? most + 1 : most / 2 + 1);
+      const status = await page.$eval('#status', (e) => e.textContent);
+      assert.ok(status.endsWith(` — ringe not started: its key script is ${bytes.toLocaleString('en')} bytes, ` +
+        'more than a key script holds (16 MiB, 16,777,216 bytes)'), status);
+      assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle']);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built',
+    todo: 'the compact key storage of the machine'}, async () => {
+    const page = await openPage(variant, '640x480');
+    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 });
