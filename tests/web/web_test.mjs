@@ -847,6 +847,135 @@ describe("no script but the build's own", () => {
     await listen.close();
   });
 
+  // The second wall: whatever the page's own code does, the browser runs no
+  // script but the origin's files, in the page and in its workers, whether
+  // the policy comes from the server or from the service worker (a plain
+  // static host sends none).
+  test("the content security policy: the page and its runner load no script from data:, blob:, javascript:, inline, eval or another origin; every response carries it", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const plain = await serve(site, {isolated: false});
+    try {
+      for (const [url, from] of [[server.url, 'the server'], [plain.url, 'the service worker']]) {
+        const listen = await listener(url);
+        const page = await browser.newPage();
+        await page.goto(`${url}?variant=${variant}`);
+        await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+        if (from === 'the service worker') {
+          assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');
+        }
+        await page.waitForFunction(() => quarvel.warm()?.loaded, {timeout: 60000});
+        await page.evaluate(async (code, other) => {
+          const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+          const attempt = async (f) => {
+            try {
+              await f();
+            } catch {
+              // refused: what counts is whether the code ran
+            }
+          };
+          await attempt(() => import('data:text/javascript,' + code));
+          await attempt(() => import(blob()));
+          // Strings as code, from a task of the page's own (DevTools lets
+          // the code it evaluates itself do so).
+          setTimeout(() => attempt(() => (0, eval)(code)));
+          setTimeout(() => attempt(() => new Function(code)()));
+          await attempt(() => setTimeout(code));
+          await attempt(() => new Worker(blob()));
+          await attempt(() => new Worker('data:text/javascript,' + code));
+          for (const src of [null, 'data:text/javascript,' + code, blob(), other]) {
+            const s = document.createElement('script');
+            if (src) s.src = src;
+            else s.textContent = code;
+            document.body.append(s);
+          }
+          const a = document.createElement('a');
+          a.href = 'javascript:' + code;
+          document.body.append(a);
+          a.click();
+          const d = document.createElement('div');
+          d.setAttribute('onclick', code);
+          document.body.append(d);
+          d.click();
+        }, kRan, otherScript());
+        const runner = page.workers().find((w) => w.url().endsWith('/runner.js'));
+        assert.ok(runner, `the runner among ${page.workers().map((w) => w.url())}`);
+        await runner.evaluate(async (code, other) => {
+          const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+          for (const src of ['data:text/javascript,' + code, blob(), other]) {
+            try {
+              importScripts(src);
+            } catch {
+              // refused
+            }
+          }
+          setTimeout(() => {
+            try {
+              (0, eval)(code);
+            } catch {
+              // refused
+            }
+          });
+          try {
+            new Worker(blob());
+          } catch {
+            // refused
+          }
+        }, kRan, otherScript());
+        // Every file of the build comes with the policy, as does a miss.
+        const files = ['', 'nothere.js', ...readdirSync(site).filter((f) => statSync(join(site, f)).isFile()),
+          ...['threads', 'single', 'tools'].flatMap((d) => existsSync(join(site, d)) ? readdirSync(join(site, d)).map((f) => `${d}/${f}`) : [])];
+        const policies = await page.evaluate(async (names) => {
+          const out = {};
+          for (const n of names) out[n] = (await fetch(n, {cache: 'no-store'})).headers.get('content-security-policy');
+          return out;
+        }, files);
+        for (const [name, policy] of Object.entries(policies)) {
+          const script = (policy || '').split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src'));
+          assert.equal(script, "script-src 'self' 'wasm-unsafe-eval'", `${from}: ${name || './'}: ${policy}`);
+          const worker = (policy || '').split(';').map((d) => d.trim()).find((d) => d.startsWith('worker-src'));
+          assert.equal(worker, "worker-src 'self'", `${from}: ${name || './'}: ${policy}`);
+        }
+        await new Promise((r) => setTimeout(r, 1000));
+        assert.deepEqual(await listen.evaluate(() => window.ran), [], `${from}: a script not of the build ran`);
+        // The page still runs its programs.
+        await page.evaluate(() => quarvel.start('ringe', [], 'x'));
+        assert.equal(await ended(page, 30000), 0, `${from}: ringe`);
+        await page.close();
+        await listen.close();
+      }
+    } finally {
+      await plain.close();
+    }
+  });
+
+  test("the service worker keeps the build's own files only, each under its own name", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const plain = await serve(site, {isolated: false});
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${plain.url}?variant=${encodeURIComponent('data:text/javascript,1//')}&monitor=1x1#program=ringe&keys=x`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');
+      await ended(page, 30000);
+      // Files asked for with a query, one that is not the build's, and the
+      // service worker's own script.
+      await page.evaluate(async () => {
+        for (const n of ['threads/ringe.js?x=1', 'index.html?variant=tools', 'nothere.js', 'sw.js', 'style.css#x',
+          'single/ringe.js?', './?keys=x']) await fetch(n).catch(() => {});
+      });
+      const kept = await page.evaluate(async () => {
+        const out = [];
+        for (const name of await caches.keys()) for (const r of await (await caches.open(name)).keys()) out.push(r.url);
+        return out;
+      });
+      const own = new Set(['', ...readdirSync(site).filter((f) => statSync(join(site, f)).isFile() && f !== 'sw.js'),
+        ...['threads', 'single', 'tools', 'samples'].flatMap((d) => existsSync(join(site, d)) ? readdirSync(join(site, d)).map((f) => `${d}/${f}`) : [])]
+        .map((f) => plain.url + f));
+      assert.ok(kept.length > 0, 'nothing kept');
+      for (const url of kept) assert.ok(own.has(url), `kept: ${url}`);
+    } finally {
+      await page.close();
+      await plain.close();
+    }
+  });
 });
 
 describe('the address and the uploads, as anyone may write them', () => {
