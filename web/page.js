@@ -82,24 +82,34 @@ function driveMessage(text) {
 }
 
 // DOS names are matched without regard to case: an upload replaces the file of
-// the same name in any case. A file whose name DOS could not use is refused.
+// the same name in any case, so that the drive keeps one file a DOS name. Of
+// the files of one upload whose names differ only in case, the first is
+// taken and the others refused, as is a file whose name DOS could not use.
 async function upload(fileList) {
   const have = await drive.all();
   const refused = [];
+  let badName = false;
+  const taken = new Map();  // the names of this upload, by their lower case
   try {
     for (const file of fileList) {
       const problem = dosNameProblem(file.name);
       if (problem) {
         refused.push(`"${file.name}" (${problem})`);
+        badName = true;
         continue;
       }
+      const key = file.name.toLowerCase();
+      if (taken.has(key)) {
+        refused.push(`"${file.name}" (the same DOS name as "${taken.get(key)}", uploaded with it: drive C: keeps one file a name)`);
+        continue;
+      }
+      taken.set(key, file.name);
       const data = new Uint8Array(await file.arrayBuffer());
-      const same = have.find((f) => f.name.toLowerCase() === file.name.toLowerCase());
-      if (same && same.name !== file.name) await drive.remove(same.name);
+      for (const same of have.filter((f) => f.name.toLowerCase() === key && f.name !== file.name)) await drive.remove(same.name);
       await drive.put(file.name, data);
     }
-    driveMessage(refused.length ? `Not uploaded: ${refused.join(', ')}. ` +
-      'Drive C: keeps DOS names: up to 8 letters or digits, a dot and up to 3 more (such as BILD.PIC); rename the file and upload it again.' : '');
+    driveMessage(refused.length ? `Not uploaded: ${refused.join(', ')}.` + (badName ? ' Drive C: keeps DOS names: up ' +
+      'to 8 letters or digits, a dot and up to 3 more (such as BILD.PIC); rename the file and upload it again.' : '') : '');
   } catch (e) {
     driveMessage(`Not uploaded: ${storageProblem(e)}.`);
   }

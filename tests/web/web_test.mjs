@@ -667,6 +667,30 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 
+  test('one DOS name, one file: of two uploads that differ only in case the second is refused; an upload replaces a file of the drive in any case', async () => {
+    const page = await openPage(variant, '640x480');
+    const dir = mkdtempSync(join(work, 'case-'));
+    mkdirSync(join(dir, 'a'));
+    mkdirSync(join(dir, 'b'));
+    writeFileSync(join(dir, 'a', 'PIC.X'), 'first');
+    writeFileSync(join(dir, 'a', 'pic.x'), 'second');
+    writeFileSync(join(dir, 'a', 'OTHER.X'), 'other');
+    writeFileSync(join(dir, 'b', 'Pic.X'), 'third');
+    const stored = () => page.evaluate(async () => (await quarvel.drive.all())
+      .map((f) => [f.name, new TextDecoder().decode(f.data)]).sort());
+    const input = await page.$('#upload');
+    await input.uploadFile(join(dir, 'a', 'PIC.X'), join(dir, 'a', 'pic.x'), join(dir, 'a', 'OTHER.X'));
+    await page.waitForFunction(() => !document.getElementById('drive-message').hidden, {timeout: 10000});
+    const message = await page.$eval('#drive-message', (e) => e.textContent);
+    assert.ok(message.includes('"pic.x"') && !message.includes('"PIC.X" (') && !message.includes('OTHER'), message);
+    assert.match(message, /"pic\.x" \(the same DOS name as "PIC\.X"/);
+    assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['PIC.X', 'first']]);
+    await input.uploadFile(join(dir, 'b', 'Pic.X'));
+    await page.waitForFunction(() => document.getElementById('drive-message').hidden, {timeout: 10000});
+    assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['Pic.X', 'third']]);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
 
 // The screen as the page's Screenshot takes it (unscaled), against a headless shot.
