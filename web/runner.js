@@ -87,6 +87,16 @@ function end(code) {
   post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
 }
 
+// A string as its UTF-8 bytes, one character a byte: the program's
+// environment is written into its memory one byte a character (the low byte
+// of each), so that a key script's 'ü' would reach it as one byte, no UTF-8.
+function utf8Bytes(text) {
+  const b = new TextEncoder().encode(String(text));
+  let out = '';
+  for (let i = 0; i < b.length; i += 0x8000) out += String.fromCharCode(...b.subarray(i, i + 0x8000));
+  return out;
+}
+
 // The run's keys so far, as a key script on one line (a script ignores line
 // ends; the record has them after Return and around [poll N]).
 function keys() {
@@ -250,7 +260,7 @@ function load(m) {
           return r;
         };
         FS.chdir('/c');
-        for (const [k, v] of Object.entries(s.env)) ENV[k] = v;
+        for (const [k, v] of Object.entries(s.env)) ENV[k] = utf8Bytes(v);
         ENV.PC_DRIVE_C = '/c';
       },
       frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),

@@ -817,6 +817,23 @@ describe('links', () => {
 // runs (the page, a worker of it), over a broadcast channel.
 const kRan = "new BroadcastChannel('quarvel-ran').postMessage(String(self.location.href))";
 
+// A key script beyond ASCII reaches the program as UTF-8, as PC_KEYS does
+// headless: 'ü' is code page 437's 129 (any key ends ringe), '€' is none of
+// its characters (a script error, exit code 4, the headless run's message).
+test("a link's keys beyond ASCII reach the program as the headless run's do", {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  for (const [keys, code, message] of [['ü', 0, ''], ['€', 4, 'ringe: PC_KEYS: position 1: expected a character of code page 437']]) {
+    const native = headless('ringe', keys);
+    assert.equal(native.code, code, `headless ringe with ${keys}`);
+    await page.goto(`${server.url}?variant=${variants[0]}&monitor=640x480#program=ringe&keys=${encodeURIComponent(keys)}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.equal(await ended(page, 30000), code, keys);
+    assert.deepEqual(await page.evaluate(() => quarvel.run.out), message ? [message] : [], keys);
+  }
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 describe("no script but the build's own", () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
   let other;  // another origin on this machine, whose every answer is kRan
