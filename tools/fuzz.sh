@@ -20,7 +20,14 @@ if ((${#targets[@]} == 0)); then
   targets=(keyscript settings dosname number picture slide palette link)
 fi
 built=()
-for t in "${targets[@]}"; do [[ $t == link ]] || built+=("${t}_fuzz"); done
+for t in "${targets[@]}"; do
+  if [[ $t != link ]]; then
+    built+=("${t}_fuzz")
+  elif ! command -v node >/dev/null; then
+    echo "fuzz.sh: the target link runs on node: install it (tools/install-deps.sh --web)" >&2
+    exit 2
+  fi
+done
 ((${#built[@]} == 0)) || cmake --build "$dir" -j "$(nproc)" --target "${built[@]}"
 
 # The picture readers take whole picture files.
