@@ -192,11 +192,12 @@ function limits() {
 
 const inputs = [];
 let runs = 0;
-const start = Date.now();
 let current = '';
+let start = 0;
 try {
   current = '(the limits)';
   limits();
+  start = Date.now();  // the budget is the random run's
   for (const bad of [undefined, null, 42, {}, []]) {
     current = String(bad);
     checkQuery(bad);
