@@ -1074,8 +1074,10 @@ describe('the address and the uploads, as anyone may write them', () => {
     const frame = await page.evaluate(() => new Promise((resolve) => {
       quarvel.run.worker.addEventListener('message', (e) => {
         if (e.data.type === 'frame') resolve([e.data.width, e.data.height]);
+        else if (e.data.type === 'exit') resolve(`the run ended: ${quarvel.run.out.join(' | ')}`);
       });
       quarvel.run.worker.postMessage({type: 'size', width: 7680, height: 5760});
+      setTimeout(() => resolve('no frame'), 20000);
     }));
     assert.deepEqual(frame, [4096, 3072]);
     await page.focus('#monitor');
