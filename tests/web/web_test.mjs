@@ -1071,15 +1071,17 @@ describe('the address and the uploads, as anyone may write them', () => {
     // The runner asked for a larger frame than that gets a frame of 4096 at most.
     await page.evaluate(() => quarvel.start('ringe', [], ''));
     await waitFor(page, 1);
-    const frame = await page.evaluate(() => new Promise((resolve) => {
+    const frames = await page.evaluate(() => new Promise((resolve) => {
+      const seen = [];
       quarvel.run.worker.addEventListener('message', (e) => {
-        if (e.data.type === 'frame') resolve([e.data.width, e.data.height]);
-        else if (e.data.type === 'exit') resolve(`the run ended: ${quarvel.run.out.join(' | ')}`);
+        if (e.data.type === 'frame') seen.push([e.data.width, e.data.height]);
+        else if (e.data.type === 'exit') seen.push(`the run ended: ${quarvel.run.out.join(' | ')}`);
       });
       quarvel.run.worker.postMessage({type: 'size', width: 7680, height: 5760});
-      setTimeout(() => resolve('no frame'), 20000);
+      setTimeout(() => resolve(seen), 2000);
     }));
-    assert.deepEqual(frame, [4096, 3072]);
+    assert.ok(frames.length > 0 && frames.every((f) => Array.isArray(f) && f[0] === 4096 && f[1] === 3072),
+      JSON.stringify(frames));
     await page.focus('#monitor');
     await press(page, 'x');
     assert.equal(await ended(page), 0);
