@@ -259,10 +259,12 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
     from = filePath + ", line " + std::to_string(it->second.line) + ": ";
     return it->second.value.c_str();
   };
+  std::map<std::string, std::string> fromFile;  // the settings taken from the file: where each stands
   for (const Setting& s : Settings()) {
     std::string from, fromOther;
     const char* v = value(s.name, from);
     if (!v) continue;
+    if (!from.empty()) fromFile[s.name] = from;
     if (s.excludes && value(s.excludes, fromOther)) {
       error = (fromOther.empty() ? from : fromOther) + s.name + " and " + s.excludes + ": set only one of them";
       return std::nullopt;
@@ -274,7 +276,21 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
       return std::nullopt;
     }
   }
-  if (!CheckOutputs(c, error)) return std::nullopt;
+  if (!CheckOutputs(c, error)) {
+    // The message starts with the settings at fault ("PC_WAV: ..." or "PC_WAV
+    // and PC_TRACE: ..."); the first of them that the file set gives its line.
+    const std::string names = error.substr(0, error.find(": "));
+    for (size_t at = 0; at < names.size();) {
+      size_t end = names.find(" and ", at);
+      if (end == std::string::npos) end = names.size();
+      if (auto it = fromFile.find(names.substr(at, end - at)); it != fromFile.end()) {
+        error = it->second + error;
+        break;
+      }
+      at = end + 5;
+    }
+    return std::nullopt;
+  }
   return c;
 }
 
