@@ -12,6 +12,7 @@
 #include "pc/memory.h"
 #include "pc/dos.h"
 #include "pc/outputs.h"
+#include "pc/printable.h"
 #include "pc/recorder.h"
 
 namespace rt {
@@ -46,7 +47,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     else if (!host.RecordRun(video, config.videoPath)) machine.RefuseStart("PC_VIDEO: this machine cannot record a video");
   }
   if (!machine.startError().empty()) {
-    std::cerr << program.name << ": " << machine.startError() << "\n";
+    std::cerr << program.name << ": " << pc::Printable(machine.startError()) << "\n";
     return pc::kExitBadSetting;
   }
   machine.CommitOutputs();
@@ -103,14 +104,14 @@ int Run(const Program& program, int argc, char** argv) {
       std::cerr << program.name << ": ended by a signal before the run started\n";
       return pc::kExitAborted;
     }
-    std::cerr << program.name << ": " << error << "\n";
+    std::cerr << program.name << ": " << pc::Printable(error) << "\n";
     return pc::kExitBadSetting;
   }
   std::unique_ptr<pc::Host> host;
   if (config->display == pc::Display::Window) {
     host = pc::MakeWindowHost(program.name, *config, error);
     if (!host) {
-      std::cerr << program.name << ": " << error << "\n";
+      std::cerr << program.name << ": " << pc::Printable(error) << "\n";
       return pc::kExitBadSetting;
     }
   } else if (config->display == pc::Display::Auto) {
@@ -144,7 +145,7 @@ RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host,
   RunEnd end;
   std::string error;
   if (!pc::CheckOutputs(config, ProgramFiles(program, config), error)) {
-    std::cerr << program.name << ": " << error << "\n";
+    std::cerr << program.name << ": " << pc::Printable(error) << "\n";
     end.code = pc::kExitBadSetting;
   } else {
     end.code = Execute(program, config, host, std::move(args), &end.screen);

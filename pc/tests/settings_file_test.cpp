@@ -80,6 +80,26 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
        file + ", line 2: PC_FPU: bad value \"perhaps\"", {}},
       {"two outputs on one file: the line of the first named", "PC_TRACE=" + (dir / "out") + "\nPC_WAV=" + (dir / "out") + "\n",
        {}, file + ", line 2: PC_WAV and PC_TRACE: ", {}},
+      {"a byte-order mark at the start", "\xEF\xBB\xBFPC_KEYS=x\n", {}, "",
+       [](const pc::Config& c) { return c.keys == pc::KeyScript("x"); }},
+      {"a byte-order mark further on, shown", "PC_FPU=no\n\xEF\xBB\xBFPC_KEYS=x\n", {},
+       file + ", line 2: no setting \"\\xEF\\xBB\\xBFPC_KEYS\"", {}},
+      {"CR LF throughout", "# x\r\nPC_FPU=no \r\nPC_SCALE=crt\r\n", {}, "",
+       [](const pc::Config& c) { return !c.fpu && c.scale == pc::Scale::Crt; }},
+      {"a NUL", std::string("PC_FPU=no\0x\n", 12), {}, file + ", line 1: a control byte in \"PC_FPU=no\\x00x\"", {}},
+      {"lone CRs as line ends", "PC_FPU=no\rPC_KEYS=x\r", {},
+       file + ", line 1: a control byte in \"PC_FPU=no\\x0DPC_KEYS=x\\x0D\"", {}},
+      {"a CR before CR LF", "PC_FPU=no\r\nPC_SCALE=crt\r\r\n", {},
+       file + ", line 2: a control byte in \"PC_SCALE=crt\\x0D\"", {}},
+      {"an escape sequence", "PC_SCALE=crt\nPC_FPU=\x1B[2Jno\n", {},
+       file + ", line 2: a control byte in \"PC_FPU=\\x1B[2Jno\"", {}},
+      {"a control byte in a comment", "# \abell\n", {}, file + ", line 1: a control byte in \"# \\x07bell\"", {}},
+      {"a DEL", "PC_FPU=no\x7F\n", {}, file + ", line 1: a control byte in \"PC_FPU=no\\x7F\"", {}},
+      {"UTF-8 in a comment", "# Gr\xC3\xB6\xC3\x9F" "e\nPC_FPU=no\n", {}, "", [](const pc::Config& c) { return !c.fpu; }},
+      {"UTF-8 in a bad value, shown", "PC_SCALE=sch\xC3\xA4rf\n", {},
+       file + ", line 1: PC_SCALE: bad value \"sch\\xC3\\xA4rf\" (expected sharp, pixel, smooth or crt)", {}},
+      {"UTF-8 in a path", "PC_TRACE=" + (dir / "Spur\xC3\xA4") + "\n", {}, "",
+       [&](const pc::Config& c) { return c.tracePath == dir / "Spur\xC3\xA4"; }},
       {"an empty XDG_CONFIG_HOME: HOME's file", "PC_FPU=perhaps\n", {{"XDG_CONFIG_HOME", ""}, {"HOME", home.path()}}, "",
        [](const pc::Config& c) { return !c.fpu; }},
       {"a relative XDG_CONFIG_HOME: HOME's file", "PC_FPU=perhaps\n",
@@ -114,6 +134,11 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
   WriteFile(file, longest + "#");
   EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir.path()}}, error));
   EXPECT_EQ(error, "the settings file " + file + " cannot be read (too long)");
+  // The file's own name is shown as printable text too.
+  std::filesystem::create_directories(dir / "e\x1Bx/quarvel");
+  WriteFile(dir / "e\x1Bx/quarvel/pc.conf", "PC_FPU=perhaps\n");
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "e\x1Bx"}}, error));
+  EXPECT_EQ(error, dir.path() + "/e\\x1Bx/quarvel/pc.conf, line 1: PC_FPU: bad value \"perhaps\" (expected yes or no)");
   // A folder where the file would be cannot be read.
   std::filesystem::remove(file);
   std::filesystem::create_directory(file);
@@ -139,6 +164,12 @@ TEST(SettingsFile, AProgramReadsItAndABadLineStopsIt) {
   EXPECT_EQ(o.code, 4);
   EXPECT_EQ(o.err, "ringe: " + (config / "quarvel/pc.conf") +
                        ", line 2: PC_GRAPHICS: bad value \"vga\" (expected 640x480, 640x350, 640x200 or none)\n");
+
+  // What a line holds reaches the terminal only as printable text.
+  WriteFile(config / "quarvel/pc.conf", "PC_DISPLAY=headless\nPC_FPU=\x1B]0;title\a\n");
+  o = RunProgram(QUARVEL_BIN_DIR, "ringe", dir.path(), {{"XDG_CONFIG_HOME", config.path()}, {"PC_KEYS", "x"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "ringe: " + (config / "quarvel/pc.conf") + ", line 2: a control byte in \"PC_FPU=\\x1B]0;title\\x07\"\n");
 }
 #endif
 

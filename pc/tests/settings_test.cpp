@@ -213,6 +213,10 @@ TEST(Settings, EveryValueFromEitherSource) {
       {kBoth, "PC_VIDEO", ".webm", bad},
       {kBoth, "PC_VIDEO", "a.webm.gz", bad},
       {kBoth, "PC_VIDEO", "", bad},
+      // An environment may hold any byte but NUL: a message shows each as printable text.
+      {kEnv, "PC_FPU", "\x1B[2Jno", bad, "bad value \"\\x1B[2Jno\""},
+      {kEnv, "PC_TRACE", "@/\x1B[2J/trace", bad, "\\x1B[2J"},
+      {kEnv, "PC_KEYS_FILE", "@/\x9B", bad, "cannot read \"" },
   };
   TempDir dir;
   WriteFile(dir / "keys", "x<esc>");
@@ -355,6 +359,11 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
   }
   Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}});
   EXPECT_NE(o.err.find("position 2"), std::string::npos) << o.err;
+  // A path with escape bytes reaches the terminal as printable text.
+  o = RunProgram(QUARVEL_BIN_DIR, "fraktal", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_TRACE", dir / "\x1B[2J/X"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "fraktal: PC_TRACE: cannot write \"" + (dir / "\\x1B[2J/X") + "\" (no folder \"" +
+                       (dir / "\\x1B[2J") + "\")\n");
 }
 #endif
 
