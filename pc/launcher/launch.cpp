@@ -94,6 +94,31 @@ std::vector<pc::ProgramFile> ProgramFiles(const Program& program, const pc::Conf
 }  // namespace
 
 int Run(const Program& program, int argc, char** argv) {
+  // The command line's words, as DOS sees them: separated by runs of blanks
+  // or control characters.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string word;
+    for (const char* p = argv[i];; ++p) {
+      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+        if (*p == '\0') break;
+      } else {
+        word += *p;
+      }
+    }
+  }
+  // An option the program does not know (a --help or --version alone was
+  // answered before the run) is a mistyped request, not a DOS name: nothing
+  // runs on it.
+  for (const std::string& word : args) {
+    if (word.starts_with("--") || word == "-h") {
+      std::cerr << program.name << ": bad argument \"" << pc::Printable(word) << "\"; " << program.name
+                << " --help shows the usage\n";
+      return pc::kExitUsage;
+    }
+  }
   TakeSignals();
   std::string error;
   auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
@@ -123,21 +148,6 @@ int Run(const Program& program, int argc, char** argv) {
   }
   if (!host) host = pc::MakeHeadlessHost(program.name);
 
-  // The command line's words, as DOS sees them: separated by runs of blanks
-  // or control characters.
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string word;
-    for (const char* p = argv[i];; ++p) {
-      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
-        if (!word.empty()) args.push_back(word);
-        word.clear();
-        if (*p == '\0') break;
-      } else {
-        word += *p;
-      }
-    }
-  }
   return Execute(program, *config, *host, std::move(args));
 }
 

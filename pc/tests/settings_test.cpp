@@ -393,5 +393,45 @@ TEST(CommandLine, WordsAreSplitAtBlanksAsDosDoes) {
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(ReadFile(dir / "trace").find("open pic read"), std::string::npos);
 }
+
+// A word starting with -- (other than --help or --version alone) or -h is a
+// mistyped option: one line naming it and --help, code 2, and nothing runs,
+// so fraktal's C:\X and the trace stay as they were.
+TEST(CommandLine, AnOptionNotTakenIsAUsageError) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* named;  // empty: not an option; the program runs
+  } cases[] = {
+      {"fraktal", {"--versoin"}, "--versoin"},
+      {"fraktal", {"-h"}, "-h"},
+      {"palshow", {"--bogus"}, "--bogus"},
+      {"palshow", {"pic", "--bogus"}, "--bogus"},
+      {"fraktal", {"--help", "x"}, "--help"},
+      {"fraktal", {" --versoin"}, "--versoin"},  // DOS's words: split at the blank
+      {"diashow", {"--"}, "--"},
+      {"unkraut", {"--version=1"}, "--version=1"},
+      {"ringe", {"-h"}, "-h"},
+      {"palshow", {"-x"}, ""},  // a DOS name, as far as palshow knows
+      {"palshow", {"-hx"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+    TempDir dir;
+    WriteFile(dir / "X", "old");
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, c.program, dir.path(),
+                           {{"PC_DISPLAY", "headless"}, {"PC_DRIVE_C", dir.path()}, {"PC_TRACE", dir / "trace"}}, c.args);
+    if (*c.named == '\0') {
+      EXPECT_EQ(o.code, 3) << o.err;  // it ran, and waited for a key
+      continue;
+    }
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err, std::string(c.program) + ": bad argument \"" + c.named + "\"; " + c.program +
+                         " --help shows the usage\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadFile(dir / "X"), "old");
+    EXPECT_FALSE(Exists(dir / "trace"));
+  }
+}
 }  // namespace
 #endif

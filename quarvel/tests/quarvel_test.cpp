@@ -912,23 +912,30 @@ TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
     EXPECT_EQ(o.out, std::string(name) + " (Quarvel '94 tool set) " QUARVEL_VERSION "\n");
     EXPECT_TRUE(Listing(dir).empty()) << name << ": the stand-in PC did not start";
   }
-  // Every other command line reaches the program as before.
+  // Any other word starting with --, and -h, is a usage error before the
+  // stand-in PC starts; other command lines reach the program as before.
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* keys;
+    bool runs;
   };
-  const Case others[] = {{"fraktal", {"--help", "x"}, "x"},
-                         {"palshow", {"--version", "X"}, "x<esc>"},
-                         {"diashow", {"-h"}, "<esc>"},
-                         {"unkraut", {"--HELP"}, "<esc>"},
-                         {"ringe", {"--help="}, "x"}};
+  const Case others[] = {{"fraktal", {"--help", "x"}, "x", false},
+                         {"palshow", {"--version", "X"}, "x<esc>", false},
+                         {"diashow", {"-h"}, "<esc>", false},
+                         {"unkraut", {"--HELP"}, "<esc>", false},
+                         {"ringe", {"--help="}, "x", false},
+                         {"palshow", {"-help"}, "x<esc>", true},
+                         {"fraktal", {"help"}, "x", true}};
   for (const Case& c : others) {
     TempDir dir;
     const Outcome o = Program(dir, c.name, c.keys, c.args);
-    EXPECT_EQ(o.code, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(o.code, c.runs ? 0 : 2) << c.name << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.name;
-    EXPECT_TRUE(fs::exists(dir / "shots/end.png")) << c.name;
+    EXPECT_EQ(fs::exists(dir / "shots/end.png"), c.runs) << c.name;
+    if (!c.runs) {
+      EXPECT_TRUE(Listing(dir).empty()) << c.name << ": the stand-in PC did not start";
+    }
   }
 }
 
