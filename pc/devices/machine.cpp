@@ -94,7 +94,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
-  script_ = config_.keys.items;
+  script_ = KeyScript::Reader(config_.keys);
   if (const Processor* cpu = ProcessorOf(config_.speed)) {
     namespace r = routines;
     const Speed v = config_.speed;
@@ -358,12 +358,6 @@ void Machine::Press(const Key& key) {
   buffer_.push_back(key);
 }
 
-Key Machine::TakeScriptKey() {
-  const Key k = script_[scriptPos_].keys[scriptKey_];
-  if (++scriptKey_ == script_[scriptPos_].keys.size()) ++scriptPos_, scriptKey_ = 0;
-  return k;
-}
-
 // Types one key of the script; a pause takes the key after it.
 void Machine::TypeKey(const Key& key) {
   typed_.push_back(key);
@@ -373,8 +367,8 @@ void Machine::TypeKey(const Key& key) {
   }
   // The pause takes the script's next key; Ctrl-Break ends it and acts.
   std::optional<Key> next;
-  if (scriptPos_ < script_.size()) {
-    next = TakeScriptKey();
+  if (!script_.Done()) {
+    next = script_.Take();
   } else if (liveKeyboard_) {
     next = HaltUntilLiveKey();
   } else {
@@ -390,7 +384,7 @@ void Machine::TypeKey(const Key& key) {
 // first key of the item after it).
 void Machine::TypeScriptItem() {
   EndQuiet();  // the next item may be due at any poll
-  for (const size_t item = scriptPos_; scriptPos_ == item;) TypeKey(TakeScriptKey());
+  for (const size_t item = script_.Item(); !script_.Done() && script_.Item() == item;) TypeKey(script_.Take());
 }
 
 // The keys that entered at this poll (0: at this wait) go to the record; the
@@ -463,14 +457,14 @@ uint64_t Machine::QuietUntil(uint64_t polls) const {
   // them) at the first poll after one arrived.
   if (liveKeyboard_ && arrivals_ == &kNoArrivals) return 0;
   uint64_t next = (polls | 1023) + 1;  // the next service
-  if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
+  if (!script_.Done() && script_.Poll() != 0) next = std::min(next, script_.Poll());
   return next;
 }
 
 bool Machine::PollNow() {
   untilSlow_ = 1;  // no quiet polls are left
   const uint64_t polls = ++quietEnd_;
-  while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls)
+  while (!script_.Done() && script_.Poll() != 0 && script_.Poll() <= polls)
     TypeScriptItem();
   if (liveKeyboard_) {
     TakeHostKeys();
@@ -530,7 +524,7 @@ Key Machine::Read() {
       RecordTyped(0);
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
-      if (scriptPos_ < script_.size()) {
+      if (!script_.Done()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
         RecordTyped(0);

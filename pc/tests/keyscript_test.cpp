@@ -112,7 +112,7 @@ TEST(KeyScript, WrittenOutParsesBackToTheSameKeys) {
 }
 
 TEST(KeyScript, ScriptWrittenInCodeIsParsedOnceOrRefused) {
-  EXPECT_EQ(KeyScript("x{ab}").items.size(), 2u);
+  EXPECT_EQ(KeyScript("x{ab}").Items().size(), 2u);
   EXPECT_THROW(KeyScript("<nokey>"), std::invalid_argument);
 }
 

@@ -217,7 +217,6 @@ class Machine {
   void TakeHostKeysNow();
   void DeliverArrived();
   std::optional<Key> HaltUntilLiveKey();
-  Key TakeScriptKey();
   void TypeKey(const Key& key);
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
@@ -241,9 +240,7 @@ class Machine {
   uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
   uint64_t pixelsTraced_ = 0;
 
-  std::vector<ScriptItem> script_;
-  size_t scriptPos_ = 0;  // the script's next key: keys[scriptKey_] of item scriptPos_
-  size_t scriptKey_ = 0;
+  KeyScript::Reader script_;  // the script's next key
   // The live keyboard's keys enter the machine only where the program can
   // find them, at its polls and waits (so that a record of them as a key
   // script replays the run exactly): until then they wait here. A pause and
