@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 #include "pc/io.h"
 #include "pc/keyscript.h"
@@ -10,10 +9,6 @@
 namespace pc {
 
 namespace {
-
-// One machine runs in a process; its record, for a page that asks for it.
-std::mutex recordedMutex;
-std::string recorded;
 
 // A line ends after a line of typing (Return, Esc, Ctrl-Break, the end) and
 // around every [poll N] item, so that a record reads as the session went.
@@ -24,10 +19,7 @@ bool EndsLine(const Key& k) {
 }  // namespace
 
 KeysOut::KeysOut(int fd, std::string path, std::string who)
-    : fd_(fd), path_(std::move(path)), who_(std::move(who)) {
-  std::lock_guard lock(recordedMutex);
-  recorded.clear();
-}
+    : fd_(fd), path_(std::move(path)), who_(std::move(who)) {}
 
 KeysOut::~KeysOut() {
   if (lineOpen_) Write("\n");  // the file ends with a whole line
@@ -46,10 +38,6 @@ std::string KeysOut::Add(uint64_t poll, const std::vector<Key>& keys) {
 }
 
 void KeysOut::Write(const std::string& text) {
-  {
-    std::lock_guard lock(recordedMutex);
-    recorded += text;
-  }
   if (fd_ < 0) return;
   int err = 0;
   io::WriteAll(fd_, text.data(), text.size(), err);
@@ -58,11 +46,6 @@ void KeysOut::Write(const std::string& text) {
             << "); the record of keys ends here\n";
   io::Close(fd_);
   fd_ = -1;
-}
-
-std::string RecordedKeys() {
-  std::lock_guard lock(recordedMutex);
-  return recorded;
 }
 
 }  // namespace pc

@@ -113,7 +113,6 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
     SCOPED_TRACE(c.keys);
     RunResult r = RunOnPc(Probe, {.keys = c.keys, .recordKeys = true});
     EXPECT_EQ(r.keys, c.written);
-    EXPECT_EQ(pc::RecordedKeys(), c.written);  // what a web page asks for
   }
 }
 
@@ -172,6 +171,9 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);
+    // What a web page keeps for its link, which leaves out line ends.
+    const auto words = [](std::string s) { return std::erase(s, '\n'), s; };
+    EXPECT_EQ(words(host.recorded), words(c.written));
     ExpectSameRun(r.live, r.replay);
   }
 }

@@ -179,6 +179,7 @@ class FakeHost final : public Host {
   std::vector<uint32_t> tones;
   std::string title;
   std::function<void(const Screen&)> onPresent;  // sees every screen presented
+  std::string recorded;  // what the machine told of the record of keys
 
   void Present(const Screen& screen) override {
     ++presents;
@@ -214,6 +215,7 @@ class FakeHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
+  void KeysRecorded(const std::string& text) override { recorded += text; }
 
  private:
   void CountArrivals() const {
