@@ -521,15 +521,18 @@ Key Machine::Read() {
         DeliverArrived();
       }
       TakeHostEnd();
+      const bool scriptTypes = buffer_.empty() && !breakPending_ && !closePending_ && !closeTaken_ && !script_.Done();
+      if (scriptTypes) {
+        host_.ScriptKeyAtWait();
+        TypeScriptItem();
+        // The host's end that came meanwhile entered at this wait too: one
+        // group with the script's keys, as its replay types them.
+        TakeHostEnd();
+      }
       RecordTyped(0);
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
-      if (!script_.Done()) {
-        host_.ScriptKeyAtWait();
-        TypeScriptItem();
-        RecordTyped(0);
-        continue;
-      }
+      if (scriptTypes) continue;  // a pause took what the script typed
       if (!liveKeyboard_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
         throw ProgramEnd{kExitKeysUsedUp};

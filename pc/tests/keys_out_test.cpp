@@ -130,6 +130,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     const char* written;
     uint64_t closeAt = 60000;  // a session that runs out of keys ends, and fails
     uint64_t signalAt = kNever;
+    const char* script = "";  // typed too, each key of it taking a second at a wait
   } cases[] = {
       {"at waits", {{0, C('a')}, {1000, C('b')}, {2000, C('c')}, {3000, C('d')}}, 0, "abcd\n"},
       {"during delays and uploads",
@@ -157,6 +158,13 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
       {"a signal during a delay", {{0, C('a')}, {1000, C('b')}}, pc::kExitAborted, "ab\n[poll 202]<break>\n",
        60000, 1010},
       {"a signal at a wait", {{0, C('a')}}, pc::kExitAborted, "a<break>\n", 60000, 2000},
+      // A pause takes the signal as it takes a closed window: at once, not at the next key.
+      {"a signal during a pause", {{0, C('a')}, {30, kPause}, {5000, C('x')}}, pc::kExitAborted,
+       "a\n[poll 52]{<pause><break>}\n", 60000, 500},
+      // The host's end that comes while the script types a key at a wait
+      // entered with that key: one moment, one group.
+      {"a signal while the script types", {}, pc::kExitAborted, "ab{c<break>}\n", 60000, 2500, "abcd"},
+      {"the window closed while the script types", {}, pc::kExitAborted, "ab{c<close>}\n", 2500, kNever, "abcd"},
   };
   for (const auto& c : cases)
   for (const bool counts : {false, true}) {
@@ -166,8 +174,9 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.closeAt = c.closeAt;
     host.signalAt = c.signalAt;
     host.countsArrivals = counts;
+    host.scriptKeyMs = 1000;
     ::testing::internal::CaptureStderr();
-    const Replayed r = RecordAndReplay(Probe, [] {}, host, {});
+    const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);

@@ -180,6 +180,7 @@ class FakeHost final : public Host {
   std::string title;
   std::function<void(const Screen&)> onPresent;  // sees every screen presented
   std::string recorded;  // what the machine told of the record of keys
+  uint32_t scriptKeyMs = 0;  // how long the script's typing of a key at a wait takes
 
   void Present(const Screen& screen) override {
     ++presents;
@@ -216,6 +217,9 @@ class FakeHost final : public Host {
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
   void KeysRecorded(const std::string& text) override { recorded += text; }
+  void ScriptKeyAtWait() override {
+    if (scriptKeyMs) Sleep(scriptKeyMs);
+  }
 
  private:
   void CountArrivals() const {
