@@ -227,13 +227,37 @@ bool FormatNamedKey(const Key& k, std::string& out) {
   return false;
 }
 
-void FormatKey(const Key& k, std::string& out) {
+// True when the text so far, before then out, ends with "[poll" in any case
+// (line ends left out, as a reader might leave them): a blank after it would
+// make the typed '[' begin a [poll N].
+bool EndsWithPollOpening(std::string_view before, std::string_view out) {
+  static constexpr std::string_view kOpening = "[poll";
+  size_t matched = 0;
+  for (std::string_view part : {out, before}) {
+    for (size_t i = part.size(); i-- > 0;) {
+      char c = part[i];
+      if (c == '\r' || c == '\n') continue;
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      if (c != kOpening[kOpening.size() - 1 - matched]) return false;
+      if (++matched == kOpening.size()) return true;
+    }
+  }
+  return false;
+}
+
+void FormatKey(const Key& k, bool inGroup, std::string_view before, std::string& out) {
   if (k.kind == Key::Char) {
     const uint8_t c = k.code;
-    // Printable ASCII as itself, but for the characters with a meaning in
-    // scripts; the rest by name, Ctrl with a letter, or number.
-    if (c >= 0x20 && c < 0x7F && c != '<' && c != '[' && c != '{' && c != '}') {
+    // Characters as themselves, but for those with a meaning in scripts at
+    // this place: '<' and '{' always, '}' inside a group, a blank that
+    // would make a typed '[' begin "[poll ".
+    const bool syntax = c == '<' || c == '{' || (c == '}' && inGroup) || (c == ' ' && EndsWithPollOpening(before, out));
+    if (c >= 0x20 && c < 0x7F && !syntax) {
       out += static_cast<char>(c);
+      return;
+    }
+    if (c >= 0x80) {
+      out += Utf8(Cp437ToUnicode(c));
       return;
     }
     if (FormatNamedKey(k, out)) return;
@@ -314,13 +338,13 @@ std::optional<std::vector<ScriptItem>> ParseKeyScript(const std::string& utf8, s
   return script->Items();
 }
 
-std::string FormatKeyScript(const std::vector<ScriptItem>& items) {
+std::string FormatKeyScript(const std::vector<ScriptItem>& items, std::string_view before) {
   std::string out;
   for (const auto& item : items) {
     if (item.poll) out += "[poll " + std::to_string(item.poll) + "]";
     const bool group = item.keys.size() != 1;
     if (group) out += '{';
-    for (const auto& k : item.keys) FormatKey(k, out);
+    for (const auto& k : item.keys) FormatKey(k, group, before, out);
     if (group) out += '}';
   }
   return out;

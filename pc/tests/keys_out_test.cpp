@@ -116,6 +116,70 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
   }
 }
 
+// Typed characters that have a meaning in key scripts, and characters past
+// ASCII: the record writes each as itself where a script reads it back as
+// that key ('}' outside a group, '[' unless "[poll " follows, 'ä' in UTF-8),
+// else by number or name; its replay reads the same keys. Each live key comes
+// at a wait of its own; keys of one moment are a group.
+TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
+  const uint8_t kAe = 132;  // ä
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> typed;  // the keys of each moment, Esc at the end
+    const char* written;
+  } cases[] = {
+      {"one a wait", {{'{'}, {'}'}, {'['}, {']'}, {'<'}, {'>'}, {kAe}, {27}}, "<#123>}[]<lt>>\xC3\xA4<esc>\n"},
+      {"at once", {{'}', '{', '[', ']', '<', '>', kAe}, {27}}, "{<#125><#123>[]<lt>>\xC3\xA4}<esc>\n"},
+      {"a '[' that begins \"[poll \", one a wait", {{'['}, {'p'}, {'o'}, {'L'}, {'l'}, {' '}, {'5'}, {']'}, {27}},
+       "[poLl<#32>5]<esc>\n"},
+      {"a '[' that begins \"[poll \", at once", {{'[', 'p', 'o', 'l', 'l', ' ', '5', ']'}, {27}},
+       "{[poll<#32>5]}<esc>\n"},
+      {"\"[poll\" at once, the blank after it", {{'[', 'p', 'o', 'l', 'l'}, {' ', '5', ']'}, {27}},
+       "{[poll}{ 5]}<esc>\n"},  // the group's end stands between
+      {"blanks elsewhere", {{' '}, {'['}, {' '}, {'p'}, {'o'}, {'l'}, {' '}, {27}}, " [ pol <esc>\n"},
+  };
+  static std::vector<std::string> read;  // each run's keys, as it read them
+  const auto body = [] {
+    for (uint8_t k; (k = crt::ReadKey()) != 27;) read.back() += static_cast<char>(k);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    std::string typed;
+    for (size_t i = 0; i < c.typed.size(); ++i)
+      for (uint8_t k : c.typed[i]) {
+        host.keys.push_back({100 * i, C(k)});
+        if (k != 27) typed += static_cast<char>(k);
+      }
+    read.clear();
+    const Replayed r = RecordAndReplay(body, [] { read.emplace_back(); }, host, {});
+    ASSERT_EQ(r.live.run.code, 0);
+    EXPECT_EQ(r.live.run.keys, c.written);
+    EXPECT_EQ(read.at(0), typed);
+    EXPECT_EQ(read.at(1), typed);
+    ExpectSameRun(r.live, r.replay);
+  }
+}
+
+// A record longer than a key script may be (16 MiB, its last line end
+// included) says so at its end, once; one of exactly 16 MiB does not.
+TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
+  for (const size_t keys : {(size_t{16} << 20) - 3, (size_t{16} << 20) - 2}) {
+    ::testing::internal::CaptureStderr();
+    {
+      pc::KeysOut out(-1, "rec.keys", "probe");
+      out.Add(0, std::vector<pc::Key>(keys, C('a')));  // "{aaa...a}", then the line end
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (keys + 3 == size_t{16} << 20) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err, "probe: PC_KEYS_OUT: the record of keys is 16777217 bytes, more than a key script may hold "
+                     "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
+    }
+  }
+}
+
 // Live sessions on a test host: keys at waits, keys that arrive during
 // polls, delays and uploads, more keys at once than the type-ahead buffer
 // holds, Ctrl-Break, Pause, the window closed and a signal. Each replays

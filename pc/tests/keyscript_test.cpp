@@ -99,6 +99,8 @@ TEST(KeyScript, WrittenOutParsesBackToTheSameKeys) {
   const char* scripts[] = {
       "x<esc>", "[poll 3]{ab}c", "<lt>[<#123>}]<#0><#255><#13><#123><#125><#91>\xC3\xA4",
       "[poll 9]<break>{<f12><del>}<^z>", "<pause>x[poll 4]{<pause>y}", "[pol 1]", "{[}[poll 18446744073709551615]<home>",
+      // Typed keys that spell "[poll " or a group's '}'.
+      "<#91>poll 5]x", "{<#91>POLL 5]}", "[p{ol}l<#32>1]", "{<#125>}}", "[\n<#91>poll<#32>2]",
   };
   for (const char* script : scripts) {
     std::string error;

@@ -15,7 +15,8 @@ namespace pc {
 class KeysOut {
  public:
   // Writes to fd when it is not -1 (it closes it); failures are reported on
-  // standard error as "who: PC_KEYS_OUT: ...", once, and end the file.
+  // standard error as "who: PC_KEYS_OUT: ...", once, and end the file. A
+  // record that grew past what a key script may hold says so at its end.
   KeysOut(int fd, std::string path, std::string who);
   ~KeysOut();
   KeysOut(const KeysOut&) = delete;
@@ -30,6 +31,8 @@ class KeysOut {
   std::string path_;
   std::string who_;
   bool lineOpen_ = false;  // the text so far does not end with a line end
+  std::string tail_;       // the end of the text so far, which the next keys' form depends on
+  uint64_t size_ = 0;      // the record's length so far
 };
 
 }  // namespace pc

@@ -72,7 +72,10 @@ class KeyScript {
 // Parses a key script into its items (for tests and tools).
 std::optional<std::vector<ScriptItem>> ParseKeyScript(const std::string& utf8, std::string& error);
 
-// A script's text that parses back to items.
-std::string FormatKeyScript(const std::vector<ScriptItem>& items);
+// A script's text that parses back to the items. Characters are written as
+// themselves wherever that parses back (code page 437's as UTF-8), others by
+// name or number. before: the text this one continues (a record written as
+// its keys come), of which only the end matters.
+std::string FormatKeyScript(const std::vector<ScriptItem>& items, std::string_view before = {});
 
 }  // namespace pc
