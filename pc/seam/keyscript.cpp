@@ -23,6 +23,34 @@ namespace {
 
 constexpr uint64_t kMaxPoll = std::numeric_limits<uint64_t>::max();
 
+// What a bad <name> is told: every name of the table, then the numbered forms.
+std::string KeyNamesExpected() {
+  std::string list;
+  std::string_view runFirst, runLast;  // a run of function keys, f1..f12
+  const auto add = [&list](std::string_view name) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  };
+  const auto endRun = [&] {
+    if (runFirst.empty()) return;
+    add(std::string(runFirst) + (runLast != runFirst ? ".." + std::string(runLast) : ""));
+    runFirst = runLast = {};
+  };
+  for (const auto& nk : kNamedKeys) {
+    if (nk.name.size() > 1 && nk.name[0] == 'f' && nk.name[1] >= '0' && nk.name[1] <= '9') {
+      if (runFirst.empty()) runFirst = nk.name;
+      runLast = nk.name;
+      continue;
+    }
+    endRun();
+    add(nk.name);
+  }
+  endRun();
+  add("#N");
+  add("^a..^z");
+  return "a key name (" + list + ")";
+}
+
 // Parses UTF-8 text as it stands, byte by byte (every byte of the script's
 // syntax is ASCII); positions in errors count characters.
 class Parser {
@@ -197,8 +225,8 @@ class Parser {
           return true;
         }
       }
-      return SetFail(at, "a key name (esc, ret, tab, bs, lt, #N, ^a..^z, f1..f12, up, down, left, right, "
-                         "home, end, pgup, pgdn, ins, del, break, pause)");
+      static const std::string names = KeyNamesExpected();
+      return SetFail(at, names);
     }
     const size_t at = pos_;
     auto byte = Cp437FromUnicode(DecodeUtf8(text_, pos_));
