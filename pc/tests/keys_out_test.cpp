@@ -46,6 +46,7 @@ TEST(Pause, AScriptsPauseTakesTheNextKey) {
       {"[poll 3]{<pause>x}abcd", 0, "abcd"},
       {"ab<pause>", pc::kExitKeysUsedUp, "ab"},  // halted for good: no key is left to end it
       {"a<pause><break>", pc::kExitAborted, "a"},  // Ctrl-Break ends the pause and acts
+      {"a<pause><close>b", pc::kExitAborted, "a"},  // the host's end too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -108,11 +109,19 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
       {"a<pause>xbcd", "a{<pause>x}bcd\n"},
       {"a[poll 7]<break>", "a\n[poll 7]<break>\n"},
       {"ab<close>cd", "ab<close>\n"},  // the run ends there
+      // A Ctrl-Break or the host's end ends the pause it stands in, and acts.
+      {"a<pause><break>x", "a{<pause><break>}\n"},
+      {"a<pause><close>x", "a{<pause><close>}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     RunResult r = RunOnPc(Probe, {.keys = c.keys, .recordKeys = true});
     EXPECT_EQ(r.keys, c.written);
+    // The record replays the run: the same end, trace and record.
+    RunResult again = RunOnPc(Probe, {.keys = r.keys, .recordKeys = true});
+    EXPECT_EQ(again.code, r.code);
+    EXPECT_EQ(again.trace.lines, r.trace.lines);
+    EXPECT_EQ(again.keys, c.written);
   }
 }
 
@@ -229,6 +238,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
       // entered with that key: one moment, one group.
       {"a signal while the script types", {}, pc::kExitAborted, "ab{c<break>}\n", 60000, 2500, "abcd"},
       {"the window closed while the script types", {}, pc::kExitAborted, "ab{c<close>}\n", 2500, kNever, "abcd"},
+      {"a signal during the script's pause", {}, pc::kExitAborted, "a{<pause><break>}\n", 60000, 2500, "a<pause>"},
   };
   for (const auto& c : cases)
   for (const bool counts : {false, true}) {
