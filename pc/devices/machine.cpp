@@ -521,18 +521,20 @@ Key Machine::Read() {
         DeliverArrived();
       }
       TakeHostEnd();
-      const bool scriptTypes = buffer_.empty() && !breakPending_ && !closePending_ && !closeTaken_ && !script_.Done();
-      if (scriptTypes) {
-        host_.ScriptKeyAtWait();
-        TypeScriptItem();
-        // The host's end that came meanwhile entered at this wait too: one
-        // group with the script's keys, as its replay types them.
-        TakeHostEnd();
-      }
       RecordTyped(0);
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
-      if (scriptTypes) continue;  // a pause took what the script typed
+      if (!script_.Done()) {
+        host_.ScriptKeyAtWait();
+        TypeScriptItem();
+        // The host's end that came meanwhile entered at this wait too: one
+        // group with the script's keys, as its replay types them. One that
+        // comes later is the next poll's or wait's.
+        TakeHostEnd();
+        RecordTyped(0);
+        if (!buffer_.empty() || breakPending_) break;
+        continue;  // a pause took what the script typed
+      }
       if (!liveKeyboard_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
         throw ProgramEnd{kExitKeysUsedUp};

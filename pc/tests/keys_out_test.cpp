@@ -204,6 +204,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     uint64_t closeAt = 60000;  // a session that runs out of keys ends, and fails
     uint64_t signalAt = kNever;
     const char* script = "";  // typed too, each key of it taking a second at a wait
+    uint32_t recordMs = 0;    // how long each item of the record takes to write
   } cases[] = {
       {"at waits", {{0, C('a')}, {1000, C('b')}, {2000, C('c')}, {3000, C('d')}}, 0, "abcd\n"},
       {"during delays and uploads",
@@ -239,6 +240,8 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
       {"a signal while the script types", {}, pc::kExitAborted, "ab{c<break>}\n", 60000, 2500, "abcd"},
       {"the window closed while the script types", {}, pc::kExitAborted, "ab{c<close>}\n", 2500, kNever, "abcd"},
       {"a signal during the script's pause", {}, pc::kExitAborted, "a{<pause><break>}\n", 60000, 2500, "a<pause>"},
+      // One that comes as the key's record is written is the next poll's.
+      {"a signal while the record grows", {}, pc::kExitAborted, "abc\n[poll 401]<break>\n", 60000, 5500, "abcd", 1000},
   };
   for (const auto& c : cases)
   for (const bool counts : {false, true}) {
@@ -249,6 +252,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.signalAt = c.signalAt;
     host.countsArrivals = counts;
     host.scriptKeyMs = 1000;
+    host.recordMs = c.recordMs;
     ::testing::internal::CaptureStderr();
     const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();

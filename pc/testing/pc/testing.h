@@ -181,6 +181,7 @@ class FakeHost final : public Host {
   std::function<void(const Screen&)> onPresent;  // sees every screen presented
   std::string recorded;  // what the machine told of the record of keys
   uint32_t scriptKeyMs = 0;  // how long the script's typing of a key at a wait takes
+  uint32_t recordMs = 0;     // how long the record of keys takes to grow (a write to its file)
 
   void Present(const Screen& screen) override {
     ++presents;
@@ -216,7 +217,10 @@ class FakeHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
-  void KeysRecorded(const std::string& text) override { recorded += text; }
+  void KeysRecorded(const std::string& text) override {
+    recorded += text;
+    if (recordMs) Sleep(recordMs);
+  }
   void ScriptKeyAtWait() override {
     if (scriptKeyMs) Sleep(scriptKeyMs);
   }
