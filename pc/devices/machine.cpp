@@ -620,16 +620,28 @@ void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
   TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
-  // A shot replaces a file of its name, never a pipe or device (opening one could wait).
-  bool ok = IsRegularOrMissing(base + ".png") && (!screen_.IsText() || IsRegularOrMissing(base + ".txt")) &&
-            SavePng(RenderScreen(screen_), base + ".png");
-  if (ok && screen_.IsText()) {
-    const std::string dump = TextDump(screen_);
-    int fd = io::Open(base + ".txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) io::WriteAll(fd, dump.data(), dump.size(), err);
-    if (fd >= 0 && io::Close(fd) != 0 && err == 0) err = errno;
-    ok = err == 0;
+  // A shot replaces a regular file of its name, never a pipe or device
+  // (opening one could wait), and never writes through a link out of the
+  // folder or onto a file's other names: the drive's rules.
+  const auto open = [&](const char* ext) {
+    const std::string root = RealPath(config_.shotsDir);
+    const auto target = root.empty() ? std::nullopt : FollowInside(root, root + "/" + name + ext);
+    return target ? CreateFile(*target, O_NOFOLLOW | O_CLOEXEC,
+                               {.refused = [this](const struct stat& st) { return IsOutput(st); }, .ours = {}})
+                  : -1;
+  };
+  int txt = -1;
+  bool ok = !screen_.IsText() || (txt = open(".txt")) >= 0;
+  const int png = ok ? open(".png") : -1;
+  ok = png >= 0 && SavePng(RenderScreen(screen_), png);
+  if (txt >= 0) {
+    int err = 0;
+    if (ok) {
+      const std::string dump = TextDump(screen_);
+      io::WriteAll(txt, dump.data(), dump.size(), err);
+    }
+    if (io::Close(txt) != 0 && err == 0) err = errno;
+    ok = ok && err == 0;
   }
   if (!ok) {
     std::cerr << programName_ << ": PC_SHOTS: cannot write the shot \"" << base

@@ -121,6 +121,46 @@ TEST(OutputNames, DriveFilesAndTheirLinks) {
   }
 }
 
+// The shot folder's own links and hard links, as the drive's: a link that
+// stays in the folder is written through, one that leads out is not (the
+// shot fails, told once), a shot's name with a second name (a hard link) is
+// replaced by a new file.
+TEST(OutputNames, ShotsFollowTheDrivesRulesForLinks) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    const char* png;  // a shot's file (under s/) that holds a PNG afterwards
+    bool fails;       // the shots are given up with a line on standard error
+  };
+  const Case cases[] = {
+      {"a link out of the folder", [](const TempDir& d) { fs::create_symlink("../outside", d / "s/0001.png"); },
+       nullptr, true},
+      {"a text shot's link to a new file out of the folder",
+       [](const TempDir& d) { fs::create_symlink("../made", d / "s/0001.txt"); }, nullptr, true},
+      {"a hard link to a file outside", [](const TempDir& d) { fs::create_hard_link(d / "outside", d / "s/end.png"); },
+       "end.png", false},
+      {"a link inside the folder", [](const TempDir& d) { fs::create_symlink("kept.png", d / "s/0001.png"); },
+       "kept.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "s");
+    WriteFile(dir / "outside", "secret");
+    WriteFile(dir / "s/kept.png", "old");
+    c.make(dir);
+    const Outcome o = RunProgram(QUARVEL_BIN_DIR, "palshow", dir.path(),
+                                 {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}, {"PC_SHOTS", "s"}});
+    EXPECT_EQ(o.code, 3) << o.err;
+    EXPECT_TRUE(ReadFile(dir / "outside") == "secret") << "written through a link onto a file outside";
+    EXPECT_FALSE(Exists(dir / "made"));
+    EXPECT_EQ(o.err.find("PC_SHOTS: cannot write the shot") != std::string::npos, c.fails) << o.err;
+    if (c.png) {
+      EXPECT_TRUE(ReadFile(dir / (std::string("s/") + c.png)).substr(0, 4) == "\x89PNG") << c.png;
+    }
+  }
+}
+
 // Two outputs on one file, however it is named: refused before anything is made.
 TEST(OutputNames, TwoOutputsNamingOneFileAreRefused) {
   struct Case {
