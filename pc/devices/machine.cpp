@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "pc/files.h"
@@ -47,6 +48,8 @@ int OpenOutputFile(const std::string& path) {
   }
   return io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool IsRegularOrMissing(const std::string& path) {
   struct stat st;
@@ -127,6 +130,16 @@ bool Machine::IsOutput(const struct stat& st) const {
   return false;
 }
 
+const char* Machine::OutputOn(const struct stat& st) const {
+  for (const PendingOutput& o : pending_) {
+    struct stat own;
+    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino &&
+        !S_ISCHR(own.st_mode) && !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
+      return o.setting;
+  }
+  return nullptr;
+}
+
 void Machine::OpenOutputs() {
   // Nothing is made or emptied before every output is open: pipes and
   // devices first (they may refuse: a pipe without a reader), then the files
@@ -174,9 +187,39 @@ void Machine::OpenOutputs() {
       }
     }
   }
+  // Two names for one file that the names did not show (a bind mount, a
+  // case-insensitive disk): by device and inode, no output is another one,
+  // nor a file the run read at its start, nor a shot of the shot folder.
+  const std::pair<const char*, const std::string*> inputs[] = {{"PC_KEYS_FILE", &config_.keysFile},
+                                                               {"the settings file", &config_.settingsFile}};
+  for (size_t i = 0; i < kOutputs; ++i) {
+    const PendingOutput& o = pending_[i];
+    struct stat st, other;
+    if (o.fd < 0 || ::fstat(o.fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) continue;
+    std::string clash;
+    for (size_t j = 0; j < i && clash.empty(); ++j)
+      if (pending_[j].fd >= 0 && ::fstat(pending_[j].fd, &other) == 0 && SameFile(st, other)) clash = pending_[j].setting;
+    for (const auto& [what, path] : inputs)
+      if (clash.empty() && !path->empty() && ::stat(path->c_str(), &other) == 0 && SameFile(st, other)) clash = what;
+    if (clash.empty()) continue;
+    RefuseStart(clash + " and " + o.setting + ": both name the file \"" + o.path + "\"");
+    return;
+  }
   if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, madeFolders_)) {
     RefuseStart("PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")");
     return;
+  }
+  struct stat shots, folder;
+  if (!config_.shotsDir.empty() && ::stat(config_.shotsDir.c_str(), &shots) == 0) {
+    for (const PendingOutput& o : pending_) {
+      if (o.fd < 0) continue;
+      const std::filesystem::path target = FollowLinks(o.path);
+      if (IsShotName(target.filename().string()) && ::stat(target.parent_path().c_str(), &folder) == 0 &&
+          SameFile(folder, shots)) {
+        RefuseStart(std::string(o.setting) + " and PC_SHOTS: both name the file \"" + o.path + "\"");
+        return;
+      }
+    }
   }
   shotsOn_ = !config_.shotsDir.empty();
   wavFd_ = pending_[1].fd;

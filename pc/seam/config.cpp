@@ -265,6 +265,7 @@ std::optional<Config> ReadConfigAsIs(const std::function<const char*(const char*
   c.driveC = std::filesystem::current_path(ec).string();
   if (ec) c.driveC = ".";
   const std::string filePath = SettingsFilePath(lookup);
+  c.settingsFile = filePath;  // an input: no output may name it
   std::map<std::string, FileSetting> file;
   if (!filePath.empty() && !ReadSettingsFile(filePath, file, error)) return std::nullopt;
   // A setting's value: the environment's, else the file's (where the

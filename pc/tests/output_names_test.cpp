@@ -198,6 +198,56 @@ TEST(OutputNames, TwoOutputsNamingOneFileAreRefused) {
   }
 }
 
+// An output may not name a file the run reads: the settings file (there or
+// not: a trace there would stop every later run), the key script, a
+// program's input on drive C: (palshow's picture, the one its command line
+// names, diashow's slides; DOS's names case-insensitively). Exit 4, nothing
+// made or changed.
+TEST(OutputNames, AnOutputNamingAFileTheRunReadsIsRefused) {
+  struct Case {
+    const char* program;
+    std::map<std::string, std::string> env;  // "@" stands for the run's folder
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"palshow", {{"XDG_CONFIG_HOME", "@/cfg"}, {"PC_TRACE", "cfg/quarvel/pc.conf"}}, {}},
+      {"palshow", {{"XDG_CONFIG_HOME", "@/new"}, {"PC_WAV", "new/quarvel/pc.conf"}}, {}},
+      {"fraktal", {{"XDG_CONFIG_HOME", "@/cfg"}, {"PC_KEYS_OUT", "@/cfg/quarvel/pc.conf"}}, {}},
+      {"palshow", {{"PC_KEYS_FILE", "keys"}, {"PC_KEYS_OUT", "./keys"}}, {}},
+      {"palshow", {{"PC_DRIVE_C", "C"}, {"PC_KEYS_OUT", "C/x"}}, {}},
+      {"palshow", {{"PC_DRIVE_C", "C"}, {"PC_TRACE", "C/pic"}}, {"c:\\PIC"}},
+      {"palshow", {{"PC_WAV", "pic"}}, {"@/pic"}},
+      {"diashow", {{"PC_DRIVE_C", "C"}, {"PC_TRACE", "C/mandl00v.scr"}}, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto here = [&](std::string v) {
+      if (v[0] == '@') v = dir.path() + v.substr(1);
+      return v;
+    };
+    fs::create_directories(dir / "cfg/quarvel");
+    fs::create_directories(dir / "new/quarvel");
+    fs::create_directories(dir / "C");
+    WriteFile(dir / "cfg/quarvel/pc.conf", "PC_VOLUME=50\n");
+    WriteFile(dir / "keys", "x");
+    for (const char* f : {"C/X", "C/PIC", "pic", "C/MANDL00V.SCR"}) WriteFile(dir / f, std::string(787200, '\7'));
+    const auto before = LookAll(dir.path());
+    std::map<std::string, std::string> env = {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}};
+    for (const auto& [k, v] : c.env) env[k] = here(v);
+    if (c.env.count("PC_KEYS_FILE")) env.erase("PC_KEYS");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(here(a));
+    std::string what = c.program;
+    for (const auto& [k, v] : c.env) what += " " + k + "=" + v;
+    for (const std::string& a : c.args) what += " " + a;
+    const Outcome o = RunProgram(QUARVEL_BIN_DIR, c.program, dir.path(), env, args);
+    EXPECT_EQ(o.code, 4) << what << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << what << ": " << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << what << ": " << o.err;
+    EXPECT_TRUE(LookAll(dir.path()) == before) << what << ": a refused start changes nothing";
+  }
+}
+
 // A refused start leaves every output that was there byte for byte as it
 // was: the trace, the sound, the video, the shots and drive C:'s picture.
 TEST(OutputNames, ARefusedStartLeavesEveryOutputAsItWas) {
@@ -287,6 +337,36 @@ TEST(OutputNames, WithoutProcModulesComeOnlyFromTheInstalledPath) {
   EXPECT_EQ(o.err.find("not a library"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("invalid ELF header"), std::string::npos) << "a module beside the current folder was tried: " << o.err;
   EXPECT_EQ(o.err.find("file too short"), std::string::npos) << "a module beside the current folder was tried: " << o.err;
+}
+
+// Two names for one file that only opening shows: a bind mount. Refused by
+// device and inode (exit 4), the file made for the first name taken back.
+TEST(OutputNames, OutputsOnOneFileThroughABindMountAreRefused) {
+  const std::string bin = QUARVEL_BIN_DIR;
+  const struct {
+    const char* env;
+    const char* program;
+    bool picture;  // a/X is palshow's picture
+  } runs[] = {
+      {"PC_TRACE=a/t PC_WAV=b/t", "palshow", false},
+      {"PC_DRIVE_C=a PC_TRACE=b/X", "fraktal", false},     // drive C:'s X
+      {"PC_DRIVE_C=a PC_KEYS_OUT=b/X", "palshow", true},  // the picture palshow reads
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.env) + " " + run.program);
+    TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    if (run.picture) WriteFile(dir / "a/X", std::string(787200, '\7'));
+    const auto before = LookAll(dir.path());
+    Outcome o;
+    const std::string command =
+        std::string("mount --bind a b && PC_DISPLAY=headless PC_KEYS=x ") + run.env + " " + bin + "/" + run.program;
+    if (!InOwnMounts(command, o, dir)) GTEST_SKIP() << "cannot make a private mount namespace here (needs root, unshare and / a mount point)";
+    EXPECT_EQ(o.code, 4) << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << o.err;
+    EXPECT_TRUE(LookAll(dir.path()) == before) << "a refused start changes nothing";
+  }
 }
 
 // A shot that fails on a full disk is told in one line, the stand-in's own.

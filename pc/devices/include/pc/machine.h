@@ -126,6 +126,9 @@ class Machine {
   const std::string& startError() const { return startError_; }
   // Whether st (of an existing file) is the run's trace, sound or video.
   bool IsOutput(const struct stat& st) const;
+  // Before the start is committed: the setting of the output (trace, sound,
+  // key record, video) that is the file st (by device and inode); null: none.
+  const char* OutputOn(const struct stat& st) const;
   // The start after the outputs are open: the video's descriptor for its
   // recorder (-1: none; the caller's from then on), then either
   // CommitOutputs (the files that were there are emptied: the run goes on)
