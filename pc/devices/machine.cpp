@@ -133,8 +133,8 @@ bool Machine::IsOutput(const struct stat& st) const {
 const char* Machine::OutputOn(const struct stat& st) const {
   for (const PendingOutput& o : pending_) {
     struct stat own;
-    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino &&
-        !S_ISCHR(own.st_mode) && !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
+    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && SameFile(own, st) && !S_ISCHR(own.st_mode) &&
+        !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
       return o.setting;
   }
   return nullptr;
