@@ -195,8 +195,10 @@ int CreateFile(const std::string& path, int flags, const CreateRules& rules) {
       io::Close(fd);
       continue;
     }
-    if (named.st_nlink > 1) {
-      // Its other names keep their bytes: this name becomes a new file.
+    struct stat entry;
+    if (named.st_nlink > 1 && ::lstat(path.c_str(), &entry) == 0 && S_ISREG(entry.st_mode)) {
+      // Its other names keep their bytes: this name becomes a new file (a
+      // host path's link is written through, as it always was).
       if (::unlink(path.c_str()) != 0) return fail(errno);
       io::Close(fd);
       continue;
