@@ -172,7 +172,9 @@ static void Open(File& f, uint16_t recSize, bool create) {
     } else {
       const int e = errno;
       err = e == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
-      why = e == EBUSY && create ? "another run has it open for writing" : std::strerror(e);
+      why = !create ? "" : e == EBUSY ? "another run has it open for writing"
+                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st) ? "it is one of the run's outputs"
+                                                                                     : std::strerror(e);
     }
   }
   // A file the program cannot create is told (it goes on without it, as it always did).
