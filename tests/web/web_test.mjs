@@ -16,7 +16,7 @@ import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
 import {launch, repo, serve} from './browser.mjs';
-import {readLink, readQuery} from '../../web/link.mjs';
+import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
@@ -469,6 +469,32 @@ test("the address's reader takes the page's own values only", () => {
     assert.deepEqual([l.program, l.args, l.keys], [program, args, keys], hash);
     assert.ok(problem ? l.problem.startsWith(problem) : l.problem === '', `${hash}: ${l.problem}`);
   }
+  // A link's extras: pace, scaling and the files to make first; a value the
+  // page has not is left out with a note, and the link still runs.
+  const extras = [
+    // fragment, speed, scale, files, render [view, scheme, name], notes (their starts)
+    ['#program=palshow&speed=486&scale=crt', '486', 'crt', [], null, []],
+    ['#program=diashow&files=sample,sample', '', '', ['sample'], null, []],
+    ['#program=palshow&render=31,7', '', '', [], [31, 7, 'X'], []],
+    ['#program=palshow&render=0,255,BILD.PIC', '', '', [], [0, 255, 'BILD.PIC'], []],
+    ['#program=palshow&speed=8086&scale=__proto__&files=..%2Fx&render=256,1', '', '', [], null,
+      ['speed="8086" ignored', 'scale="__proto__" ignored', 'files="../x" ignored', 'render="256,1" ignored']],
+    ['#program=palshow&render=1,2,..%2FX', '', '', [], null, ['render="1,2,../X" ignored']],
+    ['#program=palshow&render=1,2,ABCDEFGHI', '', '', [], null, ['render="1,2,ABCDEFGHI" ignored']],
+  ];
+  for (const [hash, speed, scale, files, render, notes] of extras) {
+    const l = readLink(hash);
+    assert.equal(l.problem, '', hash);
+    assert.deepEqual([l.speed, l.scale, l.files, l.render && [l.render.view, l.render.scheme, l.render.name]],
+      [speed, scale, files, render], hash);
+    assert.equal(l.notes.length, notes.length, `${hash}: ${l.notes}`);
+    notes.forEach((n, i) => assert.ok(l.notes[i].startsWith(n + ':'), `${hash}: ${l.notes[i]}`));
+  }
+  // The key that ended a run, left out of the link copied after it.
+  for (const [record, less] of [['x1n<esc>', 'x1n'], ['nn', 'n'], ['x[poll 12]<esc>', 'x'], ['{n<esc>}', '{n}'],
+    ['ab[poll 3]{<ret>}', 'ab'], ['a😀', 'a'], ['<lt>>', '<lt>'], ['', '']]) {
+    assert.equal(withoutLastKey(record), less, record);
+  }
   // 16 MiB of UTF-8: of one, two and four byte characters; a byte more is refused.
   const most = 16 * 1024 * 1024;
   for (const [ch, count] of [['x', most], ['ü', most / 2], ['😀', most / 4]]) {
@@ -487,7 +513,7 @@ test("the address's reader takes the page's own values only", () => {
   const whole = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length));
   assert.ok(whole.program === 'ringe' && whole.problem.startsWith("the link's key script is "), whole.problem);
   const huge = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length + 1));
-  assert.deepEqual(huge, {program: '', args: '', keys: '',
+  assert.deepEqual(huge, {program: '', args: '', keys: '', speed: '', scale: '', files: [], render: null, notes: [],
     problem: 'the link is 50,397,185 characters long, longer than a link of the largest key script (50,397,184)'});
 });
 
