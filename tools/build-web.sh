@@ -43,14 +43,19 @@ for v in "${variants[@]}"; do
   fi
 done
 cp web/* "$out/"
+# PNG icons for home screens that take no SVG (iOS, Android), drawn from the
+# SVG at build time.
+for size in 192 512; do rsvg-convert -w $size -h $size web/icon.svg -o "$out/icon-$size.png"; done
+rsvg-convert -w 180 -h 180 -b '#1d1f24' web/icon.svg -o "$out/apple-touch-icon.png"
 # The service worker keeps the page and the threads build from the first
 # visit on (the one-thread build, the tools and the samples once used, and
 # nothing but these files), under a digest of them all, so that a new build
 # replaces what a browser kept.
 (cd "$out" && node -e '
 const fs = require("fs"), crypto = require("crypto");
-const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).sort().map((f) => d + "/" + f) : [];
-const page = fs.readdirSync(".").filter((f) => fs.statSync(f).isFile() && f !== "sw.js").sort();
+const packed = (f) => /\.(br|gz)$/.test(f);  // the compressed copies: served, never kept
+const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).filter((f) => !packed(f)).sort().map((f) => d + "/" + f) : [];
+const page = fs.readdirSync(".").filter((f) => fs.statSync(f).isFile() && f !== "sw.js" && !packed(f)).sort();
 const kept = [...page, ...listed("threads")];
 const later = [...listed("single"), ...listed("tools"), ...listed("samples")];
 const hash = crypto.createHash("sha256");
@@ -61,4 +66,15 @@ const sw = fs.readFileSync("sw.js", "utf8")
   .replace("const kLater = [];", "const kLater = " + JSON.stringify(later) + ";");
 fs.writeFileSync("sw.js", sw);
 ')
+# Each text file and module also as NAME.br and NAME.gz, for a server that
+# sends them to a browser that takes them (tools/serve-web.mjs; a static host's
+# own, e.g. nginx's gzip_static and brotli_static), made again for each build.
+find "$out" -maxdepth 2 \( -name '*.br' -o -name '*.gz' \) -not -path "$out/cmake-*" -delete
+find "$out" -maxdepth 1 -type f -regextype posix-extended -regex '.*\.(html|js|mjs|css|svg|webmanifest|json)' -print0 \
+  | xargs -0 -r -n 1 -P "${QUARVEL_JOBS:-$(nproc)}" sh -c 'gzip -9 -n -k -f "$0" && brotli -q 11 -f -k "$0"'
+for d in threads single tools samples; do
+  [[ -d "$out/$d" ]] || continue
+  find "$out/$d" -maxdepth 1 -type f -regextype posix-extended -regex '.*\.(js|wasm|json)' -print0 \
+    | xargs -0 -r -n 1 -P "${QUARVEL_JOBS:-$(nproc)}" sh -c 'gzip -9 -n -k -f "$0" && brotli -q 11 -f -k "$0"'
+done
 echo "build-web.sh: the page is $out/index.html (serve it with tools/serve-web.sh)"

@@ -242,7 +242,19 @@ function load(m) {
         }
         // A file the program wrote is saved when it closes it, as one it
         // deleted or renamed is when it does.
-        const close = FS.close, unlink = FS.unlink, rename = FS.rename;
+        const close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
+        // The drive's files the run reads, told once each: a link copied of
+        // the run names the page's own files it needs (a render, the sample).
+        const told = new Set();
+        FS.open = function () {
+          const stream = open.apply(this, arguments);
+          const m = /^\/c\/([^/]+)$/.exec(stream.path || '');
+          if (m && (stream.flags & 3) !== 1 && !told.has(m[1])) {  // not O_WRONLY
+            told.add(m[1]);
+            post({type: 'read', name: m[1]});
+          }
+          return stream;
+        };
         FS.close = function (stream) {
           const wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
           const r = close.apply(this, arguments);
