@@ -460,8 +460,8 @@ async function start(program, args, script) {
   showKeys(program);
   fitCanvas();
   canvas.focus({preventScroll: true});
+  status();  // the page's layout for a run first, then the monitor into view
   document.getElementById('screen').scrollIntoView({block: 'start'});
-  status();
 }
 
 // A run that cannot end itself: what it saved at its files' closing is kept.
@@ -1086,8 +1086,8 @@ function leavesMonitor(e) {
 }
 // The monitor's buttons hand the keyboard back to the monitor while a
 // program runs, so that Space or Return after a click is the program's.
-document.querySelector('#screen .bar .buttons').addEventListener('click', (e) => {
-  if (e.target.closest('button') && run.worker) canvas.focus({preventScroll: true});
+document.getElementById('screen').addEventListener('click', (e) => {
+  if (e.target.closest('button') && !e.target.closest('#touch') && run.worker) canvas.focus({preventScroll: true});
 });
 
 // --- the page's settings, kept across reloads (localStorage, read as anyone's) ---
@@ -1106,7 +1106,7 @@ function readSettings() {
   if (kSpeeds.includes(v.speed)) document.getElementById('speed').value = v.speed;
   if (kScales.includes(v.scale)) document.getElementById('scale').value = v.scale;
   if (Number.isInteger(v.volume) && v.volume >= 0 && v.volume <= 100) document.getElementById('volume').value = String(v.volume);
-  if (typeof v.muted === 'boolean') document.getElementById('mute').checked = v.muted;
+  if (typeof v.muted === 'boolean') setMuted(v.muted);
 }
 function keepSettings() {
   const v = {
@@ -1114,7 +1114,7 @@ function keepSettings() {
     speed: document.getElementById('speed').value,
     scale: document.getElementById('scale').value,
     volume: Math.round(Number(document.getElementById('volume').value)),
-    muted: document.getElementById('mute').checked,
+    muted: speaker.muted,
   };
   try {
     localStorage.setItem('quarvel-settings', JSON.stringify(v));
@@ -1124,16 +1124,24 @@ function keepSettings() {
 }
 function soundSettings() {
   speaker.volume = Number(document.getElementById('volume').value) / 100;
-  speaker.muted = document.getElementById('mute').checked;
   speaker.tone(speaker.hz);
 }
 for (const id of ['upload-ms', 'speed']) document.getElementById(id).addEventListener('change', keepSettings);
-for (const id of ['volume', 'mute']) {
-  document.getElementById(id).addEventListener('input', () => {
-    soundSettings();
-    keepSettings();
-  });
+document.getElementById('volume').addEventListener('input', () => {
+  soundSettings();
+  keepSettings();
+});
+function setMuted(on) {
+  speaker.muted = on;
+  const b = document.getElementById('mute');
+  b.setAttribute('aria-pressed', String(on));
+  b.textContent = on ? 'Muted' : 'Mute';
+  speaker.tone(speaker.hz);
 }
+document.getElementById('mute').onclick = () => {
+  setMuted(!speaker.muted);
+  keepSettings();
+};
 
 // The on-screen Pause: the machine halts until the next key.
 document.getElementById('pause-key').onclick = () => pressKey('Pause');
