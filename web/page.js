@@ -284,7 +284,7 @@ const run = {
 function status(extra) {
   const s = document.getElementById('status');
   let text;
-  if (run.state === 'running' && run.paused) text = `${run.title || run.program}: paused (any key goes on)`;
+  if (run.worker && run.paused) text = `${run.title || run.program}: paused (any key goes on)`;
   else if (run.state === 'running') text = `${run.title || run.program}: running`;
   else if (run.state === 'waiting') text = `${run.title || run.program}: waiting for a key`;
   else if (run.state === 'ended') text = `${run.program} ended with exit code ${run.code}`;
@@ -571,10 +571,15 @@ function sendKey(name, ch, mods) {
 // The run's state as the key changes it: the program goes on from its wait;
 // Pause halts the machine until the next key (Ctrl+Pause is Ctrl-Break).
 function keySent(name, mods) {
-  const pause = name === 'Pause' && !(mods & 1);
-  if (!pause && !run.paused && run.state !== 'waiting') return;
-  run.paused = pause && !run.paused;
-  if (run.state === 'waiting') run.state = 'running';
+  if (run.paused) {
+    run.paused = false;  // the pause takes the key: a wait goes on waiting
+  } else if (name === 'Pause' && !(mods & 1)) {
+    run.paused = true;
+  } else if (run.state === 'waiting') {
+    run.state = 'running';
+  } else {
+    return;
+  }
   status();
 }
 
@@ -774,7 +779,7 @@ function fullscreenButton() {
 const scales = ['sharp', 'pixel', 'smooth', 'crt'];  // in the order of the host's Scale
 document.getElementById('scale').onchange = (e) => {
   run.worker?.postMessage({type: 'scale', scale: scales.indexOf(e.target.value)});
-  keepSettings();
+  keepSettings('scale');
 };
 document.getElementById('upload').onchange = async (e) => {
   await upload(e.target.files);
@@ -1108,15 +1113,23 @@ function readSettings() {
   if (Number.isInteger(v.volume) && v.volume >= 0 && v.volume <= 100) document.getElementById('volume').value = String(v.volume);
   if (typeof v.muted === 'boolean') setMuted(v.muted);
 }
-function keepSettings() {
-  const v = {
-    uploadMs: document.getElementById('upload-ms').value.trim(),
-    speed: document.getElementById('speed').value,
-    scale: document.getElementById('scale').value,
-    volume: Math.round(Number(document.getElementById('volume').value)),
-    muted: speaker.muted,
+// Keeps the setting the user changed (one of uploadMs, speed, scale, volume,
+// muted), and only it: a link's pace or scaling, set for its run, stays the
+// link's.
+function keepSettings(which) {
+  const now = {
+    uploadMs: () => document.getElementById('upload-ms').value.trim(),
+    speed: () => document.getElementById('speed').value,
+    scale: () => document.getElementById('scale').value,
+    volume: () => Math.round(Number(document.getElementById('volume').value)),
+    muted: () => speaker.muted,
   };
+  if (!Object.hasOwn(now, which)) return;
   try {
+    let v = JSON.parse(localStorage.getItem('quarvel-settings') || '{}');
+    if (!v || typeof v !== 'object' || Array.isArray(v)) v = {};
+    v = Object.fromEntries(Object.keys(now).filter((k) => Object.hasOwn(v, k)).map((k) => [k, v[k]]));
+    v[which] = now[which]();
     localStorage.setItem('quarvel-settings', JSON.stringify(v));
   } catch {
     // storage refused (a private window): the settings last this visit
@@ -1126,10 +1139,11 @@ function soundSettings() {
   speaker.volume = Number(document.getElementById('volume').value) / 100;
   speaker.tone(speaker.hz);
 }
-for (const id of ['upload-ms', 'speed']) document.getElementById(id).addEventListener('change', keepSettings);
+document.getElementById('upload-ms').addEventListener('change', () => keepSettings('uploadMs'));
+document.getElementById('speed').addEventListener('change', () => keepSettings('speed'));
 document.getElementById('volume').addEventListener('input', () => {
   soundSettings();
-  keepSettings();
+  keepSettings('volume');
 });
 function setMuted(on) {
   speaker.muted = on;
@@ -1140,7 +1154,7 @@ function setMuted(on) {
 }
 document.getElementById('mute').onclick = () => {
   setMuted(!speaker.muted);
-  keepSettings();
+  keepSettings('muted');
 };
 
 // The on-screen Pause: the machine halts until the next key.
@@ -1290,7 +1304,7 @@ document.addEventListener('drop', async (e) => {
 });
 
 const shotWaiters = [];
-window.quarvel = {run, start, stop, drive, frames: () => framesDrawn, ready: () => ready,
+window.quarvel = {run, start, stop, drive, speaker, frames: () => framesDrawn, ready: () => ready,
   // The runner made ready for the next run: {program, loaded}, or null.
   warm: () => (warm.worker ? {program: warm.program, loaded: warm.loaded} : null),
   keyboardLocked: () => keyboardLocked,

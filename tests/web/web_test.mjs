@@ -32,6 +32,22 @@ before(async () => {
   assert.ok(variants.length > 0, `no build in ${site}: run tools/build-web.sh`);
   server = await serve(site);
   browser = await launch();
+  // The page keeps its settings (pace, scaling, volume) in the browser: each
+  // test's pages start from the defaults unless a test asks to keep them.
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async ({keepSettings = false} = {}) => {
+    const page = await newPage();
+    if (!keepSettings) {
+      await page.evaluateOnNewDocument(() => {
+        try {
+          localStorage.removeItem('quarvel-settings');
+        } catch {
+          // an opaque origin (about:blank) has no storage
+        }
+      });
+    }
+    return page;
+  };
 });
 
 after(async () => {
@@ -61,8 +77,8 @@ function headless(program, keys, {args = [], files = {}} = {}) {
   return {drive, shots, code: r.status};
 }
 
-async function openPage(variant, monitor) {
-  const page = await browser.newPage();
+async function openPage(variant, monitor, {keepSettings = false} = {}) {
+  const page = await browser.newPage({keepSettings});
   await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -759,11 +775,12 @@ describe('on a phone', () => {
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
     await fits(page, 'before a run');
-    // The monitor comes first.
-    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
+    // The Run buttons come first before a run, the monitor in it.
+    assert.ok(await page.$eval('button.run', (c) => c.getBoundingClientRect().bottom <= innerHeight));
     await upload(page, [x]);
     await (await page.$('button.run[data-program=palshow]')).tap();
     await waitFor(page, 1);
+    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
     assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
     await fits(page, 'palshow running');
     for (const width of [390, 412]) {
@@ -1454,4 +1471,228 @@ test("the page's render and slides make the host command's files; the sample sli
   assert.equal(await ended(page), 0);
   assert.deepEqual(page.errors, []);
   await page.close();
+});
+
+// --- the keyboard, the status, the settings, the files and links around a run ---
+
+// A file of the page's drive C:, as its bytes.
+async function driveFile(page, name) {
+  const b64 = await page.evaluate(async (n) => {
+    const d = (await quarvel.drive.all()).find((f) => f.name === n).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, name);
+  return Buffer.from(b64, 'base64');
+}
+
+const activeId = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+
+describe('the page around a run', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('Tab leaves the idle monitor; in a run Tab is the program\'s, Ctrl+Alt+Tab leaves, and a button hands the keyboard back', {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    for (const tab of ['Tab', ['Shift', 'Tab']]) {
+      await page.focus('#monitor');
+      await press(page, tab);
+      assert.notEqual(await activeId(page), 'monitor', `${tab} with no program running`);
+    }
+    await run(page, 'unkraut');
+    await waitFor(page, 1);
+    await press(page, 'Tab');  // any key starts the weed
+    await waitFor(page, 2);
+    assert.equal(await activeId(page), 'monitor', 'Tab went to the program');
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Alt');
+    await page.keyboard.up('Control');
+    assert.equal(await activeId(page), 'stop', 'Ctrl+Alt+Tab moves on to Stop');
+    assert.equal(await page.evaluate(() => quarvel.run.waits), 2, 'Ctrl+Alt+Tab is no key of the program');
+    // Screenshot, then Space: one more step of the weed, not a second screenshot.
+    await page.click('#shot');
+    assert.equal(await activeId(page), 'monitor', 'the Screenshot button hands the keyboard back');
+    await press(page, ' ');
+    await waitFor(page, 3);
+    await page.click('#stop');
+    assert.equal(await ended(page), 255);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('the status tells waiting and paused; an on-screen Pause; mute and volume; the settings kept across reloads, read as anyone\'s', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480', {keepSettings: true});
+    await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
+    const statusText = () => page.$eval('#status', (e) => e.textContent);
+    await run(page, 'ringe');
+    await waitFor(page, 1);
+    assert.match(await statusText(), /: waiting for a key$/);
+    // Frames that come while it waits (a new scaling) leave it waiting.
+    const frames = await page.evaluate(() => quarvel.frames());
+    await page.select('#scale', 'smooth');
+    await page.waitForFunction((n) => quarvel.frames() > n, {}, frames);
+    assert.match(await statusText(), /: waiting for a key$/, 'a frame while ringe waits');
+    for (const how of ['keyboard', 'on-screen']) {
+      if (how === 'keyboard') {
+        await press(page, 'Pause');
+      } else {
+        await page.click('#show-keys');
+        await page.click('#pause-key');
+        assert.equal(await activeId(page), 'monitor', 'the on-screen Pause leaves the keyboard on the monitor');
+      }
+      assert.match(await statusText(), /: paused/, how);
+      await press(page, 'x');  // the pause takes it: ringe waits on
+      assert.match(await statusText(), /: waiting for a key$/, `${how}: after the pause`);
+      assert.notEqual(await page.evaluate(() => quarvel.run.state), 'ended');
+    }
+    await press(page, 'y');
+    assert.equal(await ended(page), 0);
+    // The speaker's loudness: 0.08 at full volume, a quarter of it at 25, none muted.
+    const gain = async () => {
+      await page.evaluate(() => {
+        quarvel.speaker.start();
+        quarvel.speaker.tone(440);
+      });
+      await new Promise((r) => setTimeout(r, 100));
+      return page.evaluate(() => quarvel.speaker.gain.gain.value);
+    };
+    await page.$eval('#volume', (e) => {
+      e.value = '100';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.08) < 1e-6);
+    await page.$eval('#volume', (e) => {
+      e.value = '25';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.02) < 1e-6);
+    await page.click('#mute');
+    assert.equal(await gain(), 0);
+    await page.evaluate(() => quarvel.speaker.tone(0));
+    // Kept across a reload, pace and scaling too.
+    await page.select('#speed', '486');
+    await page.select('#scale', 'crt');
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const settings = () => page.evaluate(() => ['speed', 'scale', 'volume', 'upload-ms'].map((id) => document.getElementById(id).value)
+      .concat(document.getElementById('mute').getAttribute('aria-pressed')));
+    assert.deepEqual(await settings(), ['486', 'crt', '25', '2', 'true']);
+    // What storage holds is anyone's: values the page has not are left at their defaults.
+    for (const stored of ['{"speed":"<img src=x>","scale":"__proto__","volume":1e9,"uploadMs":"99999","muted":"yes"}', 'not json', '[1]', 'null']) {
+      await page.evaluate((v) => localStorage.setItem('quarvel-settings', v), stored);
+      await page.reload();
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+      assert.deepEqual(await settings(), ['max', 'sharp', '50', '2', 'false'], stored);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test('a file dropped anywhere goes where it fits; after frompng, Show in palshow shows the picture', {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'palshow')) && 'no tools or palshow build'}, async () => {
+    const page = await openPage(variant, '1024x768');
+    // A PNG made in the page and a picture file, dropped on the glossary together.
+    await page.evaluate(async () => {
+      const c = document.createElement('canvas');
+      c.width = 64;
+      c.height = 48;
+      const g = c.getContext('2d');
+      g.fillStyle = '#c33';
+      g.fillRect(0, 0, 64, 48);
+      g.fillStyle = '#36c';
+      g.fillRect(16, 12, 32, 24);
+      const png = await new Promise((r) => c.toBlob(r, 'image/png'));
+      const dt = new DataTransfer();
+      dt.items.add(new File([png], 'my photo.png', {type: 'image/png'}));
+      dt.items.add(new File([new Uint8Array([1, 2, 3])], 'PIC.X'));
+      document.querySelector('#glossary td').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => quarvel.drive.all().then((fs) => fs.some((f) => f.name === 'PIC.X')), {timeout: 10000});
+    assert.equal(await page.$eval('#frompng-chosen', (e) => e.textContent), 'my photo.png');
+    assert.equal(await page.evaluate(() => quarvel.drive.all().then((fs) => fs.map((f) => f.name).join())), 'PIC.X',
+      'the image went to frompng, not to the drive');
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), true, 'no Show in palshow before a conversion');
+    await page.click('#frompng');
+    await page.waitForFunction(() => /written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), false);
+    await page.click('#show-palshow');
+    assert.equal(await page.$eval('#args-palshow', (e) => e.value), 'c:\\MYPHOTO.PIC');
+    await waitFor(page, 1);
+    await page.focus('#monitor');
+    await press(page, 'Enter');
+    await waitFor(page, 2);
+    // The same picture as headless palshow shows of the page's file.
+    const pic = await driveFile(page, 'MYPHOTO.PIC');
+    const native = headless('palshow', '<ret>', {args: ['c:\\MYPHOTO.PIC'], files: {'MYPHOTO.PIC': pic}});
+    await sameAsShot(page, join(native.shots, '0002.png'), 'palshow of the converted picture');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  test("a link makes the files it names first, carries pace and scaling, and Copy link after the end leaves out the key that ended it", {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'diashow') || !built(variant, 'palshow')) && 'no tools, diashow or palshow build'}, async () => {
+    const dir = mkdtempSync(join(work, 'link-files-'));
+    const quarvelCmd = (...args) => {
+      const r = spawnSync(join(nativeBin, 'quarvel'), args, {cwd: dir, encoding: 'latin1'});
+      assert.equal(r.status, 0, `quarvel ${args.join(' ')}: ${r.stderr}`);
+    };
+    quarvelCmd('render', '--view', '31', '--scheme', '7', '-o', 'V31');
+    quarvelCmd('slides', 'V31', '-o', 'mandl00v', '--ops', 'n*5,c,0,i');
+    quarvelCmd('render', '--view', '12', '--scheme', '3', '-o', 'X');
+    const page = await openPage(variant, '1024x768', {keepSettings: true});
+    const base = `${server.url}?variant=${variant}&monitor=1024x768`;
+    // Each link opened as a new visit of the page (not a change of the fragment).
+    const open = async (hash) => {
+      await page.goto('about:blank');
+      await page.goto(base + hash);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    };
+    const copy = async () => {
+      await page.$eval('#link', (e) => { e.value = ''; });
+      await page.click('#copy-link');
+      await page.waitForFunction(() => document.getElementById('link').value);
+      return new URLSearchParams(new URL(await page.$eval('#link', (e) => e.value)).hash.slice(1));
+    };
+    // diashow's sample slides, made on an empty drive: the headless run's screens.
+    const slides = headless('diashow', 'xx', {files: {'mandl00v.SCR': readFileSync(join(dir, 'mandl00v.SCR')),
+      'mandl00v.PAL': readFileSync(join(dir, 'mandl00v.PAL'))}}).shots;
+    await open('#program=diashow&files=sample&keys=x');
+    await waitFor(page, 2);
+    await sameAsShot(page, join(slides, '0002.png'), 'diashow of the link\'s sample slides');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    let h = await copy();
+    assert.deepEqual([h.get('program'), h.get('files'), h.get('keys'), h.get('render'), h.get('speed'), h.get('scale')],
+      ['diashow', 'sample', 'x', null, null, null], 'the copied link: its files, its keys but the Esc that ended it');
+    // A render for palshow, at a 486's pace in CRT scaling; the link sets them for its run only.
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const picture = headless('palshow', '<ret>', {files: {X: readFileSync(join(dir, 'X'))}}).shots;
+    await open('#program=palshow&render=12,3&speed=486&scale=crt&keys=%3Cret%3E');
+    await waitFor(page, 2);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('speed').value, document.getElementById('scale').value]),
+      ['486', 'crt']);
+    assert.ok((await driveFile(page, 'X')).equals(readFileSync(join(dir, 'X'))), 'the link\'s X is quarvel render\'s');
+    h = await copy();
+    assert.deepEqual([h.get('render'), h.get('speed'), h.get('scale'), h.get('files')], ['12,3,X', '486', 'crt', null]);
+    await page.select('#scale', 'sharp');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    await open('');
+    assert.equal(await page.$eval('#speed', (e) => e.value), 'max', 'a link\'s pace is not kept as the page\'s');
+    // A drive with its own X keeps it: the link's render is left out with a line.
+    const own = new Uint8Array(1000).fill(7);
+    await page.evaluate((d) => quarvel.drive.replace([{name: 'x', data: new Uint8Array(d)}]), [...own]);
+    await open('#program=palshow&args=c%3A%5Cx&render=12,3');
+    await waitFor(page, 1).catch(() => {});
+    await page.waitForFunction(() => quarvel.run.out.some((l) => /render=12,3,X not made: drive C: has its own C:\\x, kept/.test(l)),
+      {timeout: 30000});
+    assert.deepEqual(await page.evaluate(async () => (await quarvel.drive.all()).map((f) => [f.name, f.data.length])), [['x', 1000]]);
+    await page.click('#stop');
+    await ended(page);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
 });
