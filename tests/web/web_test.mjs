@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
+import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
@@ -534,14 +535,18 @@ test("the address's reader takes the page's own values only", () => {
 });
 
 // A request sent as written (no normalising of the path), with its Host.
-function rawGet(url, path, host) {
+function rawGet(url, path, host, extra = {}) {
   return new Promise((resolvePromise, reject) => {
     const u = new URL(url);
-    const req = request({host: u.hostname, port: u.port, path, headers: host ? {Host: host} : {}}, (res) => {
+    const req = request({host: u.hostname, port: u.port, path, headers: {...(host ? {Host: host} : {}), ...extra}}, (res) => {
       let body = '';
+      const bytes = [];
       res.setEncoding('latin1');
-      res.on('data', (d) => { body += d; });
-      res.on('end', () => resolvePromise({status: res.statusCode, body}));
+      res.on('data', (d) => {
+        body += d;
+        bytes.push(Buffer.from(d, 'latin1'));
+      });
+      res.on('end', () => resolvePromise({status: res.statusCode, body, bytes: Buffer.concat(bytes), headers: res.headers}));
     });
     req.on('error', reject);
     req.end();
@@ -807,6 +812,59 @@ describe('on a phone', () => {
     await tap('Escape');
     assert.equal(await ended(page), 0);
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+  test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+    const tall = {...phone, width: 390, height: 844};
+    const page = await browser.newPage();
+    await page.setViewport(tall);
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const rect = (sel) => page.$eval(sel, (e) => {
+      const r = e.getBoundingClientRect();
+      return {top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+    });
+    assert.ok((await rect('button.run')).bottom <= 844, 'a Run button on arrival');
+    await upload(page, [fraktalX()]);
+    await (await page.$('button.run[data-program=palshow]')).tap();
+    await waitFor(page, 1);
+    // The last of palshow's keys scrolled to: the monitor is still all in view.
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const monitor = await rect('#monitor');
+    assert.ok(monitor.top >= 0 && monitor.bottom <= 844, `the monitor at ${monitor.top}..${monitor.bottom} with the last key in view`);
+    const last = await rect('#touch-keys .key-group:last-child button.key:last-child');
+    assert.ok(last.top >= monitor.bottom && last.bottom <= 844, 'the last key in view under the monitor');
+    await (await page.$('#touch-keys .key-group:last-child button.key:last-child')).tap();  // Return: the picture
+    await waitFor(page, 2);
+    // Every key says what it does in words; the typing field has a visible label.
+    const unlabelled = await page.$$eval('button.key', (bs) => bs.filter((b) => {
+      const words = b.textContent.replace(/Esc|Ctrl|Return/g, '');
+      const swap = /^swap/.test(b.querySelector('small')?.textContent || '');
+      return !/[a-z]{3,}/.test(words) || /two codes/.test(words) || (swap && !/(red|green|blue).*(red|green|blue)/.test(words));
+    }).map((b) => b.textContent));
+    assert.deepEqual(unlabelled, []);
+    assert.match(await page.$eval('#typing', (i) => (i.labels[0] && i.labels[0].textContent) || ''), /[a-z]{4,}/);
+    // Full screen: no advice to hold a key a phone has not; the button leaves it.
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => document.fullscreenElement);
+    assert.doesNotMatch(await page.$eval('#status', (e) => e.textContent), /hold Esc/);
+    assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => !document.fullscreenElement);
+    // On its side: the keys beside the monitor, the first of them in view.
+    await page.setViewport({...tall, width: 844, height: 390, isLandscape: true});
+    await page.evaluate(() => document.getElementById('screen').scrollIntoView());
+    const side = await rect('#monitor');
+    const esc = await rect('#touch-keys button.key');
+    assert.ok(side.top >= 0 && side.bottom <= 390, `the monitor on its side at ${side.top}..${side.bottom}`);
+    assert.ok(esc.left >= side.right && esc.bottom <= 390, `the Esc key beside the monitor: ${JSON.stringify(esc)}`);
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const stays = await rect('#monitor');
+    assert.ok(stays.top >= 0 && stays.bottom <= 390, 'the monitor stays in view beside the last key');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
     await page.close();
   });
 });
@@ -1695,4 +1753,51 @@ describe('the page around a run', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+});
+
+// The build's compressed copies, sent only to a request that takes them; the
+// page's description and PNG icons for home screens.
+test('the server sends brotli or gzip where the request takes it, with Vary; the page has a description and PNG icons', async () => {
+  const plain = readFileSync(join(site, 'page.js'));
+  const cases = [
+    // Accept-Encoding, the encoding sent (null: none)
+    [undefined, null],
+    ['gzip, deflate, br', 'br'],
+    ['gzip', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['BR;q=0.5', 'br'],
+    ['*', 'br'],
+    ['identity', null],
+    ['gzip;q=0, br;q=0', null],
+    ['deflate', null],
+  ];
+  for (const [accept, encoding] of cases) {
+    const r = await rawGet(server.url, '/page.js', '127.0.0.1', accept === undefined ? {} : {'Accept-Encoding': accept});
+    assert.equal(r.status, 200, String(accept));
+    assert.equal(r.headers['content-encoding'], encoding ?? undefined, `Accept-Encoding: ${accept}`);
+    assert.match(r.headers.vary || '', /Accept-Encoding/, `Accept-Encoding: ${accept}: Vary`);
+    assert.equal(Number(r.headers['content-length']), r.bytes.length);
+    const body = encoding === 'br' ? brotliDecompressSync(r.bytes) : encoding === 'gzip' ? gunzipSync(r.bytes) : r.bytes;
+    assert.ok(body.equals(plain), `Accept-Encoding: ${accept}: the file itself`);
+  }
+  // A module too, and never a compressed copy by its own name, nor an image compressed.
+  const wasm = await rawGet(server.url, `/${variants[0]}/ringe.wasm`, '127.0.0.1', {'Accept-Encoding': 'br'});
+  assert.equal(wasm.headers['content-encoding'], 'br');
+  assert.ok(brotliDecompressSync(wasm.bytes).equals(readFileSync(join(site, variants[0], 'ringe.wasm'))));
+  assert.equal((await rawGet(server.url, '/page.js.br', '127.0.0.1')).status, 404);
+  assert.equal((await rawGet(server.url, '/page.js.gz', '127.0.0.1')).status, 404);
+  const icon = await rawGet(server.url, '/icon-192.png', '127.0.0.1', {'Accept-Encoding': 'gzip, br'});
+  assert.equal(icon.headers['content-encoding'], undefined);
+  // The description, and the icons the manifest and the page name: PNGs of their sizes.
+  const html = readFileSync(join(site, 'index.html'), 'utf8');
+  assert.match(html, /<meta name="description" content="[^"]{50,}">/);
+  const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+  const pngs = manifest.icons.filter((i) => i.type === 'image/png').map((i) => [i.src, i.sizes]);
+  assert.deepEqual(pngs.map(([, size]) => size).sort(), ['192x192', '512x512']);
+  const touch = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(html);
+  assert.ok(touch, 'an apple-touch-icon');
+  for (const [src, size] of [...pngs, [touch[1], '180x180']]) {
+    const png = readPng(join(site, src));
+    assert.equal(`${png.width}x${png.height}`, size, src);
+  }
 });
