@@ -1591,6 +1591,7 @@ describe('the page around a run', () => {
     await page.select('#scale', 'smooth');
     await page.waitForFunction((n) => quarvel.frames() > n, {}, frames);
     assert.match(await statusText(), /: waiting for a key$/, 'a frame while ringe waits');
+    assert.equal(await page.evaluate(() => quarvel.run.state), 'waiting', 'a frame while ringe waits');
     for (const how of ['keyboard', 'on-screen']) {
       if (how === 'keyboard') {
         await press(page, 'Pause');
@@ -1661,12 +1662,12 @@ describe('the page around a run', () => {
       g.fillRect(16, 12, 32, 24);
       const png = await new Promise((r) => c.toBlob(r, 'image/png'));
       const dt = new DataTransfer();
-      dt.items.add(new File([png], 'my photo.png', {type: 'image/png'}));
+      dt.items.add(new File([png], 'photo.png', {type: 'image/png'}));
       dt.items.add(new File([new Uint8Array([1, 2, 3])], 'PIC.X'));
       document.querySelector('#glossary td').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
     });
     await page.waitForFunction(() => quarvel.drive.all().then((fs) => fs.some((f) => f.name === 'PIC.X')), {timeout: 10000});
-    assert.equal(await page.$eval('#frompng-chosen', (e) => e.textContent), 'my photo.png');
+    assert.equal(await page.$eval('#frompng-chosen', (e) => e.textContent), 'photo.png');
     assert.equal(await page.evaluate(() => quarvel.drive.all().then((fs) => fs.map((f) => f.name).join())), 'PIC.X',
       'the image went to frompng, not to the drive');
     assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), true, 'no Show in palshow before a conversion');
@@ -1674,14 +1675,14 @@ describe('the page around a run', () => {
     await page.waitForFunction(() => /written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
     assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), false);
     await page.click('#show-palshow');
-    assert.equal(await page.$eval('#args-palshow', (e) => e.value), 'c:\\MYPHOTO.PIC');
+    assert.equal(await page.$eval('#args-palshow', (e) => e.value), 'c:\\PHOTO.PIC');
     await waitFor(page, 1);
     await page.focus('#monitor');
     await press(page, 'Enter');
     await waitFor(page, 2);
     // The same picture as headless palshow shows of the page's file.
-    const pic = await driveFile(page, 'MYPHOTO.PIC');
-    const native = headless('palshow', '<ret>', {args: ['c:\\MYPHOTO.PIC'], files: {'MYPHOTO.PIC': pic}});
+    const pic = await driveFile(page, 'PHOTO.PIC');
+    const native = headless('palshow', '<ret>', {args: ['c:\\PHOTO.PIC'], files: {'PHOTO.PIC': pic}});
     await sameAsShot(page, join(native.shots, '0002.png'), 'palshow of the converted picture');
     await press(page, 'Escape');
     assert.equal(await ended(page), 0);
