@@ -565,12 +565,19 @@ function sendKey(name, ch, mods) {
   }
   if (!run.worker) return;
   run.worker.postMessage({type: 'key', name, ch, mods});
-  keySent(name, mods);
+  keySent(name, ch, mods);
 }
 
 // The run's state as the key changes it: the program goes on from its wait;
 // Pause halts the machine until the next key (Ctrl+Pause is Ctrl-Break).
-function keySent(name, mods) {
+const kNamedKeys = new Set(['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'ArrowUp', 'ArrowDown',
+  'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'Escape', 'Enter', 'Tab', 'Backspace',
+  'Pause', 'Cancel']);
+function keySent(name, ch, mods) {
+  // Keys the PC has no key for (Ctrl, Shift, Alt alone, Caps Lock, the
+  // browser's Ctrl shortcuts) reach no program.
+  const ctrlOnly = (mods & 1) && !(mods & 6);
+  if (!kNamedKeys.has(name) && !(ch && !(ctrlOnly && !/^[A-Za-z]$/.test(String.fromCodePoint(ch))))) return;
   if (run.paused) {
     run.paused = false;  // the pause takes the key: a wait goes on waiting
   } else if (name === 'Pause' && !(mods & 1)) {
@@ -765,6 +772,7 @@ document.getElementById('fullscreen').onclick = async () => {
     : `full screen: this browser keeps Esc to leave full screen (${keysHidden ? 'the on-screen keys have an Esc' : 'use the on-screen Esc'})`);
 };
 document.addEventListener('fullscreenchange', () => {
+  fullscreenButton();
   if (document.fullscreenElement) return;
   if (keyboardLocked) navigator.keyboard.unlock();
   keyboardLocked = false;

@@ -847,7 +847,7 @@ describe('on a phone', () => {
     assert.match(await page.$eval('#typing', (i) => (i.labels[0] && i.labels[0].textContent) || ''), /[a-z]{4,}/);
     // Full screen: no advice to hold a key a phone has not; the button leaves it.
     await (await page.$('#fullscreen')).tap();
-    await page.waitForFunction(() => document.fullscreenElement);
+    await page.waitForFunction(() => document.fullscreenElement && /full screen:/.test(document.getElementById('status').textContent));
     assert.doesNotMatch(await page.$eval('#status', (e) => e.textContent), /hold Esc/);
     assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
     await (await page.$('#fullscreen')).tap();
@@ -1568,6 +1568,7 @@ describe('the page around a run', () => {
     await page.keyboard.up('Control');
     assert.equal(await activeId(page), 'stop', 'Ctrl+Alt+Tab moves on to Stop');
     assert.equal(await page.evaluate(() => quarvel.run.waits), 2, 'Ctrl+Alt+Tab is no key of the program');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /: waiting for a key$/, 'Ctrl and Alt alone end no wait');
     // Screenshot, then Space: one more step of the weed, not a second screenshot.
     await page.click('#shot');
     assert.equal(await activeId(page), 'monitor', 'the Screenshot button hands the keyboard back');
