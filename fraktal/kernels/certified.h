@@ -62,13 +62,7 @@ inline void CertifiedStartBounds(double dx, double dy, double tailX, double tail
 // the bail-out must be a double in [2^-100, 2^32], the bound at least 1.
 bool CertifiedApplies(Extended bailOut, int maxIter);
 
-// The kernel of each instruction set (certified_*.cpp), over the rows listed.
-int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-// Each kernel's bound on the root of a test value sm (>= √sm), for tests.
+// A certified kernel's bound on the root of a test value sm (>= √sm), for
+// tests. (The entries of each instruction set's file, certified_*.cpp, are
+// declared with its row, table.h.)
 double RootBound(Kernel kernel, double sm);
-double RootBoundAvx512(double sm);
-double RootBoundAvx2(double sm);
-double RootBoundGeneric(double sm);
