@@ -22,23 +22,23 @@ inline bool CpuReports(const std::string& flag) {
   return false;
 }
 
-// Whether this build and processor have all of a kernel's needs (its row in
-// fraktal/kernels/table.h): the processor family it was built for, and
-// each feature flag in /proc/cpuinfo.
-inline bool ProcessorHas(const std::string& needs) {
+// What this build and processor lack of a kernel's needs (its row in
+// fraktal/kernels/table.h), space-separated, empty if nothing: the processor
+// family it was built for, and each feature flag in /proc/cpuinfo.
+inline std::string Lacks(const std::string& needs) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__EMSCRIPTEN__)
+  const bool x86 = true;
+#else
+  const bool x86 = false;
+#endif
+#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
+  const bool x86_64 = true;
+#else
+  const bool x86_64 = false;
+#endif
   std::istringstream words(needs);
-  for (std::string word; words >> word;) {
-    if (word == "x86") {
-#if !(defined(__x86_64__) || defined(__i386__)) || defined(__EMSCRIPTEN__)
-      return false;
-#endif
-    } else if (word == "x86-64") {
-#if !defined(__x86_64__) || defined(__EMSCRIPTEN__)
-      return false;
-#endif
-    } else if (!CpuReports(word)) {
-      return false;
-    }
-  }
-  return true;
+  std::string lacks;
+  for (std::string word; words >> word;)
+    if (!(word == "x86" ? x86 : word == "x86-64" ? x86_64 : CpuReports(word))) lacks += (lacks.empty() ? "" : " ") + word;
+  return lacks;
 }

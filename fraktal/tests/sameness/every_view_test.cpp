@@ -115,14 +115,15 @@ class SamenessRun : public testing::TestWithParam<KernelRow> {};
 
 TEST_P(SamenessRun, TakesTheKernelWhereTheProcessorHasIt) {
   const KernelRow& row = GetParam();
-  const bool has = ProcessorHas(row.needs);
+  const std::string lacks = Lacks(row.needs);
+  const bool has = lacks.empty();
   const std::vector<const KernelRow*> kernels = SamenessKernels();
   const bool taken = std::any_of(kernels.begin(), kernels.end(),
                                  [&](const KernelRow* k) { return k->kernel == row.kernel; });
-  if (!has && !taken) GTEST_SKIP() << row.name << ": this processor lacks " << row.needs << "; not compared here";
+  if (!has && !taken) GTEST_SKIP() << row.name << ": this processor lacks " << lacks << "; not compared here";
   EXPECT_EQ(taken, has) << row.name << " needs " << (row.needs[0] ? row.needs : "nothing")
                         << (has ? ", which the processor has, but the sameness run leaves it out"
-                                : ", which the processor lacks, but the sameness run takes it");
+                                : ", and the processor lacks " + lacks + ", but the sameness run takes it");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, SamenessRun, testing::ValuesIn(kKernelTable),
