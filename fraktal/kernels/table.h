@@ -3,31 +3,26 @@
 // sameness tests and the benchmarks all walk it, so a new kernel is its file
 // and its row (docs/kernels.md, "Adding a kernel").
 //
-// kernel (name)         | where it runs                 | what it decides                | falls back to    | where its proof is
+// Each certified kernel (a row of FRAKTAL_CERTIFIED_KERNELS below) decides
+// the counts whose double orbit keeps clear of the bail-out by its carried
+// error bound (views where CertifiedApplies) and leaves the other rows to
+// the extended kernels. The proof is in certified_lanes.h, the proof of each
+// kernel's root bound in its own file (certified_*.cpp).
+//
+// The extended kernels (kExtended, the last row, and behind every certified
+// one):
+//
+// kernel                | where it runs                 | what it decides                | falls back to    | where its proof is
 // ----------------------+-------------------------------+--------------------------------+------------------+----------------------
-// kCertifiedAvx512      | x86-64 with AVX-512F (not     | the counts whose double orbit  | the extended     | certified_lanes.h;
-// (avx512)              | WebAssembly)                  | keeps clear of the bail-out by | kernels, for the | root bound:
-//                       |                               | its carried error bound (views | rows it leaves   | certified_avx512.cpp
-//                       |                               | where CertifiedApplies)        | undecided        |
-//
-// kCertifiedAvx2        | x86 with AVX2 and FMA         | as above                       | as above         | certified_lanes.h;
-// (avx2)                |                               |                                |                  | certified_avx2.cpp
-//
-// kCertifiedGeneric     | every processor: generic      | as above                       | as above         | certified_lanes.h;
-// (generic)             | vector code, 2 lanes          |                                |                  | certified_generic.cpp
-//
-// kCertifiedGenericWide | every processor: the same     | as above (for tests of         | as above         | as above
-// (generic-wide)        | code in AVX-512's layout      | that layout)                   |                  |
-//
-// kExtended (extended): | builds on the x87's           | points with |cx| + |cy| <=     | a failing block: | x87_blocks.cpp
-// x87 blocks            | long double                   | DeferredTestLimit(bail-out)    | again, tested    | (why deferring
+// x87 blocks            | builds on the x87's           | points with |cx| + |cy| <=     | a failing block: | x87_blocks.cpp
+//                       | long double                   | DeferredTestLimit(bail-out)    | again, tested    | (why deferring
 //                       |                               |                                | at every step    | is exact)
 //
-//   x87 pairs           | builds on the x87's           | every other point              | -                | x87_pairs.cpp
+// x87 pairs             | builds on the x87's           | every other point              | -                | x87_pairs.cpp
 //                       | long double                   |                                |                  | (the plain loop's
 //                       |                               |                                |                  | operations)
 //
-//   software type       | extended reals in integers    | every point, one by one        | -                | EscapeIterations-
+// software type         | extended reals in integers    | every point, one by one        | -                | EscapeIterations-
 //                       | (arm64, WebAssembly)          |                                |                  | Cycle
 //
 // (none applies)        | a bail-out that is no double, | every point, one by one        | -                | EscapeIterations-
