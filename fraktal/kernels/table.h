@@ -60,7 +60,7 @@ constexpr bool kSoftExtended = false;
 #endif
 
 // The certified kernels, in the order kAuto prefers them, one row each:
-//   X(Id, name, needs, lanes, vectors, fused, automatic, every)
+//   X(Id, name, needs, lanes, vectors, fused, automatic)
 // Id        the kernel is Kernel::kCertified<Id>; its file defines
 //           int CertifiedRun<Id>(const CertifiedColumn&, const int* rows, int n, int* undecided)
 //           (the kernel over the rows listed, certified.h) and
@@ -73,13 +73,11 @@ constexpr bool kSoftExtended = false;
 //           file checks both against its code, CertifiedLanes)
 // fused     whether its multiply-add is one rounding (the tests' model of its step)
 // automatic whether kAuto may take it (see above)
-// every     the sameness run compares every column (1), or every 4th (4:
-//           a layout too slow for all)
-#define FRAKTAL_CERTIFIED_KERNELS(X)                                                  \
-  X(Avx512, "avx512", "x86-64 avx512f", 8, 2, true, true, 1)                          \
-  X(Avx2, "avx2", "x86 avx2 fma", 4, 2, true, true, 1)                                \
-  X(Generic, "generic", "", 2, 4, false, kSoftExtended, 1)                            \
-  X(GenericWide, "generic-wide", "", 8, 2, false, false, 4)
+#define FRAKTAL_CERTIFIED_KERNELS(X)                                   \
+  X(Avx512, "avx512", "x86-64 avx512f", 8, 2, true, true)              \
+  X(Avx2, "avx2", "x86 avx2 fma", 4, 2, true, true)                    \
+  X(Generic, "generic", "", 2, 4, false, kSoftExtended)                \
+  X(GenericWide, "generic-wide", "", 8, 2, false, false)
 
 enum class Kernel {
   kAuto,  // the first in the table's order that this processor runs and kAuto may take
@@ -105,17 +103,16 @@ struct KernelRow {
   double (*rootBound)(double);   // null where run is
   int lanes, vectors;
   bool fused, automatic;
-  int every;
 };
 
 // Every kernel: the certified ones, then the extended kernels alone, which
 // run everywhere and stand behind the certified ones.
 inline constexpr KernelRow kKernelTable[] = {
-#define FRAKTAL_KERNEL_ROW(Id, name, needs, lanes, vectors, fused, automatic, every) \
-  {Kernel::kCertified##Id, name, needs, CertifiedRun##Id, RootBound##Id, lanes, vectors, fused, automatic, every},
+#define FRAKTAL_KERNEL_ROW(Id, name, needs, lanes, vectors, fused, automatic) \
+  {Kernel::kCertified##Id, name, needs, CertifiedRun##Id, RootBound##Id, lanes, vectors, fused, automatic},
     FRAKTAL_CERTIFIED_KERNELS(FRAKTAL_KERNEL_ROW)
 #undef FRAKTAL_KERNEL_ROW
-    {Kernel::kExtended, "extended", "", nullptr, nullptr, 0, 0, false, true, 1},
+    {Kernel::kExtended, "extended", "", nullptr, nullptr, 0, 0, false, true},
 };
 
 // The row of a kernel (of kAuto: the extended kernels', which certify nothing).

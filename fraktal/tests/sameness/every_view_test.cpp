@@ -13,7 +13,6 @@
 
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
-#include "fraktal/kernels/certified.h"
 #include "fraktal/kernels/dispatch.h"
 #include "fraktal/tests/cpu_flags.h"
 
@@ -52,37 +51,20 @@ std::vector<int16_t> PlainCounts(const View& v) {
   return counts;
 }
 
-// The counts of columns first, first + every, ... on a kernel: all of them
-// through the renderer's workers, or a share of them column by column on
-// every core (a layout too slow for all).
-long Mismatches(const KernelRow& row, int first, const std::vector<int16_t>& plain) {
+// The number of counts of a view, on a kernel, that differ from the plain loop's.
+long Mismatches(const KernelRow& row, const std::vector<int16_t>& plain) {
   RenderKernel = row.kernel;
-  std::atomic<long> mismatches{0};
-  auto check = [&](int p, const int16_t* counts) {
+  CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
+  long mismatches = 0;
+  for (int p = 0; p < 1024; ++p) {
+    const int16_t* counts = workers.Column(p, [] {});
     for (int q = 0; q < 768; ++q)
       if (counts[q] != plain[static_cast<size_t>(p) * 768 + q] && ++mismatches <= 3)
         ADD_FAILURE() << row.name << " pixel " << p << "," << q << ": " << counts[q]
                       << " != " << plain[static_cast<size_t>(p) * 768 + q];
-  };
-  if (row.every == 1) {
-    CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
-    for (int p = 0; p < 1024; ++p) check(p, workers.Column(p, [] {}));
-  } else {
-    const ScanRows rows(ScanGrid{CurrentView, 1, 1});
-    std::atomic<int> next{0};
-    const std::atomic<bool> stop{false};
-    auto work = [&] {
-      std::vector<int16_t> counts(768);
-      for (int p; (p = first + row.every * next.fetch_add(1)) < 1024;) {
-        EXPECT_TRUE(EscapeColumn(PointX(CurrentView, p), rows.cy.data(), 768, CurrentView.BailOut,
-                                 CurrentView.MaxIter, counts.data(), stop, &rows.certified));
-        check(p, counts.data());
-      }
-    };
-    OnEveryCore(work);
   }
   RenderKernel = Kernel::kAuto;
-  return mismatches.load();
+  return mismatches;
 }
 
 class EveryView : public testing::TestWithParam<int> {};
@@ -94,10 +76,8 @@ TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
   const std::vector<const KernelRow*> kernels = SamenessKernels();
   std::string compared, left;
   for (const KernelRow* row : kernels) {
-    // A share of the columns: a different one from view to view.
-    EXPECT_EQ(Mismatches(*row, GetParam() % row->every, plain), 0) << row->name;
-    compared += std::string(compared.empty() ? "" : ", ") + row->name +
-                (row->every == 1 ? "" : " (every " + std::to_string(row->every) + "th column)");
+    EXPECT_EQ(Mismatches(*row, plain), 0) << row->name;
+    compared += std::string(compared.empty() ? "" : ", ") + row->name;
   }
   for (const KernelRow& row : kKernelTable)
     if (std::find(kernels.begin(), kernels.end(), &row) == kernels.end())
