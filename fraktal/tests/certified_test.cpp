@@ -11,7 +11,7 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/certified.h"
 #include "fraktal/test_hook.h"
-#include "pc/tests/extended/literal.h"
+#include "pc/extended_literal.h"
 
 // The kernel's step and escape test, here over one lane.
 #include "fraktal/kernels/certified_lanes.h"
