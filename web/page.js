@@ -310,7 +310,86 @@ function save(changes) {
 }
 
 function pageVariant() {
-  return params.get('variant') || (self.crossOriginIsolated ? 'threads' : 'single');
+  if (givenUp) return 'single';
+  return params.get('variant') || chosen.variant;
+}
+
+// --- threads or one thread: what this browser can do, tried ---
+
+// The build the page picks by itself: threads where what they need works
+// (web/probe.js tries it in a worker, as the runner is), else one thread; and
+// why, in words for the page.
+const chosen = {variant: 'single', why: ''};
+const kProbeBound = 10000;
+function chooseVariant() {
+  if (!self.crossOriginIsolated) return Promise.resolve({variant: 'single', why: 'this page is not cross-origin isolated'});
+  if (typeof Worker !== 'function') return Promise.resolve({variant: 'single', why: 'this browser has no Web Workers'});
+  return new Promise((resolve) => {
+    let probe;
+    const done = (r) => {
+      clearTimeout(timer);
+      probe?.terminate();
+      resolve(r);
+    };
+    const timer = setTimeout(() => done({variant: 'single', why: `the test of what threads need did not answer within ${kProbeBound / 1000} s`}), kProbeBound);
+    try {
+      probe = new Worker('probe.js');
+    } catch (e) {
+      done({variant: 'single', why: `the test of what threads need could not start (${e.message})`});
+      return;
+    }
+    probe.onerror = (e) => {
+      e.preventDefault();
+      done({variant: 'single', why: `the test of what threads need failed (${e.message || 'worker error'})`});
+    };
+    probe.onmessage = (e) => {
+      const r = e.data;
+      const missing = !r.sab ? 'this browser has no SharedArrayBuffer'
+        : !r.memory ? `this browser has no shared WebAssembly memory${r.errors.memory ? ` (${r.errors.memory})` : ''}`
+        : !r.wait ? `Atomics.wait does not work in a worker${r.errors.wait ? ` (${r.errors.wait})` : ''}`
+        : !r.nested ? 'a worker cannot start workers in this browser'
+        : !(r.shared instanceof SharedArrayBuffer) ? `shared memory cannot be handed from a worker to the page${r.errors.post ? ` (${r.errors.post})` : ''}`
+        : '';
+      const simd = r.simd ? '' : '; this browser validates no WebAssembly SIMD, which both builds use: the programs may not load';
+      done(missing ? {variant: 'single', why: missing + simd} : {variant: 'threads', why: simd.slice(2)});
+    };
+    probe.postMessage('try');
+  });
+}
+const choice = chooseVariant().then((r) => Object.assign(chosen, r));
+
+// A threads run whose pool of threads has not loaded within kPoolBound of its
+// load's start (a browser may hold the runner in new Worker() for good) is
+// given up: from then on the page runs the one-thread build, and a run that
+// was waiting starts again on it.
+const kPoolBound = 15000;
+let givenUp = '';
+function watchPool(worker, variant) {
+  if (variant !== 'threads') return;
+  setTimeout(() => {
+    if (worker.poolLoaded || worker.ended) return;
+    givenUp = `the threads' pool did not start within ${kPoolBound / 1000} s`;
+    worker.terminate();
+    worker.ended = true;
+    if (warm.worker === worker) {
+      const program = warm.program;
+      Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
+      prepareRunner(program);
+    } else if (run.worker === worker) {
+      run.worker = null;
+      const {program, args, script} = run;
+      start(program, args, script);
+      console_('err', `${givenUp}: the run started again on one thread`);
+    }
+  }, kPoolBound);
+}
+
+function variantText(variant) {
+  if (variant === 'threads') {
+    return `WebAssembly threads (${navigator.hardwareConcurrency} cores)` +
+      (params.get('variant') ? ', as the link asks' : '') + (chosen.why ? ` — ${chosen.why}` : '');
+  }
+  return `one thread (${givenUp || (params.get('variant') ? 'as the link asks' : chosen.why)})`;
 }
 
 // --- a quick start: a runner made ready ahead ---
@@ -337,6 +416,7 @@ function compiled(variant, program) {
 const warm = {worker: null, program: '', variant: '', loaded: false};
 function dropWarm() {
   warm.worker?.terminate();
+  if (warm.worker) warm.worker.ended = true;
   Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
 }
 function prepareRunner(program) {
@@ -346,6 +426,7 @@ function prepareRunner(program) {
   const worker = new Worker('runner.js');
   Object.assign(warm, {worker, program, variant, loaded: false});
   worker.onmessage = (e) => {
+    if (e.data.type === 'loaded') worker.poolLoaded = true;
     if (warm.worker !== worker) return;
     if (e.data.type === 'loaded') warm.loaded = true;
     else if (e.data.type === 'exit') dropWarm();  // it failed to load: the next run starts afresh
@@ -355,11 +436,13 @@ function prepareRunner(program) {
     if (warm.worker === worker) dropWarm();
   };
   compiled(variant, program).then((module) => {
+    if (worker.ended) return;
     try {
       worker.postMessage({type: 'load', program, variant, module});
     } catch {
       worker.postMessage({type: 'load', program, variant});  // a browser that cannot hand a module over
     }
+    watchPool(worker, variant);
   });
 }
 // The runner for a run: the one made ready, if it is of that program.
@@ -386,6 +469,7 @@ async function start(program, args, script) {
   document.getElementById('log').textContent = '';
   let files;
   try {
+    await choice;
     files = await drive.all();
   } catch (e) {
     run.state = 'ended';
@@ -403,8 +487,7 @@ async function start(program, args, script) {
     return !problem;
   });
   const variant = pageVariant();
-  document.getElementById('variant').textContent = variant === 'threads'
-    ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
+  document.getElementById('variant').textContent = variantText(variant);
   const worker = takeRunner(program, variant);
   run.worker = worker;
   worker.onmessage = (e) => onMessage(worker, e.data);
@@ -418,6 +501,7 @@ async function start(program, args, script) {
     type: 'start', program, variant, args, env: settings(),
     files: files.map((f) => ({name: f.name, data: f.data})),
   });
+  watchPool(worker, variant);
   showKeys(program);
   fitCanvas();
   canvas.focus({preventScroll: true});
@@ -428,6 +512,7 @@ async function start(program, args, script) {
 // A run that cannot end itself: what it saved at its files' closing is kept.
 function endHard(worker, why) {
   worker.terminate();
+  worker.ended = true;
   run.worker = null;
   run.code = 255;
   run.state = 'ended';
@@ -439,6 +524,9 @@ function endHard(worker, why) {
 async function onMessage(worker, m) {
   if (run.worker !== worker) return;
   switch (m.type) {
+    case 'loaded':
+      worker.poolLoaded = true;
+      break;
     case 'frame':
       if (!run.firstFrame) run.firstFrame = (performance.now() - run.started) / 1000;
       draw(m);
@@ -475,6 +563,7 @@ async function onMessage(worker, m) {
       run.seconds = (performance.now() - run.started) / 1000;
       speaker.tone(0);
       worker.terminate();
+      worker.ended = true;
       run.worker = null;
       run.code = m.code;
       run.saving = true;  // no run starts before the drive is saved
@@ -681,6 +770,8 @@ document.getElementById('fullscreen').onclick = async () => {
   try {
     await target.requestFullscreen({navigationUI: 'hide'});
   } catch (e) {
+    // The keys go on to the program, not to the button.
+    canvas.focus({preventScroll: true});
     status('full screen refused: ' + e.message);
     return;
   }
@@ -947,12 +1038,17 @@ addEventListener('hashchange', () => {
 // once more through it (not during a run); quarvel.ready tells when the page
 // is the one that stays.
 let ready = false;
+let settling = false;
 function settle() {
-  if (ready) return;
-  ready = true;
+  if (settling) return;
+  settling = true;
   sessionStorage.removeItem('quarvel-isolating');
-  startFromLink();
-  if (!run.worker && !run.starting) prepareRunner('fraktal');
+  choice.then(() => {
+    ready = true;
+    document.getElementById('variant').textContent = variantText(pageVariant());
+    startFromLink();
+    if (!run.worker && !run.starting) prepareRunner('fraktal');
+  });
 }
 if ('serviceWorker' in navigator && self.isSecureContext) {
   const reloadIsolated = () => {

@@ -173,10 +173,17 @@ function whenStarted(go) {
 
 // Posts 'loaded' once the program waits for its start with everything it
 // needs at hand: its module instantiated and every thread of its pool loaded.
+// (The page gives up a threads runner that does not say so in time.)
+let toldLoaded = false;
 function tellLoaded(tries = 2000) {
+  if (toldLoaded) return;
   const pool = Module.PThread ? Module.PThread.unusedWorkers : [];
-  if (pool.every((w) => w.loaded) || tries === 0) post({type: 'loaded'});
-  else setTimeout(() => tellLoaded(tries - 1), 5);
+  if (pool.every((w) => w.loaded) || tries === 0) {
+    toldLoaded = true;
+    post({type: 'loaded'});
+  } else {
+    setTimeout(() => tellLoaded(tries - 1), 5);
+  }
 }
 
 let loadedAs = '';
@@ -205,7 +212,7 @@ function load(m) {
     },
     quarvel: {
       whenStarted: (go) => {
-        if (!started) tellLoaded();
+        tellLoaded();
         whenStarted(go);
       },
       // Drive C: as the page keeps it, the settings, and the folder the program starts in.
