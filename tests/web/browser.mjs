@@ -77,7 +77,6 @@ async function launchFirefox() {
     extraPrefsFirefox: {
       'media.autoplay.default': 0,  // the speaker plays without a click first
       'media.autoplay.blocking_policy': 0,
-      'full-screen-api.allow-trusted-requests-only': false,
       'full-screen-api.transition-duration.enter': '0 0',
       'full-screen-api.transition-duration.leave': '0 0',
       'full-screen-api.warning.timeout': 0,
