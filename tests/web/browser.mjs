@@ -290,10 +290,13 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) 
   if (!r.value || !r.value.sessionId) throw new Error('WebKitWebDriver gave no session: ' + JSON.stringify(r.value));
   const driver = new WebDriver(url, r.value.sessionId);
   await driver.command('POST', '/timeouts', {script: 600000, pageLoad: 60000, implicit: 0});
+  // The session's first window stays open (blank): new windows are made from it.
+  const first = await driver.command('GET', '/window');
+  driver.current = first;
   return {
     engine,
     async newPage() {
-      const w = await driver.queue.then(() => driver.command('POST', '/window/new', {type: 'window'}));
+      const w = await driver.inWindow(first, () => driver.command('POST', '/window/new', {type: 'window'}));
       return new Page(driver, w.handle);
     },
     async close() {

@@ -24,8 +24,10 @@ import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
 const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+// WebKit as Debian ships it has no SharedArrayBuffer: no threads build there.
+const noThreads = engine === 'webkit';
 const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
-  .filter((v) => v && existsSync(join(site, v)));
+  .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
 const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
 
 const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
@@ -206,6 +208,10 @@ const fraktalX = () => {
   }
   return join(dir, 'c', 'X');
 };
+
+if (noThreads) {
+  test('the page (WebAssembly threads): not in WebKit without SharedArrayBuffer, which cannot run them', {skip: 'no SharedArrayBuffer'}, () => {});
+}
 
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
@@ -503,14 +509,18 @@ test('the menus are readable: light text on the dark ground, drawn by the page',
   await page.close();
 });
 
-// A full screen the browser refuses (asked for without a user's gesture):
-// the page says so and the keys go on to the program, not to the button.
+// A full screen the browser refuses (as it does a page in a frame that may
+// not, or on a phone's browser without the API on elements): the page says
+// so and the keys go on to the program, not to the button clicked.
 test('a refused full screen leaves the keys with the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
   const page = await openPage(variants[0], '640x480');
   await run(page, 'ringe');
   await waitFor(page, 1);
+  await page.evaluate(() => {
+    Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('Fullscreen request denied'));
+  });
   await page.focus('#fullscreen');
-  await page.evaluate(() => document.getElementById('fullscreen').click());
+  await page.click('#fullscreen');
   await page.waitForFunction(() => /full screen refused/.test(document.getElementById('status').textContent), {timeout: 10000});
   assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'monitor');
   await page.keyboard.press('x');
