@@ -358,17 +358,33 @@ function chooseVariant() {
 }
 const choice = chooseVariant().then((r) => Object.assign(chosen, r));
 
-// A threads run whose pool of threads has not loaded within kPoolBound of its
-// load's start (a browser may hold the runner in new Worker() for good) is
-// given up: from then on the page runs the one-thread build, and a run that
-// was waiting starts again on it.
-const kPoolBound = 15000;
+// A threads runner that falls silent before its pool of threads has loaded
+// (a browser may hold it in new Worker() for good while it makes the pool;
+// a runner that works says it is alive twice a second) is given up: from then
+// on the page runs the one-thread build, and a run that was waiting for it
+// starts again on one thread.
+const kSilence = 10000;
 let givenUp = '';
+function newRunner() {
+  const worker = new Worker('runner.js');
+  worker.lastHeard = performance.now();
+  worker.addEventListener('message', (e) => {
+    worker.lastHeard = performance.now();
+    if (e.data.type === 'loaded') worker.poolLoaded = true;
+  });
+  return worker;
+}
 function watchPool(worker, variant) {
   if (variant !== 'threads') return;
-  setTimeout(() => {
-    if (worker.poolLoaded || worker.ended) return;
-    givenUp = `the threads' pool did not start within ${kPoolBound / 1000} s`;
+  worker.lastHeard = performance.now();
+  const timer = setInterval(() => {
+    if (worker.poolLoaded || worker.ended) {
+      clearInterval(timer);
+      return;
+    }
+    if (performance.now() - worker.lastHeard < kSilence) return;
+    clearInterval(timer);
+    givenUp = `the threads' pool did not start: its runner was silent for ${kSilence / 1000} s`;
     worker.terminate();
     worker.ended = true;
     if (warm.worker === worker) {
@@ -379,9 +395,9 @@ function watchPool(worker, variant) {
       run.worker = null;
       const {program, args, script} = run;
       start(program, args, script);
-      console_('err', `${givenUp}: the run started again on one thread`);
+      console_('err', `${givenUp}; the run started again on one thread`);
     }
-  }, kPoolBound);
+  }, 500);
 }
 
 function variantText(variant) {
@@ -423,10 +439,9 @@ function prepareRunner(program) {
   const variant = pageVariant();
   if (params.get('warm') === '0' || (warm.worker && warm.program === program && warm.variant === variant)) return;
   dropWarm();
-  const worker = new Worker('runner.js');
+  const worker = newRunner();
   Object.assign(warm, {worker, program, variant, loaded: false});
   worker.onmessage = (e) => {
-    if (e.data.type === 'loaded') worker.poolLoaded = true;
     if (warm.worker !== worker) return;
     if (e.data.type === 'loaded') warm.loaded = true;
     else if (e.data.type === 'exit') dropWarm();  // it failed to load: the next run starts afresh
@@ -453,7 +468,7 @@ function takeRunner(program, variant) {
     return worker;
   }
   dropWarm();
-  return new Worker('runner.js');  // it loads the program at the start
+  return newRunner();  // it loads the program at the start
 }
 
 // Starts a program with its command line (words) and the key script it is to
@@ -524,9 +539,6 @@ function endHard(worker, why) {
 async function onMessage(worker, m) {
   if (run.worker !== worker) return;
   switch (m.type) {
-    case 'loaded':
-      worker.poolLoaded = true;
-      break;
     case 'frame':
       if (!run.firstFrame) run.firstFrame = (performance.now() - run.started) / 1000;
       draw(m);

@@ -13,6 +13,9 @@
 var Module = null;
 
 (() => {
+// Alive, twice a second, until the program and its threads have loaded: the
+// page gives up a threads runner that falls silent before.
+const alive = setInterval(() => self.postMessage({type: 'alive'}), 500);
 let ready = false;   // the program's exports can be called
 let early = [];      // messages that came before that
 let ended = false;
@@ -180,6 +183,7 @@ function tellLoaded(tries = 2000) {
   const pool = Module.PThread ? Module.PThread.unusedWorkers : [];
   if (pool.every((w) => w.loaded) || tries === 0) {
     toldLoaded = true;
+    clearInterval(alive);
     post({type: 'loaded'});
   } else {
     setTimeout(() => tellLoaded(tries - 1), 5);

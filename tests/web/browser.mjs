@@ -121,6 +121,7 @@ class WebDriver {
     this.session = session;
     this.current = null;
     this.queue = Promise.resolve();
+    this.pages = new Set();
   }
   async command(method, path, body) {
     const r = await fetch(`${this.url}/session/${this.session}${path}`, {method,
@@ -251,11 +252,17 @@ class Page {
     const [w, h] = await this.evaluate(() => [outerWidth - innerWidth, outerHeight - innerHeight]);
     await this.call('POST', '/window/rect', {width: width + w, height: height + h});
   }
-  bringToFront() {
-    return this.call('POST', '/window', {handle: this.handle});
+  // The others out of sight, as a tab brought to the front puts them (each
+  // page is a window of its own here: the others are minimised).
+  async bringToFront() {
+    for (const other of this.driver.pages) {
+      if (other !== this) await other.call('POST', '/window/minimize', {});
+    }
+    await this.call('POST', '/window', {handle: this.handle});
   }
   async close() {
     await this.driver.inWindow(this.handle, () => this.driver.command('DELETE', '/window'));
+    this.driver.pages.delete(this);
     this.driver.current = null;
   }
   errorsInPage() {
@@ -297,7 +304,9 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) 
     engine,
     async newPage() {
       const w = await driver.inWindow(first, () => driver.command('POST', '/window/new', {type: 'window'}));
-      return new Page(driver, w.handle);
+      const page = new Page(driver, w.handle);
+      driver.pages.add(page);
+      return page;
     },
     async close() {
       await fetch(`${url}/session/${driver.session}`, {method: 'DELETE'}).catch(() => {});

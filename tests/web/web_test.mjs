@@ -450,7 +450,7 @@ describe('threads or one thread', () => {
 
   // A runner held for good while it makes its pool (as Firefox has been seen
   // to, in new Worker()): here the threads build's ringe.js never returns.
-  test('a threads pool that does not start in 15 s is given up: the run starts again on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+  test('a threads runner silent for 10 s before its pool started is given up: the run starts again on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
     const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
     cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
     writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
@@ -467,8 +467,8 @@ describe('threads or one thread', () => {
       await waitFor(page, 1, 60000);
       assert.equal(await playAgainstShots(page, [], native.shots, 'ringe after the pool was given up'), 1);
       if (threads) {
-        assert.equal(await page.$eval('#variant', (e) => e.textContent), "one thread (the threads' pool did not start within 15 s)");
-        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start within 15 s: the run started again on one thread/);
+        assert.equal(await page.$eval('#variant', (e) => e.textContent), "one thread (the threads' pool did not start: its runner was silent for 10 s)");
+        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start: its runner was silent for 10 s; the run started again on one thread/);
       }
       await press(page, 'x');
       assert.equal(await ended(page), 0);
