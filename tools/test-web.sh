@@ -10,12 +10,18 @@
 # Usage: tools/test-web.sh [--engine LIST] [native build folder, default build]
 #   LIST: chromium, firefox, webkit, webkit-sab, all (the four), comma-separated;
 #   default $QUARVEL_ENGINE, else all.
+# In CI (CI=true) with no engine named: the whole suite in chromium and, side
+# by side, a subset in the other three (QUARVEL_WEB_SUBSET=1, web_test.mjs),
+# to stay within CI's time on 2 cores; --engine all runs everything anywhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engines="${QUARVEL_ENGINE:-all}"
+subset=no
 if [[ ${1:-} == --engine ]]; then
   engines="$2"
   shift 2
+elif [[ ${CI:-} == true && -z ${QUARVEL_ENGINE:-} ]]; then
+  subset=yes
 fi
 [[ $engines == all ]] && engines="chromium,firefox,webkit,webkit-sab"
 IFS=, read -r -a engines <<<"$engines"
@@ -30,10 +36,11 @@ tools/install-deps.sh --web
 [[ -x "$native/bin/palshow" ]] || tools/build.sh "$native"
 tools/build-web.sh
 one() {
-  local e="$1" pre=()
+  local e="$1" pre=() part=0
+  [[ $subset == yes && $e != chromium ]] && part=1
   # WebKitGTK's MiniBrowser needs a display (its window holds the page).
   [[ $e == webkit* ]] && pre=(xvfb-run -a -s "-screen 0 1600x1200x24")
-  QUARVEL_ENGINE="$e" QUARVEL_NATIVE_BIN="$PWD/$native/bin" \
+  QUARVEL_ENGINE="$e" QUARVEL_WEB_SUBSET=$part QUARVEL_NATIVE_BIN="$PWD/$native/bin" \
     "${pre[@]}" node --test --test-concurrency=1 tests/web/web_test.mjs
 }
 if ((${#engines[@]} == 1)); then

@@ -17,7 +17,7 @@ import {cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlin
 import {request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 
 import {engine, launch, pageErrors, repo, serve} from './browser.mjs';
 import {readPng} from './png.mjs';
@@ -28,6 +28,18 @@ const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
 const noThreads = engine === 'webkit';
 const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
   .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
+// QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
+// the tests where engines differ most (a program in each build, the page's
+// choice of build and its way out, menus, full screen); the others say they
+// were left to the whole run.
+const kSubset = /^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard)/;
+function test(name, options, fn) {
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
+    options = {...options, skip: `left out of CI's subset in ${engine} (tools/test-web.sh --engine ${engine} runs it)`};
+  return nodeTest(name, options, fn);
+}
+
 const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
 
 const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
