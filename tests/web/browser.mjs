@@ -265,6 +265,10 @@ class Page {
     this.driver.pages.delete(this);
     this.driver.current = null;
   }
+  async screenshot(selector) {
+    const e = await this.$(selector);
+    return Buffer.from(await this.call('GET', `/element/${e.id}/screenshot`), 'base64');
+  }
   errorsInPage() {
     return this.evaluate(() => window.__quarvelErrors || []);
   }
@@ -329,4 +333,11 @@ export async function launch(options = {}) {
 // pageerror events, gathered into page.errors; in WebKit the page's own list).
 export async function pageErrors(page) {
   return [...(page.errors || []), ...(page.errorsInPage ? await page.errorsInPage() : [])];
+}
+
+// A PNG of the element as the engine draws it.
+export async function screenshotOf(page, selector) {
+  await page.$eval(selector, (e) => e.scrollIntoView({block: 'center'}));
+  if (page.screenshot && page.errorsInPage) return page.screenshot(selector);
+  return Buffer.from(await (await page.$(selector)).screenshot({type: 'png'}));
 }

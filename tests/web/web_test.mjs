@@ -19,7 +19,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {engine, launch, pageErrors, repo, serve} from './browser.mjs';
+import {engine, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
@@ -497,26 +497,41 @@ describe('threads or one thread', () => {
   });
 });
 
-// Each menu's text against its background, as the engine computes them (a
-// native menu button ignores the page's background: the page draws its own).
+// Each menu as the engine draws it: a dark ground with light text (a native
+// menu button, light in WebKitGTK, ignores the page's background); the
+// options, whose list the engine draws itself, in the page's colours.
 test('the menus are readable: light text on the dark ground, drawn by the page', async () => {
   const page = await openPage(variants[0], '640x480');
-  const menus = await page.evaluate(() => [...document.querySelectorAll('select, option')].map((e) => {
-    const c = getComputedStyle(e);
-    return {what: e.id || e.value, color: c.color, background: c.backgroundColor, appearance: c.appearance || c.webkitAppearance || ''};
-  }));
-  assert.ok(menus.length > 4, 'menus found');
-  const luminance = (css) => {
-    const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
-      const x = Number(v) / 255;
+  const luminance = (r, g, b) => {
+    const f = (v) => {
+      const x = v / 255;
       return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
-    });
-    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
   };
-  for (const m of menus) {
-    const [hi, lo] = [luminance(m.color), luminance(m.background)].sort((a, b) => b - a);
-    assert.ok((hi + 0.05) / (lo + 0.05) >= 7, `${m.what}: ${m.color} on ${m.background}`);
-    assert.ok(luminance(m.background) < 0.1, `${m.what}: a light ground ${m.background}`);
+  const menus = await page.$$eval('select', (all) => all.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.id));
+  assert.ok(menus.includes('speed') && menus.includes('scale'), menus.join(' '));
+  for (const id of menus) {
+    // (WebKit's first picture of an element may come before it is painted: all one colour.)
+    const file = join(work, `menu-${id}.png`);
+    let rgba;
+    for (let tries = 0; tries < 20; tries++) {
+      if (tries) await new Promise((r) => setTimeout(r, 250));
+      writeFileSync(file, await screenshotOf(page, `#${id}`));
+      ({rgba} = readPng(file));
+      if (rgba.some((v, i) => v !== rgba[i & 3])) break;
+    }
+    const lum = [];
+    for (let i = 0; i < rgba.length; i += 4) lum.push(luminance(rgba[i], rgba[i + 1], rgba[i + 2]));
+    lum.sort((a, b) => a - b);
+    const ground = lum[lum.length >> 1], text = lum[Math.floor(lum.length * 0.99)];
+    assert.ok(ground < 0.05, `#${id}: its ground is light (luminance ${ground.toFixed(2)})`);
+    assert.ok((text + 0.05) / (ground + 0.05) >= 4.5, `#${id}: its text does not stand out (${text.toFixed(2)} on ${ground.toFixed(2)})`);
+  }
+  const options = await page.$$eval('option', (all) => all.map((e) => [e.value, getComputedStyle(e).color, getComputedStyle(e).backgroundColor]));
+  for (const [what, color, background] of options) {
+    const l = (css) => luminance(...css.match(/[\d.]+/g).slice(0, 3).map(Number));
+    assert.ok((l(color) + 0.05) / (l(background) + 0.05) >= 7, `option ${what}: ${color} on ${background}`);
   }
   await page.close();
 });
