@@ -5,7 +5,7 @@
 # through WebKitWebDriver under xvfb-run (tests/web/browser.mjs), with its
 # default settings (webkit: no SharedArrayBuffer, one thread) and with
 # SharedArrayBuffer switched on (webkit-sab: threads). Several engines run
-# side by side, each its own browser, its output in build-web/test-ENGINE.log,
+# side by side, each its own browser, its output in BUILD/web-tests/ENGINE.log,
 # printed when it ends.
 # Usage: tools/test-web.sh [--engine LIST] [native build folder, default build]
 #   LIST: chromium, firefox, webkit, webkit-sab, all (the four), comma-separated;
@@ -47,16 +47,20 @@ if ((${#engines[@]} == 1)); then
   one "${engines[0]}"
   exit
 fi
+# The logs beside the native build: build-web/ holds the page's files only
+# (the service worker keeps every file at its top).
+logs="$native/web-tests"
+mkdir -p "$logs"
 pids=()
 for e in "${engines[@]}"; do
-  (SECONDS=0; one "$e" >"build-web/test-$e.log" 2>&1; rc=$?; echo "test-web.sh: $e took ${SECONDS} s" >>"build-web/test-$e.log"; exit $rc) &
+  (SECONDS=0; rc=0; one "$e" >"$logs/$e.log" 2>&1 || rc=$?; echo "test-web.sh: $e took ${SECONDS} s" >>"$logs/$e.log"; exit $rc) &
   pids+=($!)
 done
 failed=()
 for i in "${!engines[@]}"; do
   if ! wait "${pids[$i]}"; then failed+=("${engines[$i]}"); fi
   echo "=== ${engines[$i]}"
-  cat "build-web/test-${engines[$i]}.log"
+  cat "$logs/${engines[$i]}.log"
 done
 if ((${#failed[@]})); then
   echo "test-web.sh: failed in ${failed[*]}" >&2
