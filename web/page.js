@@ -348,7 +348,7 @@ function chooseVariant() {
         : !r.memory ? `this browser has no shared WebAssembly memory${r.errors.memory ? ` (${r.errors.memory})` : ''}`
         : !r.wait ? `Atomics.wait does not work in a worker${r.errors.wait ? ` (${r.errors.wait})` : ''}`
         : !r.nested ? 'a worker cannot start workers in this browser'
-        : !(r.shared instanceof SharedArrayBuffer) ? `shared memory cannot be handed from a worker to the page${r.errors.post ? ` (${r.errors.post})` : ''}`
+        : !(typeof SharedArrayBuffer === 'function' && r.shared instanceof SharedArrayBuffer) ? `shared memory cannot be handed from a worker to the page${r.errors.post ? ` (${r.errors.post})` : ''}`
         : '';
       const simd = r.simd ? '' : '; this browser validates no WebAssembly SIMD, which both builds use: the programs may not load';
       done(missing ? {variant: 'single', why: missing + simd} : {variant: 'threads', why: simd.slice(2)});
