@@ -55,6 +55,7 @@ pids=()
 for e in "${engines[@]}"; do
   (SECONDS=0; rc=0; one "$e" >"$logs/$e.log" 2>&1 || rc=$?; echo "test-web.sh: $e took ${SECONDS} s" >>"$logs/$e.log"; exit $rc) &
   pids+=($!)
+  sleep 2  # xvfb-run -a takes the first free display: one at a time
 done
 failed=()
 for i in "${!engines[@]}"; do
