@@ -30,7 +30,7 @@ TESTS = {
     "pc/devices/processor.cpp": (r"^(Pace|FraktalPace|Machine)\.", ["pc_tests", "fraktal_tests", "fraktal"]),
     "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests"]),
     "pc/devices/keys_out.cpp": (r"^(KeysOut|Keys|KeyScript)\.", ["pc_tests"]),
-    "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery|Programs)\.", ["quarvel_tests", "quarvel"]),
+    "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery)\.", ["quarvel_tests", "quarvel"]),
     "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|Monitor|PngFile|Video)\.", ["pc_tests"]),
     "pc/software/graph/draw.cpp": (r"^Graph", ["pc_tests"]),
     "palshow/palette_ops.cpp": (r"^(PaletteOps|PalshowReplay|Viewer|PalshowProgram)\.", ["palshow_tests", "palshow"]),
@@ -291,12 +291,21 @@ def digest(paths):
     return h.hexdigest()
 
 
-def run(cmd, timeout, **kw):
+def run(cmd, timeout):
+    """Runs a command in a process group of its own; past the timeout the
+    whole group is killed (ctest's --timeout gives way to the tests' own
+    TIMEOUT, and a killed ctest would leave its tests running)."""
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
     try:
-        r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout, **kw)
-        return r.returncode, r.stdout.decode(errors="replace")
-    except subprocess.TimeoutExpired as e:
-        return None, (e.stdout or b"").decode(errors="replace")
+        out, _ = p.communicate(timeout=timeout)
+        return p.returncode, out.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        return None, out.decode(errors="replace")
+    except BaseException:
+        os.killpg(p.pid, signal.SIGKILL)
+        raise
 
 
 def main():
@@ -311,6 +320,8 @@ def main():
     ap.add_argument("--list", action="store_true", help="only list the mutants")
     ap.add_argument("-j", "--jobs", type=int, default=max(1, min(8, os.cpu_count() or 1)), help="build and test jobs")
     args = ap.parse_args()
+    # A stop restores the file under test (the finally below) and ends the tests it runs.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
     plan = []
     for f in args.files:
@@ -349,7 +360,7 @@ def main():
             print(out)
             sys.exit("mutate: cmake failed (tools/install-deps.sh installs what the build needs)")
 
-    grand = {"killed": 0, "survived": 0, "same code": 0, "no build": 0}
+    grand = {"killed": 0, "timed out": 0, "survived": 0, "same code": 0, "no build": 0}
     for rel, tests, targets, lines, mutants, total in plan:
         original = "".join(lines)
         path = os.path.join(src_dir, rel)
@@ -371,7 +382,7 @@ def main():
         limit = args.timeout or 5 * base_time + 20
         print(f"\n== {rel}: {len(mutants)} of {total} mutants; tests -R '{tests}' "
               f"({base_time:.1f} s unmutated, {limit:.0f} s a mutant at most)", flush=True)
-        tally = {"killed": 0, "survived": 0, "same code": 0, "no build": 0}
+        tally = {"killed": 0, "timed out": 0, "survived": 0, "same code": 0, "no build": 0}
         survivors = []
         try:
             for i, (n, text, what) in enumerate(mutants, 1):
@@ -383,8 +394,8 @@ def main():
                 elif base_digest and digest(objects) == base_digest:
                     verdict = "same code"  # the compiler made the same object: equivalent for certain
                 else:
-                    rc, out = run(ctest + ["--timeout", str(int(limit))], limit + 30)
-                    verdict = "survived" if rc == 0 else "killed"
+                    rc, out = run(ctest + ["--timeout", str(int(limit))], limit)
+                    verdict = "survived" if rc == 0 else "killed" if rc is not None else "timed out"
                 tally[verdict] += 1
                 shown = text.strip() or "(deleted)"
                 if verdict == "survived":
@@ -397,15 +408,16 @@ def main():
         for s in survivors:
             print("  " + s)
         run_count = len(mutants) - tally["no build"]
-        caught = tally["killed"]
-        print(f"-- {rel}: {len(mutants)} mutants run in {took / 60:.1f} min: {caught} killed, "
+        caught = tally["killed"] + tally["timed out"]
+        print(f"-- {rel}: {len(mutants)} mutants run in {took / 60:.1f} min: {caught} killed "
+              f"({tally['timed out']} of them by the timeout), "
               f"{tally['survived']} survived, {tally['same code']} same object code (equivalent), "
               f"{tally['no build']} did not build; killed {caught} of {run_count - tally['same code']} "
               f"that built and changed the code", flush=True)
         for k in grand:
             grand[k] += tally[k]
     if len(plan) > 1:
-        print(f"\n== all: {grand['killed']} killed, {grand['survived']} survived, "
+        print(f"\n== all: {grand['killed'] + grand['timed out']} killed, {grand['survived']} survived, "
               f"{grand['same code']} same object code, {grand['no build']} did not build")
     # Leave the build matching the sources.
     run(["ninja", "-C", build_dir, f"-j{args.jobs}"] + sorted({t for p in plan for t in p[2]}), None)
