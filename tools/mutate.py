@@ -24,11 +24,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # Which tests cover a source, and the targets they need built: a ctest -R
 # pattern (the GoogleTest suites that reach the file) and the executables
-# (the test binary, and any program it runs). A file not listed here needs
-# --tests and --targets.
+# (the test binary, and any program it runs that its CMake dependencies do
+# not already build: pc_tests brings diashow and palshow, NAME_tests brings
+# NAME). A file not listed here needs --tests and --targets.
 TESTS = {
     "pc/devices/processor.cpp": (r"^(Pace|FraktalPace|Machine)\.", ["pc_tests", "fraktal_tests", "fraktal"]),
-    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests"]),
+    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "ringe"]),
     "pc/devices/keys_out.cpp": (r"^(KeysOut|Keys|KeyScript)\.", ["pc_tests"]),
     "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery)\.", ["quarvel_tests", "quarvel"]),
     "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|Monitor|PngFile|Video)\.", ["pc_tests"]),
