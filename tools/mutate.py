@@ -337,8 +337,8 @@ def main():
             sys.exit(f"mutate: no tests known for {rel}: add it to TESTS in tools/mutate.py, or give --tests and --targets")
         lines, mutants = generate(os.path.join(ROOT, rel))
         total = len(mutants)
-        if args.max and total > args.max:
-            mutants = sorted(random.Random(f"{args.seed}:{rel}").sample(mutants, args.max))
+        # In random order, so that a run stopped early has tried a fair sample.
+        mutants = random.Random(f"{args.seed}:{rel}").sample(mutants, min(total, args.max or total))
         plan.append((rel, tests, targets, lines, mutants, total))
 
     if args.list:
@@ -406,7 +406,7 @@ def main():
             write(path, original)  # a fresh time, so the next build takes the original again
         took = time.time() - start
         print(f"\n-- {rel}: survivors ({len(survivors)}):")
-        for s in survivors:
+        for s in sorted(survivors, key=lambda s: int(s.split(":")[1])):
             print("  " + s)
         run_count = len(mutants) - tally["no build"]
         caught = tally["killed"] + tally["timed out"]

@@ -47,12 +47,12 @@ if ((${#web[@]})); then
   # The browser tests need chromium and a native build of the programs.
   tools/install-deps.sh --web
   [[ -x build/bin/palshow ]] || tools/build.sh build
+  [[ -f build-web/index.html ]] || tools/build-web.sh
   (cd tests/web && { [[ -x node_modules/.bin/stryker ]] || npm ci; })
   mutate=$(IFS=,; echo "${web[*]}")
   # Stryker copies the repository into a sandbox and runs the command there
   # once per mutant: the page is built from the mutated web/ and the browser
   # tests run against it.
-  cd tests/web
-  QUARVEL_NATIVE_BIN="$PWD/../../build/bin" QUARVEL_WEB_TESTS="$webtests" \
-    node_modules/.bin/stryker run stryker.config.mjs --mutate "$mutate"
+  QUARVEL_NATIVE_BIN="$PWD/build/bin" QUARVEL_WEB_TESTS="$webtests" \
+    tests/web/node_modules/.bin/stryker run tests/web/stryker.config.mjs --mutate "$mutate"
 fi
