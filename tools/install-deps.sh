@@ -45,5 +45,6 @@ if ((${#missing[@]})); then
 fi
 if [[ $web == yes && ! -d tests/web/node_modules/puppeteer-core ]]; then
   # puppeteer-core drives the system's chromium; it downloads no browser.
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  # (The development packages are StrykerJS's, which tools/mutate.sh installs.)
+  (cd tests/web && npm ci --omit=dev --no-audit --no-fund --loglevel=error >/dev/null)
 fi

@@ -48,7 +48,9 @@ if ((${#web[@]})); then
   tools/install-deps.sh --web
   [[ -x build/bin/palshow ]] || tools/build.sh build
   [[ -f build-web/index.html ]] || tools/build-web.sh
-  (cd tests/web && { [[ -x node_modules/.bin/stryker ]] || npm ci; })
+  (cd tests/web && { [[ -x node_modules/.bin/stryker ]] || npm ci --no-audit --no-fund; })
+  node -e 'process.exit(+process.versions.node.split(".")[0] >= 20 ? 0 : 1)' ||
+    { echo "mutate: StrykerJS needs node 20 or newer (this is $(node --version))" >&2; exit 2; }
   mutate=$(IFS=,; echo "${web[*]}")
   # Stryker copies the repository into a sandbox and runs the command there
   # once per mutant: the page is built from the mutated web/ and the browser
