@@ -172,6 +172,8 @@ def mutants_of_line(lines, toks_by_line, n):
         if t.kind == "punct":
             if t.text in ("<<", ">>") and ('"' in line or "std::c" in line):
                 pass  # a stream's operator: the swap does not build
+            elif t.text in ("+", "+=") and '"' in line:
+                pass  # most likely strings joined: the swap does not build
             elif t.text in BINARY and spaced(line, t):
                 for r in BINARY[t.text]:
                     add(replace(line, t, r), f"{t.text} -> {r}")
