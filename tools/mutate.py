@@ -30,9 +30,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TESTS = {
     "pc/devices/processor.cpp": (r"^(Pace|FraktalPace|Machine)\.", ["pc_tests", "fraktal_tests", "fraktal"]),
     "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "ringe"]),
-    "pc/devices/keys_out.cpp": (r"^(KeysOut|Keys|KeyScript)\.", ["pc_tests"]),
+    "pc/devices/keys_out.cpp": (r"^(KeysOut|Pause|Keys|KeyScript)\.", ["pc_tests"]),
     "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery)\.", ["quarvel_tests", "quarvel"]),
-    "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|Monitor|PngFile|Video)\.", ["pc_tests"]),
+    "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|TextDump|Monitor|PngFile|Video)\.", ["pc_tests"]),
     "pc/software/graph/draw.cpp": (r"^Graph", ["pc_tests"]),
     "palshow/palette_ops.cpp": (r"^(PaletteOps|PalshowReplay|Viewer|PalshowProgram)\.", ["palshow_tests", "palshow"]),
     "fraktal/kernels/certified_lanes.h": (r"^(Certified|Escape)", ["fraktal_tests"]),
@@ -320,6 +320,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=0, help="seconds a mutant's tests may take (default: 5x the unmutated run + 20)")
     ap.add_argument("--tests", help="ctest -R pattern, for a file not in the table")
     ap.add_argument("--targets", help="targets to build, comma-separated, for a file not in the table")
+    ap.add_argument("--lines", help="only the mutants of these lines, FROM-TO")
     ap.add_argument("--list", action="store_true", help="only list the mutants")
     ap.add_argument("-j", "--jobs", type=int, default=max(1, min(8, os.cpu_count() or 1)), help="build and test jobs")
     args = ap.parse_args()
@@ -338,6 +339,9 @@ def main():
         else:
             sys.exit(f"mutate: no tests known for {rel}: add it to TESTS in tools/mutate.py, or give --tests and --targets")
         lines, mutants = generate(os.path.join(ROOT, rel))
+        if args.lines:
+            first, _, last = args.lines.partition("-")
+            mutants = [m for m in mutants if int(first) <= m[0] + 1 <= int(last or first)]
         total = len(mutants)
         # In random order, so that a run stopped early has tried a fair sample.
         mutants = random.Random(f"{args.seed}:{rel}").sample(mutants, min(total, args.max or total))
