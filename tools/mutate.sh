@@ -3,7 +3,7 @@
 # tests let through (docs/testing.md, "Mutation testing").
 #
 # Usage: tools/mutate.sh [options] FILE...
-#   C++ sources go to tools/mutate.py (options: --max N, --seed S, --timeout
+#   C++ sources go to tools/mutate.py (options: --max N, --lines A-B, --seed S, --timeout
 #   SECONDS, --dir FOLDER, --tests REGEX --targets T1,T2, --list, -j N; see
 #   tools/mutate.py --help); each mutant is built in build-mutate (Ninja) and
 #   run against the tests that cover its file.
@@ -22,7 +22,7 @@ need() {
 cpp=() web=() opts=() webtests=""
 while (($#)); do
   case "$1" in
-    --max | --seed | --timeout | --dir | --targets | -j | --jobs) opts+=("$1" "$2"); shift 2 ;;
+    --max | --seed | --timeout | --dir | --targets | --lines | -j | --jobs) opts+=("$1" "$2"); shift 2 ;;
     --tests) opts+=("$1" "$2"); webtests="$2"; shift 2 ;;
     --list) opts+=("$1"); shift ;;
     -h | --help) sed -n '2,14p' "$0"; exit 0 ;;
