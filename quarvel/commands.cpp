@@ -162,7 +162,7 @@ void ToPng(const Options& o) {
     const size_t slash = o.input.find_last_of('/');
     out = (slash == std::string::npos ? o.input : o.input.substr(slash + 1)) + ".png";
   }
-  CheckOutputs({{"-o", out}});
+  CheckOutputs({{"-o", out}}, {{"FILE", o.input}});
   // Told apart by their sizes, which are known before anything is read.
   const uint64_t size = FileSize(o.input);
   if (size != kPictureFileBytes && size != kPixelBlockBytes)
@@ -188,6 +188,7 @@ void ToPng(const Options& o) {
         }
       if (pal.empty()) throw Error(o.input + " is a slide picture; name its palette file with --pal");
     }
+    CheckOutputs({{"-o", out}}, {{"--pal", pal}});
     const std::vector<uint8_t> palettes = ReadWholeFile(pal);
     const size_t records = palettes.size() / kPaletteBytes;
     if (static_cast<size_t>(o.record) >= records)
@@ -202,7 +203,7 @@ void ToPng(const Options& o) {
 }
 
 void FromPng(const Options& o) {
-  CheckOutputs({{"-o", o.output}});
+  CheckOutputs({{"-o", o.output}}, {{"IMAGE", o.input}});
   const Rgba image = DecodeImage(ReadWholeFile(o.input), o.input);
   const Fit fit = o.fit == "stretch" ? Fit::Stretch : o.fit == "crop" ? Fit::Crop : Fit::Pad;
   WriteFileAtomically(o.output, PictureFileBytes(PictureOfImage(image, fit, o.dither)));
@@ -218,7 +219,7 @@ void Slides(const Options& o) {
     for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (ext == ".SCR" || ext == ".PAL") name.resize(name.size() - 4);
   }
-  CheckOutputs({{"the .SCR file", name + ".SCR"}, {"the .PAL file", name + ".PAL"}});
+  CheckOutputs({{"the .SCR file", name + ".SCR"}, {"the .PAL file", name + ".PAL"}}, {{"PICTURE", o.input}});
   WriteFilesAtomically({{name + ".SCR", picture.pixels}, {name + ".PAL", SlidePalettes(picture.palette, steps)}});
 }
 

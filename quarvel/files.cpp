@@ -19,9 +19,10 @@ namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-// The temporary files being written, so that a signal that ends quarvel
-// removes them (unlink is safe in a signal handler). Signals are held off
-// while the list changes.
+// The names quarvel has made and not yet finished: temporary files being
+// written, and new output names held by an empty file until their file is
+// renamed onto them. A signal that ends quarvel removes them (unlink is safe in
+// a signal handler). Signals are held off while the list changes.
 constexpr int kMaxTemporaries = 8;
 char temporaries[kMaxTemporaries][PATH_MAX];
 volatile sig_atomic_t temporaryCount = 0;
@@ -38,6 +39,22 @@ class SignalsHeld {
  private:
   sigset_t old_;
 };
+
+// Makes name (a mkstemp pattern when temporary, else a new name that must not
+// exist yet) and lists it as one step; the open descriptor, or -1 with errno.
+int MakeListed(std::string& name, bool temporary) {
+  SignalsHeld held;
+  if (temporaryCount >= kMaxTemporaries || name.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const int fd = temporary ? mkstemp(name.data()) : open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    std::memcpy(temporaries[temporaryCount], name.c_str(), name.size() + 1);
+    temporaryCount = temporaryCount + 1;
+  }
+  return fd;
+}
 
 void Unregister(const std::string& tmp) {
   SignalsHeld held;
@@ -71,15 +88,7 @@ std::string FolderOf(const std::string& path) {
 // whatever the length of path's own); returns its name.
 std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string tmp = FolderOf(path) + "/.quarvel-XXXXXX";
-  int fd;
-  {
-    SignalsHeld held;  // made and listed as one step
-    fd = temporaryCount < kMaxTemporaries && tmp.size() < PATH_MAX ? mkstemp(tmp.data()) : (errno = ENAMETOOLONG, -1);
-    if (fd >= 0) {
-      std::memcpy(temporaries[temporaryCount], tmp.c_str(), tmp.size() + 1);
-      temporaryCount = temporaryCount + 1;
-    }
-  }
+  const int fd = MakeListed(tmp, true);
   if (fd < 0) throw Error("cannot write " + path + ": " + Reason());
   size_t done = 0;
   while (done < bytes.size()) {
@@ -93,10 +102,19 @@ std::string WriteTemporary(const std::string& path, const std::vector<uint8_t>& 
     }
     done += static_cast<size_t>(n);
   }
-  // mkstemp makes the file private; give it the usual rights under the umask.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp makes the file private. A file that replaces another keeps that
+  // one's rights (and its group, where quarvel may give it); a new one gets
+  // the usual rights under the umask.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    const int regrouped = fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // refused for a group not the user's
+    static_cast<void>(regrouped);
+    fchmod(fd, old.st_mode & 0777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   if (close(fd) != 0) {
     const std::string why = Reason();
     RemoveTemporary(tmp);
@@ -121,6 +139,9 @@ void TakeEndSignals() {
   sa.sa_handler = OnEndSignal;
   sigfillset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  // A file larger than the user's limit (ulimit -f) is a write that fails,
+  // told and cleaned up as any other, not a signal that ends quarvel.
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string OutputTarget(const std::string& path) {
@@ -141,9 +162,18 @@ std::string OutputTarget(const std::string& path) {
   return target;
 }
 
-void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
+void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs,
+                  const std::vector<std::pair<std::string, std::string>>& inputs) {
   std::vector<std::string> targets;
   for (const auto& [option, path] : outputs) targets.push_back(OutputTarget(path));
+  // An output on an input would replace what the command reads.
+  for (const auto& [what, path] : inputs) {
+    struct stat in {}, out {};
+    if (stat(path.c_str(), &in) != 0) continue;  // its read tells why
+    for (size_t i = 0; i < targets.size(); ++i)
+      if (stat(targets[i].c_str(), &out) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino)
+        throw UsageError(what + " and " + outputs[i].first + " both name the file " + outputs[i].second);
+  }
   for (size_t i = 0; i < targets.size(); ++i) {
     for (size_t j = i + 1; j < targets.size(); ++j) {
       struct stat a {}, b {};
@@ -199,21 +229,53 @@ uint64_t FileSize(const std::string& path) {
 }
 
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files) {
-  std::vector<std::string> targets, temps;
+  std::vector<std::string> targets, temps, held;  // held: the new names made empty, "" where the file was there
   for (const auto& file : files) targets.push_back(OutputTarget(file.first));
+  const auto removeFrom = [&](size_t first) {
+    for (size_t k = first; k < temps.size(); ++k) RemoveTemporary(temps[k]);
+    for (size_t k = first; k < held.size(); ++k)
+      if (!held[k].empty()) RemoveTemporary(held[k]);
+  };
   try {
     for (size_t i = 0; i < files.size(); ++i) temps.push_back(WriteTemporary(targets[i], files[i].second));
+    // Each new name is made, empty, and then every output is known by its
+    // device and inode: two names of one file (a folder mounted twice, a disk
+    // that ignores case) are one file only once there is one.
+    std::vector<struct stat> ids(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      held.emplace_back();
+      if (stat(targets[i].c_str(), &ids[i]) == 0) continue;
+      if (errno != ENOENT) throw Error("cannot write " + files[i].first + ": " + Reason());
+      std::string name = targets[i];
+      const int fd = MakeListed(name, false);
+      if (fd >= 0) {
+        held[i] = name;
+        const bool known = fstat(fd, &ids[i]) == 0;
+        close(fd);
+        if (!known) throw Error("cannot write " + files[i].first + ": " + Reason());
+      } else if (errno != EEXIST || stat(targets[i].c_str(), &ids[i]) != 0) {
+        throw Error("cannot write " + files[i].first + ": " + Reason());
+      }
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+      for (size_t j = i + 1; j < files.size(); ++j)
+        if (ids[i].st_dev == ids[j].st_dev && ids[i].st_ino == ids[j].st_ino)
+          throw UsageError(files[i].first + " and " + files[j].first + " both name the file " + files[j].first);
   } catch (...) {
-    for (const auto& t : temps) RemoveTemporary(t);
+    removeFrom(0);
     throw;
   }
   for (size_t i = 0; i < files.size(); ++i) {
+    // Renamed and taken off the list as one step: once the file is there,
+    // no signal removes its name.
+    SignalsHeld signalsHeld;
     if (rename(temps[i].c_str(), targets[i].c_str()) != 0) {
       const std::string why = Reason();
-      for (size_t k = i; k < temps.size(); ++k) RemoveTemporary(temps[k]);
+      removeFrom(i);
       throw Error("cannot write " + files[i].first + ": " + why);
     }
     Unregister(temps[i]);
+    if (!held[i].empty()) Unregister(held[i]);
   }
 }
 

@@ -157,7 +157,10 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, int& orientati
   jpeg_read_header(&cinfo, TRUE);
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
     if (m->marker == JPEG_APP0 + 1 && orientation == 1) orientation = ExifOrientation(m->data, m->data_length);
-  cinfo.out_color_space = JCS_EXT_RGBA;
+  // CMYK, and YCCK (Adobe's transform of it), come out as CMYK: four bytes a
+  // pixel, made RGBA below.
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   if (!SizeAccepted(cinfo.image_width, cinfo.image_height)) {
     std::snprintf(message, JMSG_LENGTH_MAX, "too large (%u x %u)", cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
@@ -170,6 +173,20 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Rgba& out, int& orientati
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = &out.pixels[static_cast<size_t>(cinfo.output_scanline) * static_cast<size_t>(out.width) * 4];
     jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  if (cmyk) {
+    // Each of red, green, blue is what its ink (cyan, magenta, yellow) and the
+    // black leave of the light: 255 (1 - C)(1 - K) and so on. Files with
+    // Adobe's marker hold the inks inverted (255 for none), as Photoshop
+    // saves them; others hold the inks as they are.
+    const bool inverted = cinfo.saw_Adobe_marker;
+    for (size_t i = 0; i < out.pixels.size(); i += 4) {
+      uint8_t* p = &out.pixels[i];
+      unsigned left[4];  // 255 (1 - ink)
+      for (int c = 0; c < 4; ++c) left[c] = inverted ? p[c] : 255u - p[c];
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((left[c] * left[3] + 127) / 255);
+      p[3] = 255;
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

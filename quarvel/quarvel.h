@@ -44,16 +44,19 @@ uint64_t FileSize(const std::string& path);
 // nothing: only a regular file or a new name is replaced.
 std::string OutputTarget(const std::string& path);
 // Checks the outputs of one command (option, path) before its work starts:
-// each as OutputTarget, and no two of them one file (a UsageError).
-void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs);
+// each as OutputTarget, and no two of them, nor one of them and one of the
+// inputs (what, path), one file (a UsageError).
+void CheckOutputs(const std::vector<std::pair<std::string, std::string>>& outputs,
+                  const std::vector<std::pair<std::string, std::string>>& inputs = {});
 // SIGINT, SIGTERM and SIGHUP remove the temporary files being written, then
 // end quarvel as the signal does.
 void TakeEndSignals();
 // Writes the bytes under a temporary name beside path's file, then renames it
 // to it, so that a failure or a signal never leaves a half-written path or a
-// temporary file behind.
+// temporary file behind. A replaced file's rights are kept.
 void WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
-// The same for several files: all are written first, then all renamed.
+// The same for several files: all are written first, then all renamed; two
+// paths that turn out to be one file (a UsageError) write nothing.
 void WriteFilesAtomically(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& files);
 
 std::vector<uint8_t> PictureFileBytes(const Picture& picture);

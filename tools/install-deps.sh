@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, if missing.
 # Usage: tools/install-deps.sh [--tests] [--deb] [--web] [--arm64]
-#   --tests  GoogleTest and the benchmark library, and what the end-to-end,
+#   --tests  GoogleTest and the benchmark library, the console fonts (the font
+#            test reads them), and what the end-to-end,
 #            window and install tests use (without it: what the programs need)
 #   --deb    what tools/build-deb.sh builds and checks the package with
 #            (dpkg-buildpackage wants build-essential besides debhelper)
@@ -21,7 +22,7 @@ web=no
 arm64=no
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(libgtest-dev googletest libbenchmark-dev desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
+    --tests) packages+=(libgtest-dev googletest libbenchmark-dev console-setup-linux desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --deb) packages+=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
     --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver xvfb xauth); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
@@ -46,5 +47,6 @@ if ((${#missing[@]})); then
 fi
 if [[ $web == yes && ! -d tests/web/node_modules/puppeteer-core ]]; then
   # puppeteer-core drives the system's chromium; it downloads no browser.
-  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  # (The development packages are StrykerJS's, which tools/mutate.sh installs.)
+  (cd tests/web && npm ci --omit=dev --no-audit --no-fund --loglevel=error >/dev/null)
 fi

@@ -1,10 +1,10 @@
 // Serves the page that tools/build-web.sh made, on the loopback address, with
 // the headers that make the page cross-origin isolated (so WebAssembly
-// threads can run).
+// threads can run) and its content security policy.
 // Usage: node tools/serve-web.mjs [folder] [port] [--plain]
 //   port 0: any free one; --plain (or --not-isolated): without those headers,
 //   as a plain static host serves the page (its service worker then gives it
-//   the isolation)
+//   the isolation and the policy)
 //
 // Only the page's own files are served: the files at the folder's top and
 // those of its program folders, never the build folders beside them, nothing
@@ -60,16 +60,23 @@ async function pageFile(urlPath) {
   return real;
 }
 
+// The page's content security policy (web/sw.js gives it too): scripts and
+// workers only from the page's own origin (WebAssembly compiled from its
+// modules), no plugins, no base, no forms, no frames around it.
+const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; " +
+  "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 const server = createServer(async (req, res) => {
   const headers = plain ? {'Cache-Control': 'no-cache'} : {
     'Cross-Origin-Opener-Policy': 'same-origin',
     'Cross-Origin-Embedder-Policy': 'require-corp',
     'Cross-Origin-Resource-Policy': 'same-origin',
+    'Content-Security-Policy': policy,
     'Cache-Control': 'no-cache',
   };
   const host = (req.headers.host || '').replace(/:\d+$/, '').toLowerCase();
   if (!hosts.has(host)) {
-    res.writeHead(403, {'Content-Type': 'text/plain'});
+    res.writeHead(403, {...headers, 'Content-Type': 'text/plain'});
     res.end('this server answers only for localhost\n');
     return;
   }

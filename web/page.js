@@ -1,9 +1,11 @@
 // The page: runs one program at a time in a Web Worker (runner.js), shows its
 // screen on the monitor canvas, types the page's keys into it, plays its
 // speaker, and keeps drive C: in the browser (IndexedDB).
-'use strict';
+import {isProgram, kFrameMost, readLink, readQuery, scriptProblem} from './link.mjs';
 
-const params = new URLSearchParams(location.search);
+// The query, checked: what it holds that the page cannot take is left out,
+// each with a line in the log (written again at the top of each run's).
+const query = readQuery(location.search);
 
 // --- drive C: in IndexedDB, one record a file: {name, data} ---
 
@@ -80,24 +82,34 @@ function driveMessage(text) {
 }
 
 // DOS names are matched without regard to case: an upload replaces the file of
-// the same name in any case. A file whose name DOS could not use is refused.
+// the same name in any case, so that the drive keeps one file a DOS name. Of
+// the files of one upload whose names differ only in case, the first is
+// taken and the others refused, as is a file whose name DOS could not use.
 async function upload(fileList) {
   const have = await drive.all();
   const refused = [];
+  let badName = false;
+  const taken = new Map();  // the names of this upload, by their lower case
   try {
     for (const file of fileList) {
       const problem = dosNameProblem(file.name);
       if (problem) {
         refused.push(`"${file.name}" (${problem})`);
+        badName = true;
         continue;
       }
+      const key = file.name.toLowerCase();
+      if (taken.has(key)) {
+        refused.push(`"${file.name}" (the same DOS name as "${taken.get(key)}", uploaded with it: drive C: keeps one file a name)`);
+        continue;
+      }
+      taken.set(key, file.name);
       const data = new Uint8Array(await file.arrayBuffer());
-      const same = have.find((f) => f.name.toLowerCase() === file.name.toLowerCase());
-      if (same && same.name !== file.name) await drive.remove(same.name);
+      for (const same of have.filter((f) => f.name.toLowerCase() === key && f.name !== file.name)) await drive.remove(same.name);
       await drive.put(file.name, data);
     }
-    driveMessage(refused.length ? `Not uploaded: ${refused.join(', ')}. ` +
-      'Drive C: keeps DOS names: up to 8 letters or digits, a dot and up to 3 more (such as BILD.PIC); rename the file and upload it again.' : '');
+    driveMessage(refused.length ? `Not uploaded: ${refused.join(', ')}.` + (badName ? ' Drive C: keeps DOS names: up ' +
+      'to 8 letters or digits, a dot and up to 3 more (such as BILD.PIC); rename the file and upload it again.' : '') : '');
   } catch (e) {
     driveMessage(`Not uploaded: ${storageProblem(e)}.`);
   }
@@ -192,20 +204,27 @@ const speaker = {
 const canvas = document.getElementById('monitor');
 const ctx2d = canvas.getContext('2d', {alpha: false});
 const scratch = document.createElement('canvas');  // the frame at its own size
-const fixedSize = /^(\d+)x(\d+)$/.exec(params.get('monitor') || '');
+const fixedSize = query.monitor;
 
-// The canvas keeps one canvas pixel per device pixel of the 4:3 box it fills.
+// The canvas keeps one canvas pixel per device pixel of the 4:3 box it fills,
+// up to kFrameMost on its long side: past that (an 8K screen in full screen)
+// the browser scales the canvas up, and the program's memory holds the frame.
 function fitCanvas() {
   let w, h;
   if (fixedSize) {
-    w = +fixedSize[1];
-    h = +fixedSize[2];
+    w = fixedSize.width;
+    h = fixedSize.height;
     canvas.style.width = w / devicePixelRatio + 'px';
     canvas.style.height = h / devicePixelRatio + 'px';
   } else {
     const r = canvas.getBoundingClientRect();
     w = Math.max(1, Math.round(r.width * devicePixelRatio));
     h = Math.max(1, Math.round(r.height * devicePixelRatio));
+    const over = Math.max(w, h) / kFrameMost;
+    if (over > 1) {
+      w = Math.max(1, Math.min(kFrameMost, Math.round(w / over)));
+      h = Math.max(1, Math.min(kFrameMost, Math.round(h / over)));
+    }
   }
   if (canvas.width !== w || canvas.height !== h) {
     canvas.width = w;
@@ -285,13 +304,19 @@ function console_(stream, text) {
   log.scrollTop = log.scrollHeight;
 }
 
+// What the query held that the page left out, in the log.
+function queryNotes() {
+  const log = document.getElementById('log');
+  for (const note of query.notes) log.textContent += '! ' + note + '\n';
+}
+
 function settings() {
   const env = {};
   const upload = document.getElementById('upload-ms').value.trim();
   if (upload !== '') env.PC_UPLOAD_MS = upload;
   env.PC_SCALE = document.getElementById('scale').value;
   env.PC_SPEED = document.getElementById('speed').value;
-  const keys = run.script || params.get('keys');
+  const keys = run.script || query.keys;
   if (keys) env.PC_KEYS = keys;
   return env;
 }
@@ -311,7 +336,7 @@ function save(changes) {
 
 function pageVariant() {
   if (givenUp) return 'single';
-  return params.get('variant') || chosen.variant;
+  return query.variant || chosen.variant;
 }
 
 // --- threads or one thread: what this browser can do, tried ---
@@ -403,9 +428,9 @@ function watchPool(worker, variant) {
 function variantText(variant) {
   if (variant === 'threads') {
     return `WebAssembly threads (${navigator.hardwareConcurrency} cores)` +
-      (params.get('variant') ? ', as the link asks' : '') + (chosen.why ? ` — ${chosen.why}` : '');
+      (query.variant ? ', as the link asks' : '') + (chosen.why ? ` — ${chosen.why}` : '');
   }
-  return `one thread (${givenUp || (params.get('variant') ? 'as the link asks' : chosen.why)})`;
+  return `one thread (${givenUp || (query.variant ? 'as the link asks' : chosen.why)})`;
 }
 
 // --- a quick start: a runner made ready ahead ---
@@ -437,7 +462,7 @@ function dropWarm() {
 }
 function prepareRunner(program) {
   const variant = pageVariant();
-  if (params.get('warm') === '0' || (warm.worker && warm.program === program && warm.variant === variant)) return;
+  if (!query.warm || (warm.worker && warm.program === program && warm.variant === variant)) return;
   dropWarm();
   const worker = newRunner();
   Object.assign(warm, {worker, program, variant, loaded: false});
@@ -475,6 +500,17 @@ function takeRunner(program, variant) {
 // type first (a link's), if any.
 async function start(program, args, script) {
   if (run.worker || run.saving || run.starting) return;
+  // Only the page's own programs (their scripts' URLs are made of the name),
+  // and a key script that the machine takes.
+  if (!isProgram(program)) {
+    status(`the page has no program ${JSON.stringify(String(program))}`);
+    return;
+  }
+  const problem = scriptProblem(script || query.keys);
+  if (problem) {
+    status(`${program} not started: its key script ${problem}`);
+    return;
+  }
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
     waits: 0, title: program, out: [], firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), storageError: '',
@@ -482,6 +518,7 @@ async function start(program, args, script) {
   lastFrame = null;
   blank();
   document.getElementById('log').textContent = '';
+  queryNotes();
   let files;
   try {
     await choice;
@@ -824,6 +861,7 @@ for (const b of document.querySelectorAll('button.run')) {
 }
 new ResizeObserver(fitCanvas).observe(canvas);
 fitCanvas();
+queryNotes();
 showDrive();
 status();
 
@@ -997,19 +1035,19 @@ function words(line) {
   return line.split(/[\x00-\x20]+/).filter((w) => w);
 }
 
-// A link's run: the program starts at once, typing the link's keys.
+// A link's run: the program starts at once, typing the link's keys. A link
+// that names none of the page's programs, or holds more keys than a key
+// script may, starts nothing.
 function startFromLink() {
-  const h = new URLSearchParams(location.hash.slice(1));
-  const program = h.get('program');
-  if (!program) return;
-  if (!keySets[program]) {
-    status(`the link names no program of this page: "${program}"`);
+  const link = readLink(location.hash);
+  if (!link) return;
+  if (link.problem) {
+    status(link.problem);
     return;
   }
-  const args = h.get('args') || '';
-  const line = document.getElementById(`args-${program}`);
-  if (line) line.value = args;
-  start(program, line ? words(args) : [], h.get('keys') || '');
+  const line = document.getElementById(`args-${link.program}`);
+  if (line) line.value = link.args;
+  start(link.program, line ? words(link.args) : [], link.keys);
 }
 
 document.getElementById('copy-link').onclick = async () => {

@@ -90,6 +90,16 @@ function end(code) {
   post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
 }
 
+// A string as its UTF-8 bytes, one character a byte: the program's
+// environment is written into its memory one byte a character (the low byte
+// of each), so that a key script's 'ü' would reach it as one byte, no UTF-8.
+function utf8Bytes(text) {
+  const b = new TextEncoder().encode(String(text));
+  let out = '';
+  for (let i = 0; i < b.length; i += 0x8000) out += String.fromCharCode(...b.subarray(i, i + 0x8000));
+  return out;
+}
+
 // The run's keys so far, as a key script on one line (a script ignores line
 // ends; the record has them after Return and around [poll N]).
 function keys() {
@@ -190,8 +200,20 @@ function tellLoaded(tries = 2000) {
   }
 }
 
+// The program's script and module are the build's own: their URLs are made
+// only of these names.
+const kVariants = ['threads', 'single'];
+const kPrograms = ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe'];
+
 let loadedAs = '';
 function load(m) {
+  if (!kVariants.includes(m.variant) || !kPrograms.includes(m.program)) {
+    post({type: 'out', stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
+      `in a build ${JSON.stringify(String(m.variant))}`});
+    ended = true;
+    post({type: 'exit', code: 255, put: [], remove: []});
+    return false;
+  }
   loadedAs = m.variant + '/' + m.program;
   const base = m.variant + '/';
   const args = [];  // filled in at the start: the program's script keeps this array
@@ -249,7 +271,7 @@ function load(m) {
           return r;
         };
         FS.chdir('/c');
-        for (const [k, v] of Object.entries(s.env)) ENV[k] = v;
+        for (const [k, v] of Object.entries(s.env)) ENV[k] = utf8Bytes(v);
         ENV.PC_DRIVE_C = '/c';
       },
       frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
@@ -276,10 +298,12 @@ function load(m) {
   }
   self.Module = Module;
   importScripts(base + m.program + '.js');
+  return true;
 }
 
 function start(m) {
-  if (!Module) load(m);
+  if (ended) return;
+  if (!Module && !load(m)) return;
   if (loadedAs !== m.variant + '/' + m.program) {
     post({type: 'out', stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
     end(255);
@@ -296,7 +320,7 @@ function start(m) {
 self.onmessage = (e) => {
   const m = e.data;
   if (m.type === 'load') {
-    if (!Module) load(m);
+    if (!Module && !ended) load(m);
   } else if (m.type === 'start') {
     start(m);
   } else if (!ready) {

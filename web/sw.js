@@ -1,15 +1,40 @@
 // The page's service worker: keeps the page and its programs in the browser,
 // so that the page works offline after its first visit, and gives every
 // response the headers of cross-origin isolation, so that a page from a plain
-// static host (one that sends no such headers) can run WebAssembly threads.
+// static host (one that sends no such headers) can run WebAssembly threads,
+// and the page's content security policy, so that it holds there too.
 'use strict';
 
-// tools/build-web.sh fills these in: a digest of the page's files, and the
-// files kept from the first visit on (the others are kept once fetched).
+// tools/build-web.sh fills these in: a digest of the page's files, the files
+// kept from the first visit on, and the build's other files, kept once
+// fetched. Nothing else is kept, and each under its own name alone.
 const kVersion = 'dev';
 const kFiles = [];
+const kLater = [];
 
 const kCache = 'quarvel-' + kVersion;
+
+// As tools/serve-web.mjs sends it: scripts and workers only from the page's
+// own origin (WebAssembly compiled from its modules), no plugins, no base,
+// no forms, no frames around it.
+const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; " +
+  "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
+const scope = new URL(self.registration.scope);
+const own = new Set(['./', ...kFiles, ...kLater].map((f) => new URL(f, scope).href));
+
+// The name a request's answer is kept under, or null when it is none of the
+// build's files: the page itself for a visit of it under any query
+// (?variant=..., ?monitor=...), else the file's own URL, without a query.
+function keptAs(request) {
+  const url = new URL(request.url);
+  if (url.origin !== scope.origin || request.method !== 'GET') return null;
+  if (request.mode === 'navigate' && (url.pathname === scope.pathname || url.pathname === scope.pathname + 'index.html'))
+    return scope.href;
+  if (url.search) return null;
+  const key = url.origin + url.pathname;
+  return own.has(key) ? key : null;
+}
 
 self.addEventListener('install', (e) => {
   e.waitUntil(caches.open(kCache).then((c) => c.addAll(['./', ...kFiles])).then(() => self.skipWaiting()));
@@ -27,17 +52,19 @@ function isolated(response) {
   headers.set('Cross-Origin-Opener-Policy', 'same-origin');
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
   headers.set('Cross-Origin-Resource-Policy', 'same-origin');
+  headers.set('Content-Security-Policy', kPolicy);
   return new Response(response.body, {status: response.status, statusText: response.statusText, headers});
 }
 
 async function answer(request) {
+  const key = keptAs(request);
+  if (!key) return fetch(request);
   const cache = await caches.open(kCache);
-  // The page itself under any query (?variant=..., ?monitor=...).
-  const key = request.mode === 'navigate' ? new URL('./', self.registration.scope).href : request;
-  const kept = await cache.match(key, {ignoreSearch: request.mode === 'navigate'});
+  const kept = await cache.match(key);
   if (kept) return kept;
-  const response = await fetch(request);
-  if (response.ok && request.method === 'GET') cache.put(key, response.clone());
+  // What is kept is the file as its own URL gives it.
+  const response = await fetch(key === request.url ? request : key);
+  if (response.ok && response.type === 'basic') cache.put(key, response.clone());
   return response;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "diashow/diashow.h"
 #include "pc/testing.h"
 #include "shared/video_bios.h"
@@ -72,6 +74,28 @@ TEST(Diashow, DrawsTheSlideAndShowsOnePalettePerKey) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.screen.mode, pc::kModeText);
   EXPECT_EQ(Uploads(run.trace), 2);
+}
+
+// A whole show on a 386's clock: 1024 DOS reads of the slide's columns and
+// two of palettes (768 bytes each), 786,432 BIOS pixels with 12 bank changes
+// a column, and the tone's 500 ms. From docs/speed.md's tables, by hand:
+//   1026 x (1546 + 8 x 768) + 786,432 x 167 + 12,288 x 40
+//   = 7,889,940 + 131,334,144 + 491,520 = 139,715,604 clocks at 33.333 MHz
+//   = 4191.5 ms, and 500 ms more: 4691 to 4692 ms in whole milliseconds.
+TEST(Diashow, AShowAtThePaceOfA386) {
+  TempDir dir;
+  WriteFile(dir / "MANDL00V.SCR", Slide());
+  WriteFile(dir / "MANDL00V.PAL", Pal(0) + Pal(5));
+  std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+  const RunResult r = RunOnPc(DiashowMain, {.keys = "xab<esc>",
+                                            .driveC = dir.path(),
+                                            .name = "diashow",
+                                            .host = host.get(),
+                                            .trace = false,
+                                            .speed = pc::Speed::I386});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_GE(host->Ticks(), 4691u);
+  EXPECT_LE(host->Ticks(), 4692u);
 }
 
 TEST(Diashow, EscAtTheIntroEndsInTextModeWithoutOpeningFiles) {

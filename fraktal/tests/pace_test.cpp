@@ -108,6 +108,47 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
   }
 }
 
+// The delivered picture, view 31, takes on the virtual clock what the cost
+// tables of docs/speed.md give, worked out by hand from their counts:
+//   190,270,114 counts over 786,432 pixels (69,755 inside, 716,677 escaping);
+//   each count one step, each inside point one step more, each escaping one
+//   the step that stops; each pixel the rest of its loop, the poll, the BIOS
+//   pixel and a one-byte DOS write; twelve bank changes a column (12,288).
+//   386:     190,270,114 x 1156 + 69,755 x 1156 + 716,677 x 597
+//            + 786,432 x (1280 + 155 + 167 + 1546 + 8) + 12,288 x 40
+//            = 222,943,215,645 clocks at 33.333 MHz = 6688.4 s
+//   486:     ... x 238, x 238, x 113, x (384 + 95 + 87 + 576 + 3), x 39
+//            = 46,282,817,195 clocks at 66.667 MHz = 694.2 s
+//   Pentium: ... x 92, x 92, x 45, x (162 + 49 + 64 + 432 + 3), x 29
+//            = 18,102,241,485 clocks at 90 MHz = 201.1 s
+// The documented round figures (6688, 694, 201 s) must hold within 0.5 %,
+// besides the two tones of 1.2 s each at the end.
+TEST(FraktalPace, View31TakesTheDocumentedTimeAtEachProcessor) {
+  struct Case {
+    Speed speed;
+    const char* name;
+    double seconds;
+  };
+  for (const Case c : {Case{Speed::I386, "386", 6688}, Case{Speed::I486, "486", 694},
+                       Case{Speed::Pentium, "pentium", 201}}) {
+    TempDir drive;
+    std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+    Reset();
+    const auto run = RunOnPc(ProgramMain, {.keys = "x",
+                                           .driveC = drive.path(),
+                                           .name = "fraktal",
+                                           .needsFpu = true,
+                                           .host = host.get(),
+                                           .trace = false,
+                                           .speed = c.speed});
+    Reset();
+    EXPECT_EQ(run.code, 0) << c.name;
+    EXPECT_EQ(ReadFile(drive / "X").size(), kPictureFileBytes) << c.name;
+    const double busy = (static_cast<double>(host->Ticks()) - 2400) / 1000;
+    EXPECT_NEAR(busy, c.seconds, c.seconds * 0.005) << c.name;
+  }
+}
+
 // In a window a paced run waits for real time in short steps: ESC,
 // Ctrl-Break and the window's close end it at once, in the middle of the picture.
 TEST(FraktalPace, EscBreakAndCloseEndAPacedRunAtOnce) {

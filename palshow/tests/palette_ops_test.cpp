@@ -202,3 +202,79 @@ TEST_F(PaletteOps, RestoreCommands) {
   EXPECT_EQ(shown, start);
   EXPECT_EQ(Entries(OrigPal), start);
 }
+
+// Every palette a repeating or step-by-step key shows on its way, against the
+// definition of its step: a rotation of the entries one down, of the 768
+// component bytes one down, of one component one entry down, or a component
+// (or all three) one brighter, 63 wrapping to 0. Each form's steps are
+// checked one by one, not only where the cycle ends (where a step on the
+// wrong component gives the same palette).
+TEST_F(PaletteOps, EveryStepOfARepeatingOrStepByStepKeyIsItsStep) {
+  enum Kind { Entries1, Bytes1, Component1, Brighter1, BrighterAll };
+  struct Case {
+    uint8_t key;
+    Kind kind;
+    int component;  // for Component1 and Brighter1
+    int steps;
+    bool stepByStep;
+  };
+  const Case cases[] = {
+      {'N', Entries1, 0, 256, false},   {'M', Entries1, 0, 256, true},    {'C', Bytes1, 0, 768, false},
+      {'X', Bytes1, 0, 768, true},      {'R', Component1, 0, 256, false}, {'G', Component1, 1, 256, false},
+      {'B', Component1, 2, 256, false}, {18, Component1, 0, 256, true},   {7, Component1, 1, 256, true},
+      {2, Component1, 2, 256, true},    {'J', Brighter1, 0, 64, false},   {'K', Brighter1, 1, 64, false},
+      {'L', Brighter1, 2, 64, false},   {10, Brighter1, 0, 64, true},     {11, Brighter1, 1, 64, true},
+      {12, Brighter1, 2, 64, true},     {'I', BrighterAll, 0, 64, false}, {9, BrighterAll, 0, 64, true},
+  };
+  auto step = [](const Case& c, Block& p) {
+    const Block old = p;
+    for (int k = 0; k < 256; ++k)
+      for (int j = 0; j < 3; ++j) {
+        uint8_t& v = p[3 * k + j];
+        switch (c.kind) {
+          case Entries1: v = old[3 * ((k + 1) % 256) + j]; break;
+          case Bytes1: v = old[(3 * k + j + 1) % 768]; break;
+          case Component1:
+            if (j == c.component) v = old[3 * ((k + 1) % 256) + j];
+            break;
+          case Brighter1:
+          case BrighterAll:
+            if (c.kind == BrighterAll || j == c.component) v = old[3 * k + j] == 63 ? 0 : old[3 * k + j] + 1;
+            break;
+        }
+      }
+  };
+  const Block start = SamplePalette();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    pc::testing::FakeHost host;
+    bool armed = false;
+    std::vector<Block> seen;  // each palette shown, repeats of one merged
+    host.onPresent = [&](const pc::Screen& s) {
+      if (!armed) return;
+      Block b;
+      for (int k = 0; k < 256; ++k)
+        for (int j = 0; j < 3; ++j) b[3 * k + j] = s.dac[k][j];
+      if (seen.empty() || seen.back() != b) seen.push_back(b);
+    };
+    const auto run = pc::testing::RunOnPc(
+        [&] {
+          SetVideoMode(0x38);
+          SetEntries(MyPal, start);
+          SetEntries(OrigPal, start);
+          armed = true;
+          RunCommand(c.key);
+          armed = false;
+        },
+        {.keys = c.stepByStep ? std::string(static_cast<size_t>(c.steps), 'x') : "", .name = "palshow",
+         .host = &host, .trace = false});
+    ASSERT_EQ(run.code, 0);
+    ASSERT_EQ(static_cast<int>(seen.size()), c.steps);
+    Block want = start;
+    for (int k = 0; k < c.steps; ++k) {
+      step(c, want);
+      ASSERT_EQ(seen[static_cast<size_t>(k)], want) << "after step " << k + 1;
+    }
+    EXPECT_EQ(want, start) << "one whole cycle";
+  }
+}

@@ -2,6 +2,8 @@
 // command loop's key handling, and whole runs of the program.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
 #include "shared/picture_files.h"
@@ -140,6 +142,52 @@ TEST_F(Viewer, CompletePictureIsDrawnInItsPalette) {
   auto complete = pixels;
   Load(Put(folder, "long.raw", PictureBytes(kPictureFileBytes + 1000)));
   EXPECT_EQ(pixels, complete);
+}
+
+// Loading a picture at the pace of each processor: 1025 DOS reads of one
+// 768-byte record (the palette, then 1024 columns), 786,432 BIOS pixels, and
+// a bank change every 64 rows of a column (12 a column, 12,288). From the
+// cost tables of docs/speed.md, by hand:
+//   386:     1025 x (1546 + 8 x 768) + 786,432 x 167 + 12,288 x 40
+//            = 7,882,250 + 131,334,144 + 491,520 = 139,707,914 clocks
+//            at 33.333 MHz = 4191 ms
+//   486:     1025 x (576 + 3 x 768) + 786,432 x 87 + 12,288 x 39
+//            = 2,952,000 + 68,419,584 + 479,232 = 71,850,816 clocks
+//            at 66.667 MHz = 1078 ms
+//   Pentium: 1025 x (432 + 3 x 768) + 786,432 x 64 + 12,288 x 29
+//            = 2,804,400 + 50,331,648 + 356,352 = 53,492,400 clocks
+//            at 90 MHz = 594 ms
+// Whole milliseconds reach the clock, so each is within one of its figure.
+TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
+  const std::string path = Put(folder, "pic.raw", PictureBytes(kPictureFileBytes));
+  for (const auto& [speed, ms] : {std::pair{pc::Speed::I386, 4191}, {pc::Speed::I486, 1078}, {pc::Speed::Pentium, 594}}) {
+    std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+    uint64_t took = 0;
+    ResetState();
+    const auto run = RunOnPc(
+        [&] {
+          PicName = path;
+          const uint64_t t = pc::M().Ticks();
+          LoadPicture();
+          pc::M().Delay(0);  // the time so far on the clock
+          took = pc::M().Ticks() - t;
+        },
+        {.name = "palshow", .host = host.get(), .trace = false, .speed = speed});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_NEAR(static_cast<double>(took), ms, 1.0) << static_cast<int>(speed);
+  }
+  // The whole program at 386, the help, the picture, its two tones of 1.2 s
+  // and ESC: 4191 + 2400 = 6591 ms.
+  std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
+  ResetState();
+  const auto run = RunOnPc(ProgramMain, {.keys = "x<esc>",
+                                         .args = {path},  // a host path, as the command line may give
+                                         .name = "palshow",
+                                         .host = host.get(),
+                                         .trace = false,
+                                         .speed = pc::Speed::I386});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NEAR(static_cast<double>(host->Ticks()), 6591, 1.0);
 }
 
 TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {

@@ -246,3 +246,51 @@ TEST(GraphText, DefaultFontGlyphsFillTheirCellAsOnAPc) {
 }
 
 }  // namespace
+
+// Line's points, worked by hand: along the longer axis every step one pixel,
+// on the other axis the coordinate nearest the true line; where the true line
+// passes exactly half-way between two pixels, the one nearer the end point.
+// Each case starts at (320, 240) and gives its end and its points relative to it.
+TEST(GraphLine, PointsNearestTheTrueLineTiesTowardTheEnd) {
+  using P = std::pair<int, int>;
+  struct Case {
+    const char* what;
+    P end;
+    std::set<P> points;
+  };
+  const Case cases[] = {
+      // One line in each octant, slope 2/5: no ties.
+      {"octant 1", {5, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+      {"octant 2", {2, 5}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+      {"octant 3", {-2, 5}, {{0, 0}, {0, 1}, {-1, 2}, {-1, 3}, {-2, 4}, {-2, 5}}},
+      {"octant 4", {-5, 2}, {{0, 0}, {-1, 0}, {-2, 1}, {-3, 1}, {-4, 2}, {-5, 2}}},
+      {"octant 5", {-5, -2}, {{0, 0}, {-1, 0}, {-2, -1}, {-3, -1}, {-4, -2}, {-5, -2}}},
+      {"octant 6", {-2, -5}, {{0, 0}, {0, -1}, {-1, -2}, {-1, -3}, {-2, -4}, {-2, -5}}},
+      {"octant 7", {2, -5}, {{0, 0}, {0, -1}, {1, -2}, {1, -3}, {2, -4}, {2, -5}}},
+      {"octant 8", {5, -2}, {{0, 0}, {1, 0}, {2, -1}, {3, -1}, {4, -2}, {5, -2}}},
+      {"diagonal", {3, 3}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+      {"diagonal up left", {-3, -3}, {{0, 0}, {-1, -1}, {-2, -2}, {-3, -3}}},
+      {"horizontal", {4, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+      {"horizontal left", {-4, 0}, {{0, 0}, {-1, 0}, {-2, 0}, {-3, 0}, {-4, 0}}},
+      {"vertical", {0, 3}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+      {"vertical up", {0, -3}, {{0, 0}, {0, -1}, {0, -2}, {0, -3}}},
+      {"a point", {0, 0}, {{0, 0}}},
+      // Ties, wider than tall: at x = 2 of (4, 1) the line is at y = 0.5.
+      {"tie across", {4, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {"tie across, back", {-4, -1}, {{0, 0}, {-1, 0}, {-2, -1}, {-3, -1}, {-4, -1}}},
+      {"ties across, slope 1/2", {6, 3}, {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {6, 3}}},
+      {"ties across, slope -1/2", {-6, 3}, {{0, 0}, {-1, 1}, {-2, 1}, {-3, 2}, {-4, 2}, {-5, 3}, {-6, 3}}},
+      // Ties, taller than wide.
+      {"tie down", {1, 4}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {1, 4}}},
+      {"tie down, back", {-1, -4}, {{0, 0}, {0, -1}, {-1, -2}, {-1, -3}, {-1, -4}}},
+      {"ties down, slope 2", {3, 6}, {{0, 0}, {1, 1}, {1, 2}, {2, 3}, {2, 4}, {3, 5}, {3, 6}}},
+      {"ties up, slope -2", {3, -6}, {{0, 0}, {1, -1}, {1, -2}, {2, -3}, {2, -4}, {3, -5}, {3, -6}}},
+  };
+  for (const Case& c : cases) {
+    const Picture pic = Draw([&c] {
+      graph::SetColor(14);
+      graph::Line(320, 240, 320 + c.end.first, 240 + c.end.second);
+    });
+    EXPECT_EQ(pic.Pixels(14, 320, 240), c.points) << c.what;
+  }
+}

@@ -142,6 +142,44 @@ TEST(Monitor, SharpScalingBlendsOnlyAcrossPixelEdges) {
   EXPECT_EQ(pixel[0], 0u);
 }
 
+// Sharp at a factor that is not whole, on frames small enough to work by
+// hand: each output pixel is the mean of the screen pixels it covers, by the
+// share of it that each covers. The weights are in 256ths, rounded down, so
+// a channel may be one below the exact share.
+TEST(Monitor, SharpBlendsByTheShareOfEachScreenPixelCovered) {
+  struct Case {
+    const char* what;
+    int w, h;                     // the screen
+    std::vector<uint8_t> index;   // 0 black, 1 white
+    int outW, outH;               // the output (a 4:3 area, all picture)
+    std::vector<uint32_t> grey;   // the exact grey of each output pixel, 0 to 255
+  };
+  const Case cases[] = {
+      // 3 columns into 4: output column 1 covers screen columns 0.75 to 1.5,
+      // a quarter of a column of white and a half of black: 1/3 white, 85;
+      // column 2 covers 1.5 to 2.25, a half of black and a quarter of white: 85.
+      {"3 across into 4", 3, 3, {1, 0, 1, 1, 0, 1, 1, 0, 1}, 4, 3,
+       {255, 85, 85, 255, 255, 85, 85, 255, 255, 85, 85, 255}},
+      // 2 rows into 3: output row 1 covers rows 2/3 to 4/3, half each: 127.5.
+      {"2 down into 3", 2, 2, {0, 0, 1, 1}, 4, 3, {0, 0, 0, 0, 128, 128, 128, 128, 255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Image im;
+    im.width = c.w;
+    im.height = c.h;
+    im.palette = {Rgb6{0, 0, 0}, Rgb6{63, 63, 63}};
+    im.index = c.index;
+    const auto out = Draw(im, Scale::Sharp, c.outW, c.outH);
+    ASSERT_EQ(out.size(), c.grey.size());
+    for (size_t i = 0; i < out.size(); ++i)
+      for (int shift : {16, 8, 0}) {
+        const int got = static_cast<int>(out[i] >> shift & 0xFF), want = static_cast<int>(c.grey[i]);
+        EXPECT_TRUE(got == want || got == want - 1) << "pixel " << i << ": " << got << " for " << want;
+      }
+  }
+}
+
 TEST(Monitor, CrtIsSharpWithDarkGapsBetweenLinesWhereDarkMore) {
   // Blue and white columns, 4 x each way: each screen row becomes four
   // output rows, the upper two (the beam) nearly as sharp draws them, the
@@ -203,6 +241,45 @@ TEST(Monitor, StretchTo4By3RepeatsWholeRowsInOrder) {
       rows.insert(r);
     }
     EXPECT_EQ(static_cast<int>(rows.size()), std::min(c.h, 256)) << "every row shows";
+  }
+}
+
+// The 4:3 stretch takes for each output row the screen row under its centre:
+// row y of H' rows shows row floor((y + 1/2) * H / H'). By hand, for a few rows:
+//   350 -> 480: (2y + 1) * 35 / 96: y = 1: 105/96 = 1.09; y = 4: 315/96 = 3.28;
+//     y = 5: 385/96 = 4.01; y = 100: 7035/96 = 73.28; y = 477: 33425/96 = 348.18;
+//     y = 479: 33565/96 = 349.64.
+//   200 -> 480: (2y + 1) * 5 / 24: y = 1: 0.63; y = 2: 1.04; y = 4: 1.88;
+//     y = 5: 2.29; y = 479: 199.79.
+//   400 -> 540: (2y + 1) * 10 / 27: y = 1: 1.11; y = 4: 3.33; y = 240: 178.15;
+//     y = 479: 355.19; y = 539: 399.63.
+TEST(Monitor, StretchTo4By3TakesTheRowUnderEachRowsCentre) {
+  struct Case {
+    int h, wantH;
+    std::vector<std::pair<int, int>> rows;  // output row, screen row
+  } cases[] = {
+      {350, 480, {{0, 0}, {1, 1}, {4, 3}, {5, 4}, {100, 73}, {477, 348}, {479, 349}}},
+      {200, 480, {{0, 0}, {1, 0}, {2, 1}, {4, 1}, {5, 2}, {479, 199}}},
+      {400, 540, {{0, 0}, {1, 1}, {4, 3}, {240, 178}, {479, 355}, {539, 399}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.h);
+    const int w = c.h == 400 ? 720 : 640;
+    Image im;
+    im.width = w;
+    im.height = c.h;
+    im.palette.assign(256, Rgb6{});
+    im.index.assign(static_cast<size_t>(w) * c.h, 0);
+    for (int y = 0; y < c.h; ++y) {  // the row's number in its first two pixels
+      im.index[static_cast<size_t>(y) * w] = static_cast<uint8_t>(y & 0xFF);
+      im.index[static_cast<size_t>(y) * w + 1] = static_cast<uint8_t>(y >> 8);
+    }
+    const Image out = Stretch4By3(im);
+    ASSERT_EQ(out.height, c.wantH);
+    for (auto [y, row] : c.rows) {
+      const size_t at = static_cast<size_t>(y) * w;
+      EXPECT_EQ(out.index[at] | out.index[at + 1] << 8, row) << "output row " << y;
+    }
   }
 }
 

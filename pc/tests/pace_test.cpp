@@ -62,6 +62,37 @@ TEST(Pace, ServicesTakeTheirModelledTimeOnTheVirtualClock) {
   }
 }
 
+// The clocks of the PC's services and the processors' core clocks, as
+// docs/speed.md tabulates them.
+TEST(Pace, ServicesTakeTheDocumentedClocksAtTheDocumentedCoreClocks) {
+  namespace r = pc::routines;
+  struct Row {
+    const char* what;
+    pc::Routine routine;
+    uint64_t i386, i486, pentium;
+  };
+  const Row rows[] = {
+      {"KeyPressed", r::kKeyPressed, 155, 95, 49},
+      {"interrupt 10h, AH = 0Ch", r::kBiosWritePixel, 167, 87, 64},
+      {"its bank change", r::kBiosBankSwitch, 40, 39, 29},
+      {"a DOS read or write", r::kDosCall, 1546, 576, 432},
+      {"its byte", r::kDosByte, 8, 3, 3},
+      {"the graphics library's pixel", r::kGraphPixel, 205, 128, 96},
+      {"ClearDevice's display write", {{Op::VideoWrite, 1}}, 24, 8, 11},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(pc::Cycles(Speed::I386, row.routine), row.i386) << row.what;
+    EXPECT_EQ(pc::Cycles(Speed::I486, row.routine), row.i486) << row.what;
+    EXPECT_EQ(pc::Cycles(Speed::Pentium, row.routine), row.pentium) << row.what;
+    EXPECT_EQ(pc::Cycles(Speed::Max, row.routine), 0u) << row.what;
+  }
+  // A second's worth of clocks at 33.333, 66.667 and 90 MHz.
+  EXPECT_EQ(pc::Nanoseconds(Speed::I386, 33'333'000), 1'000'000'000u);
+  EXPECT_EQ(pc::Nanoseconds(Speed::I486, 66'667'000), 1'000'000'000u);
+  EXPECT_EQ(pc::Nanoseconds(Speed::Pentium, 90'000'000), 1'000'000'000u);
+  EXPECT_EQ(pc::Nanoseconds(Speed::Max, 90'000'000), 0u);
+}
+
 // In a window the time is waited for in real time. A key typed during the
 // wait ends it (the program's next poll finds it at once); a key that lies
 // unread in the buffer does not cut later waits short.

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <tuple>
 
@@ -230,6 +234,145 @@ TEST_F(PngFile, FailureIsReportedAndLeavesNoFile) {
   im.index.pop_back();  // index and size disagree
   EXPECT_FALSE(SavePng(im, dir_ / "y.png"));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "y.png"));
+}
+
+// Glyphs of the text font, as bitmaps ('#' ink): the ones taken from
+// Debian's console-setup font FullGreek-VGA16 as that file draws them, and
+// the two it lacks (► and ◄, bytes 10h and 11h) as drawn for this font:
+// solid, seven columns wide, their tip on row 7, the row where the font's →
+// and ← run their shaft, so that "═►" points along the double line's middle.
+TEST(Font8x16, GlyphsAsDrawnInTheirSource) {
+  struct Glyph {
+    uint8_t byte;
+    const char* what;
+    const char* rows[16];
+  };
+  const Glyph glyphs[] = {
+      {0x10, "► drawn for this font", {
+          "........", "#.......", "##......", "###.....", "####....", "#####...", "######..", "#######.",
+          "######..", "#####...", "####....", "###.....", "##......", "#.......", "........", "........"}},
+      {0x11, "◄ drawn for this font", {
+          "........", "......#.", ".....##.", "....###.", "...####.", "..#####.", ".######.", "#######.",
+          ".######.", "..#####.", "...####.", "....###.", ".....##.", "......#.", "........", "........"}},
+      {0x1A, "→ FullGreek", {
+          "........", "........", "........", "........", "........", "....##..", ".....##.", "########",
+          ".....##.", "....##..", "........", "........", "........", "........", "........", "........"}},
+      {0x1E, "▲ FullGreek", {
+          "........", "........", "........", "........", "........", "...#....", "..###...", "..###...",
+          ".#####..", ".#####..", "#######.", "#######.", "........", "........", "........", "........"}},
+      {0x41, "A FullGreek", {
+          "........", "........", "...#....", "..###...", ".##.##..", "##...##.", "##...##.", "#######.",
+          "##...##.", "##...##.", "##...##.", "##...##.", "........", "........", "........", "........"}},
+      {0x84, "ä FullGreek", {
+          "........", "........", ".##.##..", ".##.##..", "........", ".####...", "....##..", ".#####..",
+          "##..##..", "##..##..", "##..##..", ".###.##.", "........", "........", "........", "........"}},
+      {0xCD, "═ FullGreek", {
+          "........", "........", "........", "........", "........", "........", "########", "........",
+          "########", "........", "........", "........", "........", "........", "........", "........"}},
+      {0xCE, "╬ FullGreek", {
+          "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "####.###", "........",
+          "####.###", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##."}},
+      {0xE1, "ß FullGreek", {
+          "........", "........", "..####..", ".##..##.", ".##..##.", ".##..##.", ".##.##..", ".##..##.",
+          ".##..##.", ".##..##.", ".##..##.", "###.##..", "........", "........", "........", "........"}},
+  };
+  for (const Glyph& g : glyphs) {
+    for (int y = 0; y < 16; ++y) {
+      std::string row;
+      for (int x = 0; x < 8; ++x) row += (kFont8x16[g.byte][y] & (0x80 >> x)) ? '#' : '.';
+      EXPECT_EQ(row, g.rows[y]) << g.what << ", row " << y;
+    }
+  }
+}
+
+// Code page 437 as its chart shows it, sixteen bytes a row (byte 0 a blank,
+// byte 255 the no-break space).
+const char* const kCodePageChart[16] = {
+    " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+    "@ABCDEFGHIJKLMNO", "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
+    "ÇüéâäàåçêëèïîìÄÅ", "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+    "└┴┬├─┼╞╟╚╔╩╦╠═╬╧", "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
+};
+
+// The chart's code points, byte by byte (its UTF-8 decoded here).
+std::vector<char32_t> ChartCodePoints() {
+  std::vector<char32_t> out;
+  for (const char* row : kCodePageChart) {
+    for (const auto* p = reinterpret_cast<const unsigned char*>(row); *p;) {
+      const int n = *p < 0x80 ? 1 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
+      char32_t c = n == 1 ? *p : *p & (0x7F >> n);
+      for (int i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+      out.push_back(c);
+      p += n;
+    }
+  }
+  return out;
+}
+
+TEST(Cp437, EveryByteAsTheChartShowsIt) {
+  const std::vector<char32_t> chart = ChartCodePoints();
+  ASSERT_EQ(chart.size(), 256u);
+  for (int b = 0; b < 256; ++b) EXPECT_EQ(static_cast<uint32_t>(Cp437ToUnicode(static_cast<uint8_t>(b))),
+                                          static_cast<uint32_t>(chart[static_cast<size_t>(b)])) << b;
+}
+
+// The font against the console fonts it was made from, where they can be
+// read (Debian's package console-setup-linux; QUARVEL_CONSOLEFONTS names
+// another folder): every byte's glyph is that of the first of FullGreek,
+// FullCyrSlav, Uni2, Uni1 and Lat15 (their 16-row VGA fonts) that has its
+// code point, but for the blanks (bytes 0, 32, 255) and ► and ◄, which none has.
+TEST(Font8x16, EveryGlyphIsTheConsoleFontsWhereItCanBeRead) {
+  const char* dir = std::getenv("QUARVEL_CONSOLEFONTS");
+  const std::string folder = dir && *dir ? dir : "/usr/share/consolefonts";
+  struct Font {
+    std::vector<std::array<uint8_t, 16>> glyphs;
+    std::map<char32_t, size_t> of;  // code point -> glyph
+  };
+  std::vector<Font> fonts;
+  for (const char* name : {"FullGreek", "FullCyrSlav", "Uni2", "Uni1", "Lat15"}) {
+    gzFile f = gzopen((folder + "/" + name + "-VGA16.psf.gz").c_str(), "rb");
+    if (!f) GTEST_SKIP() << "no console fonts in " << folder;
+    std::vector<uint8_t> d;
+    uint8_t buf[4096];
+    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) d.insert(d.end(), buf, buf + n);
+    gzclose(f);
+    // PSF1: 36 04, mode, rows; 256 or 512 glyphs; with a table, for each
+    // glyph its 16-bit code points up to FFFF (sequences after FFFE).
+    ASSERT_GE(d.size(), 4u) << name;
+    ASSERT_TRUE(d[0] == 0x36 && d[1] == 0x04 && d[3] == 16 && (d[2] & 2)) << name;
+    const size_t count = d[2] & 1 ? 512 : 256;
+    ASSERT_GE(d.size(), 4 + count * 16) << name;
+    Font font;
+    font.glyphs.resize(count);
+    for (size_t g = 0; g < count; ++g) std::copy_n(&d[4 + g * 16], 16, font.glyphs[g].begin());
+    bool sequence = false;
+    for (size_t p = 4 + count * 16, g = 0; p + 1 < d.size() && g < count; p += 2) {
+      const char32_t u = d[p] | d[p + 1] << 8;
+      if (u == 0xFFFF) {
+        ++g, sequence = false;
+      } else if (u == 0xFFFE) {
+        sequence = true;
+      } else if (!sequence) {
+        font.of.emplace(u, g);
+      }
+    }
+    fonts.push_back(std::move(font));
+  }
+  const std::vector<char32_t> chart = ChartCodePoints();
+  ASSERT_EQ(chart.size(), 256u);
+  int compared = 0;
+  for (int b = 0; b < 256; ++b) {
+    if (b == 0 || b == 32 || b == 255 || b == 0x10 || b == 0x11) continue;
+    for (const Font& font : fonts) {
+      const auto it = font.of.find(chart[static_cast<size_t>(b)]);
+      if (it == font.of.end()) continue;
+      const std::array<uint8_t, 16>& want = font.glyphs[it->second];
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), kFont8x16[b])) << "byte " << b;
+      ++compared;
+      break;
+    }
+  }
+  EXPECT_EQ(compared, 251) << "every byte but the blanks and the two drawn by hand";
 }
 
 TEST(TextDump, RowsOfGlyphsAsUtf8) {

@@ -4,6 +4,10 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pty.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -366,23 +370,36 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   }
   if (!skipped.empty()) std::cout << "not made here (needs root): " << *skipped.begin() << "\n";
 
-  // Two outputs on one file: a usage error, nothing written.
+  // Two outputs on one file, or an output on an input the command reads: a
+  // usage error, nothing written. "same" is a second name of the folder "sub".
   const std::vector<std::string> clashes[] = {
       {"render", "-o", "A", "--png", "A"},
       {"render", "-o", "A", "--png", "./A"},
       {"render", "-o", "B", "--png", "toB"},
       {"render", "-o", "sub/../A", "--png", "A"},
+      {"render", "-o", "sub/pic", "--png", "same/pic"},
+      {"topng", "P", "-o", "P"},
+      {"topng", "sub/m.SCR", "-o", "same/m.PAL"},  // the slide picture's own palette file
+      {"frompng", "same/q.png", "-o", "sub/q.png"},
+      {"slides", "sub/m.PAL", "-o", "same/m"},
   };
   for (const auto& args : clashes) {
     TempDir dir;
     WriteFile(dir / "B", "old");
     fs::create_directory(dir / "sub");
     fs::create_symlink("B", dir / "toB");
+    fs::create_directory_symlink("sub", dir / "same");
+    WriteFile(dir / "P", p);
+    WriteFile(dir / "sub/m.SCR", p.substr(kPaletteBytes));
+    WriteFile(dir / "sub/m.PAL", p);  // a picture file by its size, a palette file of one record and a tail
+    WriteRgbPng(dir / "sub/q.png", 16, 16, Quadrants(16, 16));
+    std::string line;
+    for (const auto& a : args) line += " " + a;
     const auto before = pc::testing::LookAll(dir.path());
     const Outcome o = Quarvel(dir, args);
-    EXPECT_EQ(o.code, 2) << args[2] << " " << args[4] << ": " << o.err;
-    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << o.err;
-    EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << args[2] << " " << args[4];
+    EXPECT_EQ(o.code, 2) << line << ": " << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << line << ": " << o.err;
+    EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << line;
   }
 
   // What may be written: a link's file is replaced through it, a hard link's
@@ -404,6 +421,137 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   for (const auto& name : Listing(dir)) EXPECT_EQ(name.find(".quarvel-"), std::string::npos) << name;
 }
 
+// Two names of one file that is not there yet are one file only once it is
+// made: here a folder mounted on a second name (as a disk that ignores case
+// gives two names too), where the names themselves tell nothing.
+TEST(Quarvel, TwoNamesOfOneNewFileWriteNothing) {
+  TempDir dir;
+  fs::create_directory(dir / "a");
+  fs::create_directory(dir / "b");
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // b mounted on a, in a mount namespace (and a user namespace, for a
+    // user without root) of this process's own.
+    const auto put = [](const char* file, const std::string& text) {
+      const int fd = ::open(file, O_WRONLY);
+      const bool ok = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    if (unshare(CLONE_NEWNS) != 0) {
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+      put("/proc/self/setgroups", "deny");
+      if (!put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        _exit(77);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 || mount("a", "b", nullptr, MS_BIND, nullptr) != 0)
+      _exit(77);
+    const int err = ::open(".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, STDERR_FILENO);
+    execl(QUARVEL_BIN_DIR "/quarvel", "quarvel", "render", "--view", "1", "-o", "a/pic", "--png", "b/pic", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+  EXPECT_EQ(WEXITSTATUS(status), 2) << ReadFile(dir / ".err");
+  EXPECT_EQ(ReadFile(dir / ".err"), "quarvel: a/pic and b/pic both name the file b/pic (quarvel --help for usage)\n");
+  EXPECT_EQ(Listing(dir), (std::vector<std::string>{".err", "a", "b"})) << "nothing written, no file left empty";
+}
+
+// The rights of what quarvel writes: a new file has what the umask leaves of
+// rw-rw-rw-; a file replaced (also through a link) keeps its rights and group.
+TEST(Quarvel, NewFilesFollowTheUmaskAndReplacedOnesKeepTheirRights) {
+  const auto modeOf = [](const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const struct {
+    mode_t umask;
+    mode_t mode;
+  } cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {027, 0640}, {0, 0666}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const mode_t old = umask(c.umask);
+    const Outcome render = Quarvel(dir, {"render", "--view", "1", "-o", "N", "--png", "N.png"});
+    const Outcome topng = Quarvel(dir, {"topng", "N", "-o", "T.png"});
+    umask(old);
+    ASSERT_EQ(render.code, 0) << render.err;
+    ASSERT_EQ(topng.code, 0) << topng.err;
+    for (const char* name : {"N", "N.png", "T.png"}) EXPECT_EQ(modeOf(dir / name), c.mode) << name << " under umask 0" << std::oct << c.umask;
+  }
+
+  // Under umask 077 (which would give rw-------): rw----r-- and rw-r----- stay.
+  TempDir dir;
+  WriteFile(dir / "P", View27());
+  WriteFile(dir / "R", "old");
+  WriteFile(dir / "target", "old");
+  fs::create_symlink("target", dir / "L");
+  ASSERT_EQ(::chmod((dir / "R").c_str(), 0604), 0);
+  ASSERT_EQ(::chmod((dir / "target").c_str(), 0640), 0);
+  // Another group of this user's (any group, for root), where there is one.
+  gid_t other = getegid();
+  if (geteuid() == 0) {
+    other = getegid() + 4242;
+  } else {
+    gid_t groups[256];
+    const int n = getgroups(256, groups);
+    for (int i = 0; i < n; ++i)
+      if (groups[i] != getegid()) other = groups[i];
+  }
+  ASSERT_EQ(::chown((dir / "R").c_str(), static_cast<uid_t>(-1), other), 0);
+  const mode_t old = umask(077);
+  const Outcome r = Quarvel(dir, {"topng", "P", "-o", "R"});
+  const Outcome l = Quarvel(dir, {"slides", "P", "-o", "L"});  // writes L.SCR, L.PAL: new
+  const Outcome t = Quarvel(dir, {"topng", "P", "-o", "L"});
+  umask(old);
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(l.code, 0) << l.err;
+  ASSERT_EQ(t.code, 0) << t.err;
+  EXPECT_EQ(ReadFile(dir / "R").substr(1, 3), "PNG");
+  EXPECT_EQ(modeOf(dir / "R"), 0604u);
+  EXPECT_EQ(modeOf(dir / "target"), 0640u);
+  EXPECT_EQ(modeOf(dir / "L.SCR"), 0600u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "R").c_str(), &st), 0);
+  EXPECT_EQ(st.st_gid, other) << "the replaced file's group";
+}
+
+// A file over the user's size limit (ulimit -f) is a write that fails: one
+// line, exit code 1, no temporary file and no output left; with two outputs,
+// the one that fitted is not left alone either.
+TEST(Quarvel, AFileOverTheSizeLimitIsAFailedWrite) {
+  const struct {
+    rlim_t limit;
+    std::vector<std::string> args;
+    const char* fails;
+  } cases[] = {
+      {100 * 1024, {"render", "--view", "1", "-o", "big"}, "big"},
+      // The picture (786,432 bytes) fits under 900 KiB; 1,537 palettes do not.
+      {900 * 1024, {"slides", "P", "--ops", "C*2", "-o", "S"}, "S.PAL"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "P", View27());
+    const auto before = Listing(dir);
+    rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = c.limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome o = Quarvel(dir, c.args);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_EQ(o.code, 1) << c.fails << ": " << o.err;
+    EXPECT_EQ(o.err, std::string("quarvel: cannot write ") + c.fails + ": File too large\n");
+    EXPECT_EQ(Listing(dir), before) << c.fails;
+  }
+}
+
 // A signal that ends quarvel while it writes leaves no temporary file: the
 // signal comes at a range of moments, some of them while files are written.
 TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
@@ -418,6 +566,13 @@ TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
                                               });
     killed += o.code == 128 + SIGTERM;
     for (const auto& name : Listing(dir)) ASSERT_EQ(name.find(".quarvel-"), std::string::npos) << name << " after " << delayUs << " us";
+    // A new name is there only with its whole file, never empty.
+    for (const auto& [name, size] : {std::pair{"S.SCR", kPixelBlockBytes}, std::pair{"S.PAL", 256 * kPaletteBytes}}) {
+      if (fs::exists(dir / name)) {
+        ASSERT_EQ(fs::file_size(dir / name), size) << name << " after " << delayUs << " us";
+      }
+      fs::remove(dir / name);
+    }
   }
   EXPECT_GT(killed, 0);
 }
@@ -476,6 +631,75 @@ TEST(Frompng, DamagedAndEndlesslyProgressiveJpegsAreRefused) {
     EXPECT_EQ(o.code, 1) << c.file;
     EXPECT_NE(o.err.find(std::string(c.file) + ": not a readable JPEG (" + c.says), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(dir / "Y")) << c.file;
+  }
+}
+
+// A CMYK JPEG of four flat quadrants, as libjpeg stores the bytes given
+// (colourSpace: JCS_CMYK, or JCS_YCCK, Adobe's transform of it).
+void WriteCmykJpeg(const std::string& path, const std::array<std::array<uint8_t, 4>, 4>& quadrants, J_COLOR_SPACE colourSpace,
+                   bool adobeMarker) {
+  constexpr int w = 128, h = 96;
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr err{};
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_compress(&cinfo);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = w;
+  cinfo.image_height = h;
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_colorspace(&cinfo, colourSpace);
+  cinfo.write_Adobe_marker = adobeMarker;
+  jpeg_set_quality(&cinfo, 95, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(w * 4);
+  while (cinfo.next_scanline < h) {
+    for (int x = 0; x < w; ++x)
+      std::memcpy(&row[static_cast<size_t>(x) * 4], quadrants[(cinfo.next_scanline >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0)].data(), 4);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&cinfo, &r, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(f);
+}
+
+// CMYK JPEGs are made RGB: R = 255 (1 - C)(1 - K), G from M, B from Y, on
+// the inks as stored, which with Adobe's marker are inverted (255 for none).
+TEST(Frompng, CmykJpegsBecomeTheirRgbColours) {
+  // The stored bytes C, M, Y, K of the four quadrants (top left, top right,
+  // bottom left, bottom right).
+  const std::array<std::array<uint8_t, 4>, 4> stored{{{255, 128, 0, 204}, {0, 255, 255, 255}, {255, 255, 255, 255}, {64, 192, 255, 128}}};
+  using C = std::array<int, 3>;
+  // Worked by hand, in 6-bit components (a quarter of 0..255).
+  // Inverted: R = C K / 255. 255 128 0 204: 204, 102.4, 0 -> 51, 25.6, 0;
+  // 0 255 255 255: 0, 255, 255; 255s: white; 64 192 255 128: 32.1, 96.4, 128 -> 8, 24.1, 32.
+  const C inverted[4] = {{51, 26, 0}, {0, 63, 63}, {63, 63, 63}, {8, 24, 32}};
+  // As stored: R = (255 - C)(255 - K) / 255. 255 128 0 204: 0, 25.4, 51 -> 0, 6.4, 12.8;
+  // K 255 is black; 64 192 255 128: 95.1, 31.4, 0 -> 23.8, 7.8, 0.
+  const C plain[4] = {{0, 6, 13}, {0, 0, 0}, {0, 0, 0}, {24, 8, 0}};
+  const struct {
+    const char* name;
+    J_COLOR_SPACE space;
+    bool adobe;
+    const C* expected;
+  } cases[] = {{"cmyk-adobe.jpg", JCS_CMYK, true, inverted}, {"ycck.jpg", JCS_YCCK, true, inverted}, {"cmyk.jpg", JCS_CMYK, false, plain}};
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteCmykJpeg(dir / c.name, stored, c.space, c.adobe);
+    const Outcome o = Quarvel(dir, {"frompng", c.name, "-o", "P"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string file = ReadFile(dir / "P");
+    const int at[4][2] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
+    for (int k = 0; k < 4; ++k) {
+      const C got = ColourAt(file, at[k][0], at[k][1]);
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[static_cast<size_t>(i)], c.expected[k][static_cast<size_t>(i)], 2) << "quadrant " << k << ": " << got[0] << "," << got[1] << "," << got[2];
+    }
   }
 }
 
@@ -688,23 +912,30 @@ TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
     EXPECT_EQ(o.out, std::string(name) + " (Quarvel '94 tool set) " QUARVEL_VERSION "\n");
     EXPECT_TRUE(Listing(dir).empty()) << name << ": the stand-in PC did not start";
   }
-  // Every other command line reaches the program as before.
+  // Any other word starting with --, and -h, is a usage error before the
+  // stand-in PC starts; other command lines reach the program as before.
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* keys;
+    bool runs;
   };
-  const Case others[] = {{"fraktal", {"--help", "x"}, "x"},
-                         {"palshow", {"--version", "X"}, "x<esc>"},
-                         {"diashow", {"-h"}, "<esc>"},
-                         {"unkraut", {"--HELP"}, "<esc>"},
-                         {"ringe", {"--help="}, "x"}};
+  const Case others[] = {{"fraktal", {"--help", "x"}, "x", false},
+                         {"palshow", {"--version", "X"}, "x<esc>", false},
+                         {"diashow", {"-h"}, "<esc>", false},
+                         {"unkraut", {"--HELP"}, "<esc>", false},
+                         {"ringe", {"--help="}, "x", false},
+                         {"palshow", {"-help"}, "x<esc>", true},
+                         {"fraktal", {"help"}, "x", true}};
   for (const Case& c : others) {
     TempDir dir;
     const Outcome o = Program(dir, c.name, c.keys, c.args);
-    EXPECT_EQ(o.code, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(o.code, c.runs ? 0 : 2) << c.name << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.name;
-    EXPECT_TRUE(fs::exists(dir / "shots/end.png")) << c.name;
+    EXPECT_EQ(fs::exists(dir / "shots/end.png"), c.runs) << c.name;
+    if (!c.runs) {
+      EXPECT_TRUE(Listing(dir).empty()) << c.name << ": the stand-in PC did not start";
+    }
   }
 }
 

@@ -13,13 +13,14 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync} from 'node:fs';
-import {request} from 'node:http';
+import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
 import {engine, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
+import {readLink, readQuery} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
@@ -591,6 +592,84 @@ test('CRT scaling draws scanlines on the page', async () => {
   await page.close();
 });
 
+// The page's reading of its address (web/link.mjs), without a browser: what a
+// query and a link's fragment give, against the page's five programs, its two
+// builds, the 4096-pixel frame and the 16 MiB key script (PC_KEYS' limit).
+test("the address's reader takes the page's own values only", () => {
+  const queries = [
+    // search, variant, monitor, warm, keys, notes (their starts)
+    ['', '', null, true, '', []],
+    ['?variant=threads', 'threads', null, true, '', []],
+    ['?variant=single&monitor=1024x768&warm=0', 'single', [1024, 768], false, '', []],
+    ['?variant=threads&variant=data:x', 'threads', null, true, '', []],
+    ['?variant=data:text/javascript,CODE//', '', null, true, '', ['?variant="data:text/javascript,CODE//" ignored']],
+    ['?variant=Threads', '', null, true, '', ['?variant="Threads" ignored']],
+    ['?variant=', '', null, true, '', ['?variant="" ignored']],
+    ['?variant=%2e%2e/threads', '', null, true, '', ['?variant="../threads" ignored']],
+    ['?monitor=%36%34%30x480', '', [640, 480], true, '', []],
+    ['?monitor=4096x4096', '', [4096, 4096], true, '', []],
+    ['?monitor=1x1', '', [1, 1], true, '', []],
+    ['?monitor=8000x6000', '', null, true, '', ['?monitor="8000x6000" ignored']],
+    ['?monitor=4097x3072', '', null, true, '', ['?monitor="4097x3072" ignored']],
+    ['?monitor=0x480', '', null, true, '', ['?monitor="0x480" ignored']],
+    ['?monitor=0640x480', '', null, true, '', ['?monitor="0640x480" ignored']],
+    ['?monitor=640x480x2', '', null, true, '', ['?monitor="640x480x2" ignored']],
+    ['?monitor=640X480', '', null, true, '', ['?monitor="640X480" ignored']],
+    ['?monitor=+640x480', '', null, true, '', ['?monitor=" 640x480" ignored']],
+    ['?keys=x%3Cesc%3E&warm=1', '', null, true, 'x<esc>', []],
+    ['?variant=x%0Ay&monitor=1e3x1', '', null, true, '', ['?variant="x\\ny" ignored', '?monitor="1e3x1" ignored']],
+  ];
+  for (const [search, variant, monitor, warm, keys, notes] of queries) {
+    const q = readQuery(search);
+    assert.deepEqual([q.variant, q.monitor && [q.monitor.width, q.monitor.height], q.warm, q.keys],
+      [variant, monitor, warm, keys], search);
+    assert.equal(q.notes.length, notes.length, `${search}: ${q.notes}`);
+    notes.forEach((n, i) => assert.ok(q.notes[i].startsWith(n + ':'), `${search}: ${q.notes[i]}`));
+  }
+  const links = [
+    // fragment, program, args, keys, problem (its start)
+    ['', null],
+    ['#', null],
+    ['#keys=x&args=y', null],
+    ['#program=', null],
+    ['#program=palshow&args=c%3A%5Cx&keys=x%3Cret%3E%20%2B', 'palshow', 'c:\\x', 'x<ret> +', ''],
+    ['#program=ringe&program=constructor', 'ringe', '', '', ''],
+    ['program=unkraut&keys=%F0%9F%98%80', 'unkraut', '', '😀', ''],
+    ...['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', 'FRAKTAL', 'ringe ', '../ringe']
+      .map((n) => [`#program=${encodeURIComponent(n)}&keys=x`, '', '', '', `the link names no program of this page: "${n}"`]),
+    ['#program=%E2%80%A8', '', '', '', 'the link names no program of this page: "\\u2028"'],
+  ];
+  for (const [hash, program, args, keys, problem] of links) {
+    const l = readLink(hash);
+    if (program === null) {
+      assert.equal(l, null, hash);
+      continue;
+    }
+    assert.deepEqual([l.program, l.args, l.keys], [program, args, keys], hash);
+    assert.ok(problem ? l.problem.startsWith(problem) : l.problem === '', `${hash}: ${l.problem}`);
+  }
+  // 16 MiB of UTF-8: of one, two and four byte characters; a byte more is refused.
+  const most = 16 * 1024 * 1024;
+  for (const [ch, count] of [['x', most], ['ü', most / 2], ['😀', most / 4]]) {
+    const fits = ch.repeat(count);
+    assert.equal(readLink('#program=ringe&keys=' + encodeURIComponent(fits)).keys, fits, `16 MiB of ${ch}`);
+    const over = readLink('#program=ringe&keys=' + encodeURIComponent(fits + 'x'));
+    assert.deepEqual([over.program, over.keys], ['ringe', ''], `16 MiB and a byte of ${ch}`);
+    assert.equal(over.problem, `the link's key script is ${(most + 1).toLocaleString('en')} bytes, more than a key ` +
+      'script holds (16 MiB, 16,777,216 bytes)');
+    const q = readQuery('?keys=' + encodeURIComponent(fits + 'x'));
+    assert.deepEqual([q.keys, q.notes.length], ['', 1]);
+  }
+  // A fragment longer than the largest script percent-encoded (3 x 16 MiB)
+  // and 64 KiB more is not read at all.
+  const limit = 3 * most + 65536;
+  const whole = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length));
+  assert.ok(whole.program === 'ringe' && whole.problem.startsWith("the link's key script is "), whole.problem);
+  const huge = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length + 1));
+  assert.deepEqual(huge, {program: '', args: '', keys: '',
+    problem: 'the link is 50,397,185 characters long, longer than a link of the largest key script (50,397,184)'});
+});
+
 // A request sent as written (no normalising of the path), with its Host.
 function rawGet(url, path, host) {
   return new Promise((resolvePromise, reject) => {
@@ -766,6 +845,31 @@ describe('drive C: in the page', () => {
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
+
+  test('one DOS name, one file: of two uploads that differ only in case the second is refused; an upload replaces a file of the drive in any case', async () => {
+    const page = await openPage(variant, '640x480');
+    const dir = mkdtempSync(join(work, 'case-'));
+    mkdirSync(join(dir, 'a'));
+    mkdirSync(join(dir, 'b'));
+    writeFileSync(join(dir, 'a', 'PIC.X'), 'first');
+    writeFileSync(join(dir, 'a', 'pic.x'), 'second');
+    writeFileSync(join(dir, 'a', 'OTHER.X'), 'other');
+    writeFileSync(join(dir, 'b', 'Pic.X'), 'third');
+    const stored = () => page.evaluate(async () => (await quarvel.drive.all())
+      .map((f) => [f.name, new TextDecoder().decode(f.data)]).sort());
+    const input = await page.$('#upload');
+    await input.uploadFile(join(dir, 'a', 'PIC.X'), join(dir, 'a', 'pic.x'), join(dir, 'a', 'OTHER.X'));
+    await page.waitForFunction(() => !document.getElementById('drive-message').hidden, {timeout: 10000});
+    const message = await page.$eval('#drive-message', (e) => e.textContent);
+    assert.ok(message.includes('"pic.x"') && !message.includes('"PIC.X" (') && !message.includes('OTHER'), message);
+    assert.match(message, /"pic\.x" \(the same DOS name as "PIC\.X"/);
+    assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['PIC.X', 'first']]);
+    await input.uploadFile(join(dir, 'b', 'Pic.X'));
+    await page.waitForFunction(() => document.getElementById('drive-message').hidden, {timeout: 10000});
+    assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['Pic.X', 'third']]);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
 });
 
 // The screen as the page's Screenshot takes it (unscaled), against a headless shot.
@@ -890,6 +994,321 @@ describe('links', () => {
     await page.focus('#monitor');
     await press(page, 'Escape');
     assert.equal(await ended(page), 0);
+    await page.close();
+  });
+});
+
+// The page's address is anyone's to write: a link may carry any query and
+// fragment. Code that tells a page of the same origin that it ran, wherever it
+// runs (the page, a worker of it), over a broadcast channel.
+const kRan = "new BroadcastChannel('quarvel-ran').postMessage(String(self.location.href))";
+
+// A key script beyond ASCII reaches the program as UTF-8, as PC_KEYS does
+// headless: 'ü' is code page 437's 129 (any key ends ringe), '€' is none of
+// its characters (a script error, exit code 4, the headless run's message).
+test("a link's keys beyond ASCII reach the program as the headless run's do", {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  for (const [keys, code, message] of [['ü', 0, ''], ['€', 4, 'ringe: PC_KEYS: position 1: expected a character of code page 437']]) {
+    const native = headless('ringe', keys);
+    assert.equal(native.code, code, `headless ringe with ${keys}`);
+    await page.goto(`${server.url}?variant=${variants[0]}&monitor=640x480#program=ringe&keys=${encodeURIComponent(keys)}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.equal(await ended(page, 30000), code, keys);
+    assert.deepEqual(await page.evaluate(() => quarvel.run.out), message ? [message] : [], keys);
+  }
+  assert.deepEqual(await pageErrors(page), []);
+  await page.close();
+});
+
+describe("no script but the build's own", () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+  let other;  // another origin on this machine, whose every answer is kRan
+  before(async () => {
+    other = createServer((req, res) => {
+      res.writeHead(200, {'Content-Type': 'text/javascript', 'Cross-Origin-Resource-Policy': 'cross-origin',
+        'Access-Control-Allow-Origin': '*', 'Cache-Control': 'no-store'});
+      res.end(kRan);
+    });
+    await new Promise((r) => other.listen(0, '127.0.0.1', r));
+  });
+  after(() => other?.close());
+  const otherScript = () => `http://127.0.0.1:${other.address().port}/x.js`;
+
+  // A page of the origin that hears what ran (and makes blob: URLs of kRan).
+  async function listener(url) {
+    const page = await browser.newPage();
+    await page.goto(`${url}?variant=${variant}&warm=0`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+    await page.evaluate(() => {
+      window.ran = [];
+      new BroadcastChannel('quarvel-ran').onmessage = (e) => window.ran.push(e.data);
+    });
+    return page;
+  }
+
+  test('?variant= takes threads or single only: a script URL there is ignored with a line in the log, runs nowhere, and the link runs', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const listen = await listener(server.url);
+    const blob = await listen.evaluate((code) => URL.createObjectURL(new Blob([code], {type: 'text/javascript'})), kRan);
+    const cases = [
+      `data:text/javascript,${kRan}//`,  // the runner imported VARIANT/ringe.js: the rest is a comment
+      `${blob}#`,
+      `javascript:${kRan}//`,
+      otherScript() + '#',
+      '../threads',
+    ];
+    for (const value of cases) {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.goto(`${server.url}?variant=${encodeURIComponent(value)}&monitor=640x480#program=ringe&keys=x`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.equal(await ended(page, 30000), 0, `ringe from a link with ?variant=${value}`);
+      const log = await page.$eval('#log', (e) => e.textContent);
+      assert.match(log, /^! \?variant=".*" ignored: the page's builds are threads and single$/m, `${value}: ${log}`);
+      assert.equal(log.split('ignored').length - 1, 1, log);
+      assert.deepEqual(errors, [], value);
+      await page.close();
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await listen.evaluate(() => window.ran), [], 'a script of the query ran');
+    await listen.close();
+  });
+
+  // The second wall: whatever the page's own code does, the browser runs no
+  // script but the origin's files, in the page and in its workers, whether
+  // the policy comes from the server or from the service worker (a plain
+  // static host sends none).
+  test("the content security policy: the page and its runner load no script from data:, blob:, javascript:, inline, eval or another origin; every response carries it", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const plain = await serve(site, {isolated: false});
+    try {
+      for (const [url, from] of [[server.url, 'the server'], [plain.url, 'the service worker']]) {
+        const listen = await listener(url);
+        const page = await browser.newPage();
+        await page.goto(`${url}?variant=${variant}`);
+        await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+        if (from === 'the service worker') {
+          assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');
+        }
+        await page.waitForFunction(() => quarvel.warm()?.loaded, {timeout: 60000});
+        await page.evaluate(async (code, other) => {
+          const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+          const attempt = async (f) => {
+            try {
+              await f();
+            } catch {
+              // refused: what counts is whether the code ran
+            }
+          };
+          await attempt(() => import('data:text/javascript,' + code));
+          await attempt(() => import(blob()));
+          // Strings as code, from a task of the page's own (DevTools lets
+          // the code it evaluates itself do so).
+          setTimeout(() => attempt(() => (0, eval)(code)));
+          setTimeout(() => attempt(() => new Function(code)()));
+          await attempt(() => setTimeout(code));
+          await attempt(() => new Worker(blob()));
+          await attempt(() => new Worker('data:text/javascript,' + code));
+          for (const src of [null, 'data:text/javascript,' + code, blob(), other]) {
+            const s = document.createElement('script');
+            if (src) s.src = src;
+            else s.textContent = code;
+            document.body.append(s);
+          }
+          const a = document.createElement('a');
+          a.href = 'javascript:' + code;
+          document.body.append(a);
+          a.click();
+          const d = document.createElement('div');
+          d.setAttribute('onclick', code);
+          document.body.append(d);
+          d.click();
+        }, kRan, otherScript());
+        const runner = page.workers().find((w) => w.url().endsWith('/runner.js'));
+        assert.ok(runner, `the runner among ${page.workers().map((w) => w.url())}`);
+        await runner.evaluate(async (code, other) => {
+          const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+          for (const src of ['data:text/javascript,' + code, blob(), other]) {
+            try {
+              importScripts(src);
+            } catch {
+              // refused
+            }
+          }
+          setTimeout(() => {
+            try {
+              (0, eval)(code);
+            } catch {
+              // refused
+            }
+          });
+          try {
+            new Worker(blob());
+          } catch {
+            // refused
+          }
+        }, kRan, otherScript());
+        // Every file of the build comes with the policy, as does a miss.
+        const files = ['', 'nothere.js', ...readdirSync(site).filter((f) => statSync(join(site, f)).isFile()),
+          ...['threads', 'single', 'tools'].flatMap((d) => existsSync(join(site, d)) ? readdirSync(join(site, d)).map((f) => `${d}/${f}`) : [])];
+        const policies = await page.evaluate(async (names) => {
+          const out = {};
+          for (const n of names) out[n] = (await fetch(n, {cache: 'no-store'})).headers.get('content-security-policy');
+          return out;
+        }, files);
+        for (const [name, policy] of Object.entries(policies)) {
+          const script = (policy || '').split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src'));
+          assert.equal(script, "script-src 'self' 'wasm-unsafe-eval'", `${from}: ${name || './'}: ${policy}`);
+          const worker = (policy || '').split(';').map((d) => d.trim()).find((d) => d.startsWith('worker-src'));
+          assert.equal(worker, "worker-src 'self'", `${from}: ${name || './'}: ${policy}`);
+        }
+        await new Promise((r) => setTimeout(r, 1000));
+        assert.deepEqual(await listen.evaluate(() => window.ran), [], `${from}: a script not of the build ran`);
+        // The page still runs its programs.
+        await page.evaluate(() => quarvel.start('ringe', [], 'x'));
+        assert.equal(await ended(page, 30000), 0, `${from}: ringe`);
+        await page.close();
+        await listen.close();
+      }
+    } finally {
+      await plain.close();
+    }
+  });
+
+  test("the service worker keeps the build's own files only, each under its own name", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const plain = await serve(site, {isolated: false});
+    const page = await browser.newPage();
+    try {
+      await page.goto(`${plain.url}?variant=${encodeURIComponent('data:text/javascript,1//')}&monitor=1x1#program=ringe&keys=x`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');
+      await ended(page, 30000);
+      // Files asked for with a query, one that is not the build's, and the
+      // service worker's own script.
+      await page.evaluate(async () => {
+        for (const n of ['threads/ringe.js?x=1', 'index.html?variant=tools', 'nothere.js', 'sw.js', 'style.css#x',
+          'single/ringe.js?', './?keys=x']) await fetch(n).catch(() => {});
+      });
+      const kept = await page.evaluate(async () => {
+        const out = [];
+        for (const name of await caches.keys()) for (const r of await (await caches.open(name)).keys()) out.push(r.url);
+        return out;
+      });
+      const own = new Set(['', ...readdirSync(site).filter((f) => statSync(join(site, f)).isFile() && f !== 'sw.js'),
+        ...['threads', 'single', 'tools', 'samples'].flatMap((d) => existsSync(join(site, d)) ? readdirSync(join(site, d)).map((f) => `${d}/${f}`) : [])]
+        .map((f) => plain.url + f));
+      assert.ok(kept.length > 0, 'nothing kept');
+      for (const url of kept) assert.ok(own.has(url), `kept: ${url}`);
+    } finally {
+      await page.close();
+      await plain.close();
+    }
+  });
+});
+
+describe('the address and the uploads, as anyone may write them', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('a link names one of the five programs, as an own name: others get the page\'s message and start nothing', async () => {
+    const page = await openPage(variant, '640x480');
+    for (const name of ['constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', 'FRAKTAL', 'ringe.js', 'x']) {
+      await page.evaluate((n) => { location.hash = 'program=' + encodeURIComponent(n); }, name);
+      await page.waitForFunction((n) => document.getElementById('status').textContent.includes(n), {timeout: 5000}, name)
+        .catch(() => {});
+      const status = await page.$eval('#status', (e) => e.textContent);
+      assert.ok(status.endsWith(` — the link names no program of this page: "${name}"`), status);
+      assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle'], name);
+    }
+    await new Promise((r) => setTimeout(r, 500));
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  // An 8K screen in full screen makes a 5760 x 4320 monitor, more than the
+  // threads build's memory holds as one frame: the frame stops at 4096 on its
+  // long side, and the browser scales the canvas above that.
+  test('a monitor past 4096 device pixels: the frame is at most 4096 on its long side and the browser scales it; ?monitor= past that is ignored', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 6});
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(e.message));
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const size = () => page.$eval('#monitor', (c) => [c.width, c.height, c.getBoundingClientRect().width * devicePixelRatio]);
+    const [w, h, box] = await size();
+    assert.ok(box > 5760, `the monitor's box is ${box} device pixels wide`);
+    assert.deepEqual([w, h], [4096, 3072]);
+    for (const program of ['ringe', 'fraktal']) {
+      await page.evaluate((p) => quarvel.start(p, [], ''), program);
+      await waitFor(page, 1, 600000);
+      // The picture across the canvas.
+      const lit = await page.evaluate(() => {
+        const c = document.getElementById('monitor');
+        const d = c.getContext('2d').getImageData(0, c.height >> 1, c.width, 1).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] | d[i + 1] | d[i + 2]) n++;
+        return n;
+      });
+      assert.ok(lit > 1000, `${program}: ${lit} lit pixels across the middle`);
+      await page.focus('#monitor');
+      await press(page, 'x');
+      assert.equal(await ended(page), 0, program);
+    }
+    // The runner asked for a larger frame than that gets a frame of 4096 at most.
+    await page.evaluate(() => quarvel.start('ringe', [], ''));
+    await waitFor(page, 1);
+    const frames = await page.evaluate(() => new Promise((resolve) => {
+      const seen = [];
+      quarvel.run.worker.addEventListener('message', (e) => {
+        if (e.data.type === 'frame') seen.push([e.data.width, e.data.height]);
+        else if (e.data.type === 'exit') seen.push(`the run ended: ${quarvel.run.out.join(' | ')}`);
+      });
+      quarvel.run.worker.postMessage({type: 'size', width: 7680, height: 5760});
+      setTimeout(() => resolve(seen), 2000);
+    }));
+    assert.ok(frames.length > 0 && frames.every((f) => Array.isArray(f) && f[0] === 4096 && f[1] === 3072),
+      JSON.stringify(frames));
+    await page.focus('#monitor');
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(errors, []);
+    // A ?monitor= past 4096 is ignored (the box's size, at most 4096), with a line.
+    await page.goto(`${server.url}?variant=${variant}&monitor=8000x6000`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.deepEqual((await size()).slice(0, 2), [4096, 3072]);
+    await page.evaluate(() => quarvel.start('ringe', [], 'x'));
+    assert.equal(await ended(page, 30000), 0);
+    assert.match(await page.$eval('#log', (e) => e.textContent), /^! \?monitor="8000x6000" ignored: /m);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // A key script holds 16 MiB: a longer one is refused before the run, with
+  // one line; a link of a long script runs (the longest a URL of the browser
+  // may be is 2 MiB).
+  test('a key script past 16 MiB is refused with one line, before the run', async () => {
+    const page = await openPage(variant, '640x480');
+    const most = 16 * 1024 * 1024;
+    // 'ü' is two bytes of UTF-8: half as many of them as bytes make the limit.
+    for (const [script, bytes] of [['x', most + 1], ['ü', most + 2]]) {
+      await page.evaluate((s, n) => quarvel.start('ringe', [], s.repeat(n)), script, script === 'x' ? most + 1 : most / 2 + 1);
+      const status = await page.$eval('#status', (e) => e.textContent);
+      assert.ok(status.endsWith(` — ringe not started: its key script is ${bytes.toLocaleString('en')} bytes, ` +
+        'more than a key script holds (16 MiB, 16,777,216 bytes)'), status);
+      assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle']);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -1072,6 +1491,83 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   assert.ok(await playAgainstShots(page, ['x'], shots, "palshow, the page's frompng picture") >= 1);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
+  assert.deepEqual(await pageErrors(page), []);
+  await page.close();
+});
+
+// A baseline JPEG of four components (CMYK) in 8 x 8 blocks of one colour
+// each, blocks[row][column] their stored bytes C, M, Y, K: quantisers of 1,
+// so each block is its DC coefficient 8 (v - 128) alone. adobe: with Adobe's
+// APP14 marker (transform 0), which says the inks are stored inverted.
+function flatCmykJpeg(blocks, adobe) {
+  const rows = blocks.length, columns = blocks[0].length;
+  const segment = (marker, body) => Buffer.concat([Buffer.from([0xff, marker, (body.length + 2) >> 8, (body.length + 2) & 0xff]), Buffer.from(body)]);
+  const bits = [];
+  const put = (value, n) => { for (let i = n - 1; i >= 0; i--) bits.push((value >> i) & 1); };
+  const previous = [0, 0, 0, 0];
+  for (const row of blocks)
+    for (const block of row)
+      for (let c = 0; c < 4; c++) {
+        const dc = 8 * (block[c] - 128), diff = dc - previous[c];
+        previous[c] = dc;
+        const size = diff === 0 ? 0 : Math.abs(diff).toString(2).length;
+        put(size, 4);  // DC table: category s has the 4-bit code s
+        if (size) put(diff > 0 ? diff : diff + (1 << size) - 1, size);
+        put(0, 1);  // AC table: end of block, the 1-bit code 0
+      }
+  while (bits.length % 8) bits.push(1);
+  const data = [];
+  for (let i = 0; i < bits.length; i += 8) {
+    const byte = parseInt(bits.slice(i, i + 8).join(''), 2);
+    data.push(byte);
+    if (byte === 0xff) data.push(0);
+  }
+  const counts = (n, length) => Array.from({length: 16}, (_, i) => (i === length - 1 ? n : 0));
+  return Buffer.concat([
+    Buffer.from([0xff, 0xd8]),
+    adobe ? segment(0xee, [...Buffer.from('Adobe'), 0, 100, 0, 0, 0, 0, 0]) : Buffer.alloc(0),
+    segment(0xdb, [0, ...new Array(64).fill(1)]),
+    segment(0xc0, [8, 0, rows * 8, 0, columns * 8, 4, 1, 0x11, 0, 2, 0x11, 0, 3, 0x11, 0, 4, 0x11, 0]),
+    segment(0xc4, [0x00, ...counts(12, 4), ...Array.from({length: 12}, (_, i) => i)]),
+    segment(0xc4, [0x10, ...counts(1, 1), 0]),
+    segment(0xda, [4, 1, 0, 2, 0, 3, 0, 4, 0, 0, 63, 0]),
+    Buffer.from(data),
+    Buffer.from([0xff, 0xd9]),
+  ]);
+}
+
+test("the page's frompng makes CMYK JPEGs RGB as the host command does", {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
+  const dir = mkdtempSync(join(work, 'cmyk-'));
+  // Stored C M Y K of the four blocks; the first, with Adobe's marker, is
+  // 255 (C/255)(K/255) etc.: 204, 102.4, 0, in 6 bits 51, 25.6, 0.
+  const blocks = [[[255, 128, 0, 204], [0, 255, 255, 255]], [[255, 255, 255, 255], [64, 192, 255, 128]]];
+  writeFileSync(join(dir, 'adobe.jpg'), flatCmykJpeg(blocks, true));
+  writeFileSync(join(dir, 'plain.jpg'), flatCmykJpeg(blocks, false));
+  const page = await openPage(variants[0], '1024x768');
+  for (const image of ['adobe.jpg', 'plain.jpg']) {
+    const r = spawnSync(join(nativeBin, 'quarvel'), ['frompng', image, '-o', 'OUT'], {cwd: dir, encoding: 'latin1'});
+    assert.equal(r.status, 0, `quarvel frompng ${image}: ${r.stderr}`);
+    const out = readFileSync(join(dir, 'OUT'));
+    if (image === 'adobe.jpg') {
+      // Padded to 768 x 768 from column 128: the first block's middle.
+      const k = out[768 + 768 * (128 + 192) + 192];
+      const got = [...out.subarray(3 * k, 3 * k + 3)];
+      assert.ok(Math.abs(got[0] - 51) <= 2 && Math.abs(got[1] - 26) <= 2 && got[2] <= 2, `adobe.jpg's first block: ${got}`);
+    }
+    await (await page.$('#frompng-image')).uploadFile(join(dir, image));
+    await page.waitForFunction((n) => document.getElementById('frompng-chosen').textContent === n, {}, image);
+    await page.click('#frompng');
+    await page.waitForFunction(() => !document.getElementById('frompng').disabled &&
+      document.getElementById('tools-status').textContent !== '', {timeout: 120000});
+    const [status, problem] = await page.$eval('#tools-status', (e) => [e.textContent, e.classList.contains('problem')]);
+    assert.equal(problem, false, `${image}: ${status}`);
+    const name = await page.$eval('#frompng-name', (e) => e.value);
+    const hash = await page.evaluate(async (n) => {
+      const f = (await quarvel.drive.all()).find((x) => x.name === n);
+      return [...new Uint8Array(await crypto.subtle.digest('SHA-256', f.data))].map((b) => b.toString(16).padStart(2, '0')).join('');
+    }, name);
+    assert.equal(hash, createHash('sha256').update(out).digest('hex'), `${image}: the page's picture file is the host command's`);
+  }
   assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });

@@ -15,6 +15,7 @@
 #include <emscripten/threading.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -41,6 +42,11 @@ namespace pc {
 namespace {
 
 constexpr uint32_t kKeyRing = 256;
+// The longest side of a frame, in canvas pixels: a larger canvas (an 8K
+// screen in full screen) gets a frame of its shape at this size, which the
+// browser scales up; the page's canvas keeps to it too. One frame of 4096 x
+// 3072 is 48 MiB, within the threads build's fixed memory.
+constexpr int kFrameMost = 4096;
 constexpr uint32_t kClockEvery = 64;  // presentations between two looks at the clock
 #ifndef __EMSCRIPTEN_PTHREADS__
 // The one-thread build gives way to the worker's events (keys, stop) this
@@ -225,8 +231,14 @@ EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_take_now() {
   return Draw(shown.screen.IsText() && CursorPhase());
 }
 
-// The canvas's size in device pixels; the frame drawn again to fit it.
+// The canvas's size in device pixels (at most kFrameMost on its long side);
+// the frame drawn again to fit it.
 EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_size(int width, int height) {
+  const int longest = std::max(width, height);
+  if (longest > kFrameMost) {
+    width = static_cast<int>(static_cast<int64_t>(width) * kFrameMost / longest);
+    height = static_cast<int>(static_cast<int64_t>(height) * kFrameMost / longest);
+  }
   shown.canvasW = width;
   shown.canvasH = height;
   return Draw(shown.cursor);

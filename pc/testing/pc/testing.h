@@ -178,8 +178,15 @@ class FakeHost final : public Host {
   int presents = 0;
   std::vector<uint32_t> tones;
   std::string title;
+  std::function<void(const Screen&)> onPresent;  // sees every screen presented
+  std::string recorded;  // what the machine told of the record of keys
+  uint32_t scriptKeyMs = 0;  // how long the script's typing of a key at a wait takes
+  uint32_t recordMs = 0;     // how long the record of keys takes to grow (a write to its file)
 
-  void Present(const Screen&) override { ++presents; }
+  void Present(const Screen& screen) override {
+    ++presents;
+    if (onPresent) onPresent(screen);
+  }
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override {
     now += ms;
@@ -210,6 +217,13 @@ class FakeHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
+  void KeysRecorded(const std::string& text) override {
+    recorded += text;
+    if (recordMs) Sleep(recordMs);
+  }
+  void ScriptKeyAtWait() override {
+    if (scriptKeyMs) Sleep(scriptKeyMs);
+  }
 
  private:
   void CountArrivals() const {
