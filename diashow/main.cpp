@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "diashow", kProgramHelp); code >= 0) return code;
-  return rt::Run({"diashow", false, &DiashowMain}, argc, argv);
+  return rt::Run({"diashow", false, &DiashowMain, {}, kProgramHelp}, argc, argv);
 }

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "palshow", kProgramHelp); code >= 0) return code;
-  return rt::Run({"palshow", false, &ProgramMain}, argc, argv);
+  return rt::Run({"palshow", false, &ProgramMain, {}, kProgramHelp}, argc, argv);
 }

@@ -2,6 +2,7 @@
 // Every end of the program closes them, so what was written reaches the disk.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,12 +53,16 @@ class OpenFiles {
   // is not there: the DOS name and the host folder that is drive C: (none
   // for a host path).
   void TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder);
+  // Where what TellMissing says goes as well (the line without the
+  // program's name): the machine's host, whose window shows it.
+  void TellAlso(std::function<void(const std::string&)> tell) { tellAlso_ = std::move(tell); }
 
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
   std::string who_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
   std::set<std::string> toldMissing_;
+  std::function<void(const std::string&)> tellAlso_;
   // AppendByte's file: while there is one, its bytes pending end at
   // fastNext_, not at its `pending`, which EndFast brings up to date.
   void EndFast();

@@ -20,6 +20,8 @@ struct Program {
   // The DOS names of the files it writes on drive C:, outputs of the run
   // like the trace (no other output may name one of them).
   std::vector<std::string> files{};
+  // Its help text (--help's): a window shows the keys it names.
+  const char* help = nullptr;
 };
 
 // A real run: settings from the environment, host chosen by them. Returns the exit code.
