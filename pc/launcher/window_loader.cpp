@@ -50,7 +50,7 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& con
   const QuarvelWindowOptions options{title.c_str(),      static_cast<int>(config.scale),
                                      config.fullscreen,  config.captureDir.c_str(),
                                      config.capture4By3, static_cast<int>(config.volume),
-                                     help != nullptr ? help : ""};
+                                     help != nullptr ? help : "",        static_cast<int>(config.speed)};
   char message[512] = {};
   auto* host = static_cast<Host*>(m.open(&options, message, sizeof message));
   if (host == nullptr) error = message;

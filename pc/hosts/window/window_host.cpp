@@ -88,6 +88,7 @@ struct Options {
   bool capture4By3 = false;
   uint32_t volume = 100;
   std::string help;  // the program's help text
+  Speed speed = Speed::Max;  // the pace at the start
 };
 
 // Keys that only change the others: they neither hide the list of keys nor reach the PC.
@@ -108,7 +109,9 @@ class WindowHost final : public Host {
       : options_(std::move(options)),
         baseTitle_(options_.title),
         start_(Clock::now()),
-        keysList_(KeysOverlay(options_.title, options_.help)) {}
+        keysList_(KeysOverlay(options_.title, options_.help)) {
+    pace_ = options_.speed;
+  }
 
   ~WindowHost() override {
     stop_ = true;
@@ -588,6 +591,7 @@ extern "C" __attribute__((visibility("default"))) void* quarvel_window_open(cons
   options.capture4By3 = o->capture4By3 != 0;
   options.volume = static_cast<uint32_t>(std::clamp(o->volume, 0, 100));
   options.help = o->help != nullptr ? o->help : "";
+  options.speed = static_cast<Speed>(o->speed);
   auto host = std::make_unique<WindowHost>(options);
   std::string message;
   if (!host->Open(message)) {
