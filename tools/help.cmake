@@ -163,8 +163,9 @@ function(quarvel_program_help name)
     "  environment and from \$XDG_CONFIG_HOME/quarvel/pc.conf (default\n"
     "  ~/.config/quarvel/pc.conf); a bad one stops the program with exit\n"
     "  status 4. Every setting: quarvel --settings, or man quarvel-settings.\n"
-    "\nSee also:\n  quarvel-settings(7), quarvel(1), fraktal(1), palshow(1), diashow(1),\n  unkraut(1), ringe(1), and\n"
-    "  the README, ${doc}/README.md, and more in ${doc}/docs/\n")
+    "\nSee also:\n  quarvel-settings(7), quarvel(1), fraktal(1), palshow(1), diashow(1),\n"
+    "  unkraut(1), ringe(1), and the README, ${doc}/README.md, and more in\n"
+    "  ${doc}/docs/\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/program_help.h)
   file(WRITE ${header}.new "// Generated from help.txt and README.md's tables.\n#pragma once\n"
     "inline constexpr const char* kProgramHelp = R\"help(${help})help\";\n")
