@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "pc/files.h"
@@ -47,6 +48,8 @@ int OpenOutputFile(const std::string& path) {
   }
   return io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool IsRegularOrMissing(const std::string& path) {
   struct stat st;
@@ -94,7 +97,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
-  script_ = config_.keys.items;
+  script_ = KeyScript::Reader(config_.keys);
   SetCosts();
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
   OpenOutputs();
@@ -119,6 +122,16 @@ bool Machine::IsOutput(const struct stat& st) const {
   for (const auto& [dev, ino] : outputFiles_)
     if (st.st_dev == dev && st.st_ino == ino) return true;
   return false;
+}
+
+const char* Machine::OutputOn(const struct stat& st) const {
+  for (const PendingOutput& o : pending_) {
+    struct stat own;
+    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && SameFile(own, st) && !S_ISCHR(own.st_mode) &&
+        !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
+      return o.setting;
+  }
+  return nullptr;
 }
 
 void Machine::OpenOutputs() {
@@ -168,9 +181,39 @@ void Machine::OpenOutputs() {
       }
     }
   }
+  // Two names for one file that the names did not show (a bind mount, a
+  // case-insensitive disk): by device and inode, no output is another one,
+  // nor a file the run read at its start, nor a shot of the shot folder.
+  const std::pair<const char*, const std::string*> inputs[] = {{"PC_KEYS_FILE", &config_.keysFile},
+                                                               {"the settings file", &config_.settingsFile}};
+  for (size_t i = 0; i < kOutputs; ++i) {
+    const PendingOutput& o = pending_[i];
+    struct stat st, other;
+    if (o.fd < 0 || ::fstat(o.fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) continue;
+    std::string clash;
+    for (size_t j = 0; j < i && clash.empty(); ++j)
+      if (pending_[j].fd >= 0 && ::fstat(pending_[j].fd, &other) == 0 && SameFile(st, other)) clash = pending_[j].setting;
+    for (const auto& [what, path] : inputs)
+      if (clash.empty() && !path->empty() && ::stat(path->c_str(), &other) == 0 && SameFile(st, other)) clash = what;
+    if (clash.empty()) continue;
+    RefuseStart(clash + " and " + o.setting + ": both name the file \"" + o.path + "\"");
+    return;
+  }
   if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, madeFolders_)) {
     RefuseStart("PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")");
     return;
+  }
+  struct stat shots, folder;
+  if (!config_.shotsDir.empty() && ::stat(config_.shotsDir.c_str(), &shots) == 0) {
+    for (const PendingOutput& o : pending_) {
+      if (o.fd < 0) continue;
+      const std::filesystem::path target = FollowLinks(o.path);
+      if (IsShotName(target.filename().string()) && ::stat(target.parent_path().c_str(), &folder) == 0 &&
+          SameFile(folder, shots)) {
+        RefuseStart(std::string(o.setting) + " and PC_SHOTS: both name the file \"" + o.path + "\"");
+        return;
+      }
+    }
   }
   shotsOn_ = !config_.shotsDir.empty();
   wavFd_ = pending_[1].fd;
@@ -391,12 +434,6 @@ void Machine::Press(const Key& key) {
   buffer_.push_back(key);
 }
 
-Key Machine::TakeScriptKey() {
-  const Key k = script_[scriptPos_].keys[scriptKey_];
-  if (++scriptKey_ == script_[scriptPos_].keys.size()) ++scriptPos_, scriptKey_ = 0;
-  return k;
-}
-
 // Types one key of the script; a pause takes the key after it.
 void Machine::TypeKey(const Key& key) {
   typed_.push_back(key);
@@ -406,8 +443,8 @@ void Machine::TypeKey(const Key& key) {
   }
   // The pause takes the script's next key; Ctrl-Break ends it and acts.
   std::optional<Key> next;
-  if (scriptPos_ < script_.size()) {
-    next = TakeScriptKey();
+  if (!script_.Done()) {
+    next = script_.Take();
   } else if (liveKeyboard_) {
     next = HaltUntilLiveKey();
   } else {
@@ -423,7 +460,7 @@ void Machine::TypeKey(const Key& key) {
 // first key of the item after it).
 void Machine::TypeScriptItem() {
   EndQuiet();  // the next item may be due at any poll
-  for (const size_t item = scriptPos_; scriptPos_ == item;) TypeKey(TakeScriptKey());
+  for (const size_t item = script_.Item(); !script_.Done() && script_.Item() == item;) TypeKey(script_.Take());
 }
 
 // The keys that entered at this poll (0: at this wait) go to the record; the
@@ -498,14 +535,14 @@ uint64_t Machine::QuietUntil(uint64_t polls) const {
   // them) at the first poll after one arrived.
   if (liveKeyboard_ && arrivals_ == &kNoArrivals) return 0;
   uint64_t next = (polls | 1023) + 1;  // the next service
-  if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
+  if (!script_.Done() && script_.Poll() != 0) next = std::min(next, script_.Poll());
   return next;
 }
 
 bool Machine::PollNow() {
   untilSlow_ = 1;  // no quiet polls are left
   const uint64_t polls = ++quietEnd_;
-  while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls)
+  while (!script_.Done() && script_.Poll() != 0 && script_.Poll() <= polls)
     TypeScriptItem();
   if (liveKeyboard_) {
     TakeHostKeys();
@@ -565,11 +602,16 @@ Key Machine::Read() {
       RecordTyped(0);
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
-      if (scriptPos_ < script_.size()) {
+      if (!script_.Done()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
+        // The host's end that came meanwhile entered at this wait too: one
+        // group with the script's keys, as its replay types them. One that
+        // comes later is the next poll's or wait's.
+        TakeHostEnd();
         RecordTyped(0);
-        continue;
+        if (!buffer_.empty() || breakPending_) break;
+        continue;  // a pause took what the script typed
       }
       if (!liveKeyboard_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
@@ -657,16 +699,28 @@ void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
   TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
-  // A shot replaces a file of its name, never a pipe or device (opening one could wait).
-  bool ok = IsRegularOrMissing(base + ".png") && (!screen_.IsText() || IsRegularOrMissing(base + ".txt")) &&
-            SavePng(RenderScreen(screen_), base + ".png");
-  if (ok && screen_.IsText()) {
-    const std::string dump = TextDump(screen_);
-    int fd = io::Open(base + ".txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) io::WriteAll(fd, dump.data(), dump.size(), err);
-    if (fd >= 0 && io::Close(fd) != 0 && err == 0) err = errno;
-    ok = err == 0;
+  // A shot replaces a regular file of its name, never a pipe or device
+  // (opening one could wait), and never writes through a link out of the
+  // folder or onto a file's other names: the drive's rules.
+  const auto open = [&](const char* ext) {
+    const std::string root = RealPath(config_.shotsDir);
+    const auto target = root.empty() ? std::nullopt : FollowInside(root, root + "/" + name + ext);
+    return target ? CreateFile(*target, O_NOFOLLOW | O_CLOEXEC,
+                               {.refused = [this](const struct stat& st) { return IsOutput(st); }, .ours = {}})
+                  : -1;
+  };
+  int txt = -1;
+  bool ok = !screen_.IsText() || (txt = open(".txt")) >= 0;
+  const int png = ok ? open(".png") : -1;
+  ok = png >= 0 && SavePng(RenderScreen(screen_), png);
+  if (txt >= 0) {
+    int err = 0;
+    if (ok) {
+      const std::string dump = TextDump(screen_);
+      io::WriteAll(txt, dump.data(), dump.size(), err);
+    }
+    if (io::Close(txt) != 0 && err == 0) err = errno;
+    ok = ok && err == 0;
   }
   if (!ok) {
     std::cerr << programName_ << ": PC_SHOTS: cannot write the shot \"" << base

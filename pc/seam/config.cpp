@@ -34,6 +34,8 @@ bool ReadScriptFile(const std::string& path, std::string& out, std::string& why)
   }
   if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // its writer ends it
   out.clear();
+  // A file's text in one piece, not grown by doubling (the longest script is 16 MiB).
+  if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(std::min<off_t>(st.st_size, kMaxKeyScriptBytes + 1)));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -114,9 +116,9 @@ Setting::Apply FileNameEndingIn(std::string Config::*field, std::vector<std::str
 }
 
 bool ApplyKeyScript(Config& c, const std::string& script, std::string& why) {
-  auto items = ParseKeyScript(script, why);
-  if (!items) return false;
-  c.keys.items = std::move(*items);
+  auto keys = KeyScript::Parse(script, why);
+  if (!keys) return false;
+  c.keys = std::move(*keys);
   return true;
 }
 
@@ -263,6 +265,7 @@ std::optional<Config> ReadConfigAsIs(const std::function<const char*(const char*
   c.driveC = std::filesystem::current_path(ec).string();
   if (ec) c.driveC = ".";
   const std::string filePath = SettingsFilePath(lookup);
+  c.settingsFile = filePath;  // an input: no output may name it
   std::map<std::string, FileSetting> file;
   if (!filePath.empty() && !ReadSettingsFile(filePath, file, error)) return std::nullopt;
   // A setting's value: the environment's, else the file's (where the

@@ -1115,8 +1115,7 @@ describe('the address and the uploads, as anyone may write them', () => {
     await page.close();
   });
 
-  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built',
-    todo: 'the compact key storage of the machine'}, async () => {
+  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
     const page = await openPage(variant, '640x480');
     await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
     await page.waitForFunction(() => window.quarvel && quarvel.ready());

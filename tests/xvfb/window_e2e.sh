@@ -14,10 +14,15 @@ if [ "${1:-}" != "--inner" ] && [ "${1:-}" != "--sizes" ]; then
     say "usage: $0 BUILD-DIR (with bin/diashow built)"
     exit 2
   fi
-  for tool in xvfb-run xdotool xwd convert compare perl cc ffprobe; do
+  for tool in xvfb-run xdotool xprop xwd convert compare perl cc ffprobe; do
     command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed"; exit 1; }
   done
   bin=$(cd "$1" && pwd)/bin/diashow
+  # The class the window must have: its launcher's StartupWMClass.
+  launcher=$(ls "$1"/desktop/*.diashow.desktop 2>/dev/null | head -1)
+  class=$(sed -n 's/^StartupWMClass=//p' "$launcher" 2>/dev/null)
+  [ -n "$class" ] || { say "FAIL: no StartupWMClass in the build's launcher of diashow (${launcher:-none})"; exit 1; }
+  export WINDOW_CLASS=$class
   here=$(cd "$(dirname "$0")" && pwd)
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -171,6 +176,14 @@ case "$(xdotool getwindowname "$wid")" in
   "diashow - pace max - Ctrl+F1 shows the keys, Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Ctrl+F11/F12 pace, Pause"*) ;;
   *) fail "the title does not name the window's keys at the start: $(xdotool getwindowname "$wid")" ;;
 esac
+# The window's class is its launcher's (so that a desktop files it under the
+# menu entry), and it has its 64-pixel icon.
+case "$(xprop -id "$wid" WM_CLASS)" in
+  "WM_CLASS(STRING) = \"$WINDOW_CLASS\", \"$WINDOW_CLASS\"") ;;
+  *) fail "the window's class is not its launcher's $WINDOW_CLASS: $(xprop -id "$wid" WM_CLASS)" ;;
+esac
+icon=$(xprop -id "$wid" -notype -f _NET_WM_ICON 32c ' $0 $1\n' _NET_WM_ICON)
+[ "$icon" = "_NET_WM_ICON 64 64" ] || fail "the window has no 64 x 64 icon: $icon"
 wait_file shots/0001.png
 # The 720 x 400 text screen fills the whole 4:3 window; scaled, so compared
 # with a tolerance (the blinking cursor and filtering differ a little).

@@ -26,6 +26,7 @@
 #include "pc/recorder.h"
 #include "pc/render.h"
 #include "pc/window/capture.h"
+#include "pc/window/identity.h"
 #include "pc/frame_handoff.h"
 #include "pc/window/keymap.h"
 #include "pc/window/recording.h"
@@ -232,9 +233,11 @@ class WindowHost final : public Host {
   std::string Init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the machine's
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, options_.title.c_str());  // the sound stream's and screen saver's name for it
     if (!DisplayNamed())
       return "PC_DISPLAY=window: no display can be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     ChooseVideoDrivers();
+    NameWindowClass(AppId(QUARVEL_ID_PREFIX, options_.title));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return OneLine(std::string("PC_DISPLAY=window: no display can be opened (") +
                      SDL_GetError() + ")");
@@ -257,6 +260,7 @@ class WindowHost final : public Host {
       return OneLine(std::string("PC_DISPLAY=window: the window cannot be opened (") +
                      SDL_GetError() + ")");
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    SetProgramIcon(window_, options_.title);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);

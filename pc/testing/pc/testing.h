@@ -187,6 +187,9 @@ class FakeHost final : public Host {
   std::vector<uint32_t> tones;
   std::string title;
   std::function<void(const Screen&)> onPresent;  // sees every screen presented
+  std::string recorded;  // what the machine told of the record of keys
+  uint32_t scriptKeyMs = 0;  // how long the script's typing of a key at a wait takes
+  uint32_t recordMs = 0;     // how long the record of keys takes to grow (a write to its file)
 
   void Present(const Screen& screen) override {
     ++presents;
@@ -230,6 +233,13 @@ class FakeHost final : public Host {
   }
   void Paused(bool paused) override { pausesSaid.push_back(paused); }
   void Notice(const std::string& line) override { notices.push_back(line); }
+  void KeysRecorded(const std::string& text) override {
+    recorded += text;
+    if (recordMs) Sleep(recordMs);
+  }
+  void ScriptKeyAtWait() override {
+    if (scriptKeyMs) Sleep(scriptKeyMs);
+  }
 
  private:
   void CountArrivals() const {

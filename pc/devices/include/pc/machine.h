@@ -126,6 +126,9 @@ class Machine {
   const std::string& startError() const { return startError_; }
   // Whether st (of an existing file) is the run's trace, sound or video.
   bool IsOutput(const struct stat& st) const;
+  // Before the start is committed: the setting of the output (trace, sound,
+  // key record, video) that is the file st (by device and inode); null: none.
+  const char* OutputOn(const struct stat& st) const;
   // The start after the outputs are open: the video's descriptor for its
   // recorder (-1: none; the caller's from then on), then either
   // CommitOutputs (the files that were there are emptied: the run goes on)
@@ -224,7 +227,6 @@ class Machine {
   void TakeHostKeysNow();
   void DeliverArrived();
   std::optional<Key> HaltUntilLiveKey();
-  Key TakeScriptKey();
   void TypeKey(const Key& key);
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
@@ -248,9 +250,7 @@ class Machine {
   uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
   uint64_t pixelsTraced_ = 0;
 
-  std::vector<ScriptItem> script_;
-  size_t scriptPos_ = 0;  // the script's next key: keys[scriptKey_] of item scriptPos_
-  size_t scriptKey_ = 0;
+  KeyScript::Reader script_;  // the script's next key
   // The live keyboard's keys enter the machine only where the program can
   // find them, at its polls and waits (so that a record of them as a key
   // script replays the run exactly): until then they wait here. A pause and

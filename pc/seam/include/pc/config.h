@@ -22,6 +22,7 @@ struct Config {
   Display display = Display::Auto;
   KeyScript keys;              // the key script, parsed
   std::string keysFile;        // where the script was read from; empty: PC_KEYS or none
+  std::string settingsFile;    // the settings file looked for (read when there); empty: none
   std::string shotsDir;        // empty: no shots
   std::string wavPath;         // empty: no sound file
   std::string tracePath;       // empty: no trace
