@@ -22,7 +22,7 @@ web=no
 arm64=no
 for arg in "$@"; do
   case "$arg" in
-    --tests) packages+=(libgtest-dev googletest libbenchmark-dev console-setup-linux desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
+    --tests) packages+=(libgtest-dev googletest libbenchmark-dev console-setup-linux desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps x11-utils shared-mime-info libglib2.0-bin imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --deb) packages+=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
     --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver xvfb xauth); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
