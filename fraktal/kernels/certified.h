@@ -67,6 +67,12 @@ int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* un
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
+// The factor R that turns an instruction set's approximate root r' into
+// the bound R·r' >= √s (see RootBound in certified_lanes.h); its margin over
+// the instruction's documented error is what the proof stands on, and the
+// tests drive the kernel's step with roots that err by that much.
+constexpr double kRootFactorAvx512 = 1 + 0x1p-12;  // VRSQRT14PD: relative error below 2^-14
+constexpr double kRootFactorAvx2 = 1 + 0x1p-10;    // RSQRTPS: at most 1.5·2^-12, after rounding to float
 // Each kernel's bound on the root of a test value sm (>= √sm), for tests.
 double RootBound(Kernel kernel, double sm);
 double RootBoundAvx512(double sm);
