@@ -7,7 +7,7 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/dispatch.h"
 #include "fraktal/kernels/extended_kernels.h"
-#include "pc/tests/extended/literal.h"
+#include "pc/extended_literal.h"
 
 namespace {
 
