@@ -42,30 +42,13 @@ for v in "${variants[@]}"; do
     cp "$out/cmake-$v/bin/quarvel-tools".{js,wasm} "$out/tools/"
   fi
 done
-cp web/* "$out/"
 # PNG icons for home screens that take no SVG (iOS, Android), drawn from the
 # SVG at build time.
 for size in 192 512; do rsvg-convert -w $size -h $size web/icon.svg -o "$out/icon-$size.png"; done
 rsvg-convert -w 180 -h 180 -b '#1d1f24' web/icon.svg -o "$out/apple-touch-icon.png"
-# The service worker keeps the page and the threads build from the first
-# visit on (the one-thread build, the tools and the samples once used, and
-# nothing but these files), under a digest of them all, so that a new build
-# replaces what a browser kept.
-(cd "$out" && node -e '
-const fs = require("fs"), crypto = require("crypto");
-const packed = (f) => /\.(br|gz)$/.test(f);  // the compressed copies: served, never kept
-const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).filter((f) => !packed(f)).sort().map((f) => d + "/" + f) : [];
-const page = fs.readdirSync(".").filter((f) => fs.statSync(f).isFile() && f !== "sw.js" && !packed(f)).sort();
-const kept = [...page, ...listed("threads")];
-const later = [...listed("single"), ...listed("tools"), ...listed("samples")];
-const hash = crypto.createHash("sha256");
-for (const f of [...kept, ...later]) hash.update(f).update(fs.readFileSync(f));
-const sw = fs.readFileSync("sw.js", "utf8")
-  .replace("const kVersion = \x27dev\x27;", "const kVersion = " + JSON.stringify(hash.digest("hex").slice(0, 16)) + ";")
-  .replace("const kFiles = [];", "const kFiles = " + JSON.stringify(kept) + ";")
-  .replace("const kLater = [];", "const kLater = " + JSON.stringify(later) + ";");
-fs.writeFileSync("sw.js", sw);
-')
+# The page's own files beside the builds, and the service worker's lists
+# (tools/web-page.mjs).
+node tools/web-page.mjs web "$out"
 # Each text file and module also as NAME.br and NAME.gz, for a server that
 # sends them to a browser that takes them (tools/serve-web.mjs; a static host's
 # own, e.g. nginx's gzip_static and brotli_static), made again for each build.

@@ -3,6 +3,10 @@
 // headless machine's shot shows at the same key wait. fraktal's picture file
 // must come out of the page's drive C: to the byte.
 //
+// Every test runs in the engine QUARVEL_ENGINE names (browser.mjs): where an
+// engine lacks what a test uses (Keyboard Lock, touch, the DevTools
+// protocol), the test checks what the page does without it.
+//
 // QUARVEL_NATIVE_BIN: the headless programs (default build/bin);
 // QUARVEL_WEB_DIR: the page (default build-web); QUARVEL_WEB_VARIANTS: the
 // builds to run, threads and/or single (default: those that were built).
@@ -10,20 +14,34 @@ import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {brotliDecompressSync, gunzipSync} from 'node:zlib';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {launch, repo, serve} from './browser.mjs';
+import {engine, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
 const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+// WebKit as Debian ships it has no SharedArrayBuffer: no threads build there.
+const noThreads = engine === 'webkit';
 const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
-  .filter((v) => v && existsSync(join(site, v)));
+  .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
+// QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
+// the tests where engines differ most (a program in each build, the page's
+// choice of build and its way out, menus, full screen); the others say they
+// were left to the whole run.
+const kSubset = /^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard)/;
+function test(name, options, fn) {
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
+    options = {...options, skip: `left out of CI's subset in ${engine} (tools/test-web.sh --engine ${engine} runs it)`};
+  return nodeTest(name, options, fn);
+}
+
 const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
 
 const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
@@ -97,6 +115,40 @@ async function upload(page, paths) {
   const names = paths.map((p) => p.split('/').pop());
   await page.waitForFunction((n) => quarvel.drive.all().then((fs) => n.every((x) => fs.some((f) => f.name === x))),
     {timeout: 10000}, names);
+}
+
+// Downloads: into a folder where the engine lets the test choose it
+// (Chromium's DevTools protocol); elsewhere the test takes the bytes the page
+// hands the browser's download (the link it clicks) and writes them there.
+async function allowDownloads(page, folder) {
+  if (engine === 'chromium') {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    return;
+  }
+  await page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) {
+        fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+          const d = new Uint8Array(b);
+          let s = '';
+          for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+          downloads.push({name: this.download, data: btoa(s)});
+        });
+      }
+    };
+  });
+}
+
+async function downloaded(page, folder, name) {
+  const file = join(folder, name);
+  if (engine !== 'chromium') {
+    await page.waitForFunction((n) => downloads.some((d) => d.name === n), {timeout: 10000}, name);
+    writeFileSync(file, Buffer.from(await page.evaluate((n) => downloads.find((d) => d.name === n).data, name), 'base64'));
+  }
+  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  return file;
 }
 
 async function run(page, program, commandLine) {
@@ -187,13 +239,16 @@ const fraktalX = () => {
   return join(dir, 'c', 'X');
 };
 
+if (noThreads) {
+  test('the page (WebAssembly threads): not in WebKit without SharedArrayBuffer, which cannot run them', {skip: 'no SharedArrayBuffer'}, () => {});
+}
+
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
       const page = await openPage(variant, '1024x768');
       const downloads = mkdtempSync(join(work, 'downloads-'));
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await allowDownloads(page, downloads);
       // The quick start: the page loaded fraktal's runner ahead, threads and all.
       await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
       const t0 = Date.now();
@@ -203,8 +258,7 @@ for (const variant of variants) {
       await press(page, 'x');
       assert.equal(await ended(page), 0);
       await page.click('button[data-file="X"]');
-      const file = join(downloads, 'X');
-      for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+      const file = await downloaded(page, downloads, 'X');
       const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
       assert.equal(sha, kFraktalSha);
       const computed = await page.evaluate(() => quarvel.run.firstTone);
@@ -223,7 +277,7 @@ for (const variant of variants) {
         return [...d].map((b) => b.toString(16).padStart(2, '0')).join('');
       });
       assert.equal(again, kFraktalSha, 'the second run');
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       // The drive outlives the page: after a reload palshow shows fraktal's picture.
       await page.reload();
       await run(page, 'palshow');
@@ -251,7 +305,7 @@ for (const variant of variants) {
       assert.ok(compared >= 15, `only ${compared} graphics key waits compared`);
       await press(page, 'Escape');
       assert.equal(await ended(page), 0);
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       await page.close();
     });
 
@@ -336,14 +390,19 @@ for (const variant of variants) {
   });
 }
 
+// What the page says it runs on, isolated, in this engine: WebKit's Linux
+// builds have no SharedArrayBuffer unless it is switched on.
+const threadsText = engine === 'webkit' ? /^one thread \(this browser has no SharedArrayBuffer\)$/ : /^WebAssembly threads \(\d+ cores\)$/;
+
 describe('from a plain static host', () => {
-  test('the service worker makes the page isolated: threads; after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+  test('the service worker makes the page isolated: threads (one thread in WebKit without SharedArrayBuffer); after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
     const plain = await serve(site, {isolated: false});
     const page = await browser.newPage();
     try {
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      page.errors = errors;
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
@@ -351,7 +410,7 @@ describe('from a plain static host', () => {
       const ringe = async (what) => {
         await run(page, 'ringe');
         assert.equal(await playAgainstShots(page, [], native.shots, what), 1);
-        assert.match(await page.$eval('#variant', (e) => e.textContent), /WebAssembly threads/);
+        assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
         await press(page, 'x');
         assert.equal(await ended(page), 0);
       };
@@ -363,7 +422,7 @@ describe('from a plain static host', () => {
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
       await ringe('ringe offline');
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
       assert.equal(manifest.start_url, './');
     } finally {
@@ -372,11 +431,15 @@ describe('from a plain static host', () => {
     }
   });
 
-  test('without a service worker the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+  test('without a service worker the page runs the one-thread build (not in WebKit: WebDriver cannot keep the service worker away)', {skip: (!built('single', 'ringe') && 'no one-thread build') ||
+    (engine.startsWith('webkit') && 'WebDriver has no hook that runs before the page\'s scripts')}, async () => {
     const plain = await serve(site, {isolated: false});
     try {
       const page = await browser.newPage();
-      await page.setBypassServiceWorker(true);
+      // Chromium bypasses service workers for the page; in Firefox the API is
+      // taken from the page before its scripts run.
+      if (engine === 'chromium') await page.setBypassServiceWorker(true);
+      else if (engine === 'firefox') await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
@@ -392,6 +455,122 @@ describe('from a plain static host', () => {
       plain.close();
     }
   });
+});
+
+describe('threads or one thread', () => {
+  // The page's own choice (no ?variant=), from what a worker found: threads
+  // in Chromium, Firefox and WebKit with SharedArrayBuffer switched on; one
+  // thread, and why, in WebKit as Debian ships it. A link's choice is said so.
+  test('the page picks its build by what the browser can do and says why; a link may choose', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    for (const [query, want] of [['', threadsText], ['variant=single&', /^one thread \(as the link asks\)$/]]) {
+      await page.goto(`${server.url}?${query}monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.match(await page.$eval('#variant', (e) => e.textContent), want, query || 'the page\'s choice');
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, [], native.shots, `ringe, ${query || 'the page\'s choice'}`), 1);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  // A runner held for good while it makes its pool (as Firefox has been seen
+  // to, in new Worker()): here the threads build's ringe.js never returns.
+  test('a threads runner silent for 10 s before its pool started is given up: the run starts again on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+    const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
+    cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
+    writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
+    const hung = await serve(copy);
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      await page.goto(`${hung.url}?monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      const threads = engine !== 'webkit';
+      assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
+      await waitFor(page, 1, 60000);
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe after the pool was given up'), 1);
+      if (threads) {
+        assert.equal(await page.$eval('#variant', (e) => e.textContent), "one thread (the threads' pool did not start: its runner was silent for 10 s)");
+        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start: its runner was silent for 10 s; the run started again on one thread/);
+      }
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      // The next run goes to one thread at once.
+      await run(page, 'ringe');
+      await waitFor(page, 1, 30000);
+      assert.match(await page.$eval('#variant', (e) => e.textContent), /^one thread/);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    } finally {
+      await hung.close();
+    }
+  });
+});
+
+// Each menu as the engine draws it: a dark ground with light text (a native
+// menu button, light in WebKitGTK, ignores the page's background); the
+// options, whose list the engine draws itself, in the page's colours.
+test('the menus are readable: light text on the dark ground, drawn by the page', async () => {
+  const page = await openPage(variants[0], '640x480');
+  const luminance = (r, g, b) => {
+    const f = (v) => {
+      const x = v / 255;
+      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const menus = await page.$$eval('select', (all) => all.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.id));
+  assert.ok(menus.includes('speed') && menus.includes('scale'), menus.join(' '));
+  for (const id of menus) {
+    // (WebKit's first picture of an element may come before it is painted: all one colour.)
+    const file = join(work, `menu-${id}.png`);
+    let rgba;
+    for (let tries = 0; tries < 20; tries++) {
+      if (tries) await new Promise((r) => setTimeout(r, 250));
+      writeFileSync(file, await screenshotOf(page, `#${id}`));
+      ({rgba} = readPng(file));
+      if (rgba.some((v, i) => v !== rgba[i & 3])) break;
+    }
+    const lum = [];
+    for (let i = 0; i < rgba.length; i += 4) lum.push(luminance(rgba[i], rgba[i + 1], rgba[i + 2]));
+    lum.sort((a, b) => a - b);
+    const ground = lum[lum.length >> 1], text = lum[Math.floor(lum.length * 0.99)];
+    assert.ok(ground < 0.05, `#${id}: its ground is light (luminance ${ground.toFixed(2)})`);
+    assert.ok((text + 0.05) / (ground + 0.05) >= 4.5, `#${id}: its text does not stand out (${text.toFixed(2)} on ${ground.toFixed(2)})`);
+  }
+  const options = await page.$$eval('option', (all) => all.map((e) => [e.value, getComputedStyle(e).color, getComputedStyle(e).backgroundColor]));
+  for (const [what, color, background] of options) {
+    const l = (css) => luminance(...css.match(/[\d.]+/g).slice(0, 3).map(Number));
+    assert.ok((l(color) + 0.05) / (l(background) + 0.05) >= 7, `option ${what}: ${color} on ${background}`);
+  }
+  await page.close();
+});
+
+// A full screen the browser refuses (as it does a page in a frame that may
+// not, or on a phone's browser without the API on elements): the page says
+// so and the keys go on to the program, not to the button clicked.
+test('a refused full screen leaves the keys with the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  await page.evaluate(() => {
+    Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('Fullscreen request denied'));
+  });
+  await page.focus('#fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => /full screen refused/.test(document.getElementById('status').textContent), {timeout: 10000});
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'monitor');
+  await page.keyboard.press('x');
+  assert.equal(await ended(page, 10000), 0);
+  await page.close();
 });
 
 test('the page lists the five programs with their keys and a glossary', async () => {
@@ -681,7 +860,7 @@ describe('drive C: in the page', () => {
     assert.match(status, /^fraktal ended with exit code 0 — drive C: could not be saved \(QuotaExceededError: .*full/);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('QuotaExceededError').length - 1, 1, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -710,7 +889,7 @@ describe('drive C: in the page', () => {
     assert.equal(await ended(page), 0);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('left out of the run').length - 1, 5, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -735,7 +914,7 @@ describe('drive C: in the page', () => {
     await input.uploadFile(join(dir, 'b', 'Pic.X'));
     await page.waitForFunction(() => document.getElementById('drive-message').hidden, {timeout: 10000});
     assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['Pic.X', 'third']]);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -755,7 +934,12 @@ async function sameScreenAsShot(page, shotPath, what) {
 
 describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
-  const phone = {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  // Touch where the engine synthesises it (Chromium); elsewhere clicks, and
+  // the On-screen keys button a page with a mouse shows.
+  const touch = engine === 'chromium';
+  const phone = touch ? {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true}
+    : {width: 360, height: 740, deviceScaleFactor: 1};
+  const tapOn = (handle) => (touch ? handle.tap() : handle.click());
 
   // Nothing wider than the screen, and every button big enough for a finger.
   async function fits(page, what) {
@@ -768,7 +952,7 @@ describe('on a phone', () => {
     assert.deepEqual(small, [], `${what}: touch targets under 44 px`);
   }
 
-  test('palshow from on-screen keys and the system keyboard, in the width of the phone', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+  test('palshow from on-screen keys and the system keyboard, in the width of the phone (tapped in Chromium, clicked elsewhere)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
     const x = fraktalX();
     const native = headless('palshow', '<ret>#5<ret>63<ret>0<ret>0<ret><esc>', {files: {X: readFileSync(x)}});
     assert.equal(native.code, 0);
@@ -776,6 +960,7 @@ describe('on a phone', () => {
     await page.setViewport(phone);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
+    page.errors = errors;
     await page.goto(`${server.url}?variant=${variant}`);
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
@@ -783,8 +968,9 @@ describe('on a phone', () => {
     // The Run buttons come first before a run, the monitor in it.
     assert.ok(await page.$eval('button.run', (c) => c.getBoundingClientRect().bottom <= innerHeight));
     await upload(page, [x]);
-    await (await page.$('button.run[data-program=palshow]')).tap();
+    await tapOn(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
+    if (!touch) await page.click('#show-keys');
     assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
     assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
     await fits(page, 'palshow running');
@@ -792,12 +978,12 @@ describe('on a phone', () => {
       await page.setViewport({...phone, width});
       await fits(page, `${width} px`);
     }
-    const tap = async (key) => (await page.$(`#touch-keys button[data-key="${key}"]`)).tap();
+    const tap = async (key) => tapOn(await page.$(`#touch-keys button[data-key="${key}"]`));
     // Return, then '#', '5', Return from the on-screen keys; '6', '3', Return
     // and '0', Return from the system keyboard; '0', Return on screen again.
     const steps = [() => tap('Enter'), () => tap('#'), () => tap('5'), () => tap('Enter'),
       async () => {
-        await (await page.$('#type')).tap();
+        await tapOn(await page.$('#type'));
         await page.keyboard.type('6');
       }, () => page.keyboard.type('3'), () => page.keyboard.press('Enter'),
       () => page.keyboard.type('0'), () => page.keyboard.press('Enter'),
@@ -811,7 +997,7 @@ describe('on a phone', () => {
     await sameScreenAsShot(page, join(native.shots, String(steps.length + 1).padStart(4, '0') + '.png'), 'entry 5 set to red');
     await tap('Escape');
     assert.equal(await ended(page), 0);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
   test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
@@ -931,7 +1117,7 @@ test("a link's keys beyond ASCII reach the program as the headless run's do", {s
     assert.equal(await ended(page, 30000), code, keys);
     assert.deepEqual(await page.evaluate(() => quarvel.run.out), message ? [message] : [], keys);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1134,7 +1320,7 @@ describe('the address and the uploads, as anyone may write them', () => {
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle'], name);
     }
     await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1212,7 +1398,7 @@ describe('the address and the uploads, as anyone may write them', () => {
         'more than a key script holds (16 MiB, 16,777,216 bytes)'), status);
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle']);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1223,7 +1409,7 @@ describe('the address and the uploads, as anyone may write them', () => {
     assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
     await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
     assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -1233,6 +1419,7 @@ describe('the address and the uploads, as anyone may write them', () => {
 // to leave full screen. (puppeteer's press sends a plain key down, which
 // passes by the browser's full screen handling.)
 async function rawKey(page, key, code) {
+  if (engine !== 'chromium') return page.keyboard.press(key);  // BiDi's and WebDriver's keys are the browser's own
   const cdp = await page.createCDPSession();
   for (const type of ['rawKeyDown', 'keyUp'])
     await cdp.send('Input.dispatchKeyEvent', {type, key, code: key, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code});
@@ -1243,8 +1430,8 @@ async function rawKey(page, key, code) {
 // for its picture (none here: exit code 3). With the browser's Keyboard Lock
 // Esc reaches the program in full screen; without it (Firefox, Safari: the
 // API hidden here) Esc leaves full screen, as the page says.
-test('full screen locks the keyboard: Esc reaches the program; without Keyboard Lock Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
-  for (const lock of [true, false]) {
+test('full screen locks the keyboard where the engine has Keyboard Lock (Chromium): Esc reaches the program; without it Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
+  for (const lock of engine === 'chromium' ? [true, false] : [false]) {
     const page = await openPage(variants[0], '640x480');
     await page.evaluate((lock) => {
       if (!lock) {
@@ -1287,7 +1474,7 @@ test('full screen locks the keyboard: Esc reaches the program; without Keyboard 
       await rawKey(page, 'Escape', 27);
       assert.equal(await ended(page, 10000), 0);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   }
 });
@@ -1405,7 +1592,7 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   assert.ok(await playAgainstShots(page, ['x'], shots, "palshow, the page's frompng picture") >= 1);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1482,7 +1669,7 @@ test("the page's frompng makes CMYK JPEGs RGB as the host command does", {skip: 
     }, name);
     assert.equal(hash, createHash('sha256').update(out).digest('hex'), `${image}: the page's picture file is the host command's`);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1527,7 +1714,7 @@ test("the page's render and slides make the host command's files; the sample sli
   assert.equal(await playAgainstShots(page, ['x', 'x'], shots, 'diashow, the sample slides'), 2);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1576,7 +1763,7 @@ describe('the page around a run', () => {
     await waitFor(page, 3);
     await page.click('#stop');
     assert.equal(await ended(page), 255);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1645,7 +1832,7 @@ describe('the page around a run', () => {
       await page.waitForFunction(() => window.quarvel && quarvel.ready());
       assert.deepEqual(await settings(), ['max', 'sharp', '50', '2', 'false'], stored);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1687,7 +1874,7 @@ describe('the page around a run', () => {
     await sameAsShot(page, join(native.shots, '0002.png'), 'palshow of the converted picture');
     await press(page, 'Escape');
     assert.equal(await ended(page), 0);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1752,7 +1939,7 @@ describe('the page around a run', () => {
     assert.deepEqual(await page.evaluate(async () => (await quarvel.drive.all()).map((f) => [f.name, f.data.length])), [['x', 1000]]);
     await page.click('#stop');
     await ended(page);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
