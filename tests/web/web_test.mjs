@@ -56,7 +56,7 @@ before(async () => {
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async ({keepSettings = false} = {}) => {
     const page = await newPage();
-    if (!keepSettings) {
+    if (!keepSettings && page.evaluateOnNewDocument) {
       await page.evaluateOnNewDocument(() => {
         try {
           localStorage.removeItem('quarvel-settings');
@@ -64,6 +64,11 @@ before(async () => {
           // an opaque origin (about:blank) has no storage
         }
       });
+    } else if (!keepSettings) {
+      // WebDriver runs nothing before a page's scripts: the settings are
+      // cleared from a file of the page's origin that runs none.
+      await page.goto(`${server.url}manifest.webmanifest`);
+      await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
     }
     return page;
   };
@@ -484,6 +489,8 @@ describe('threads or one thread', () => {
     const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
     cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
     writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
+    // The server would send the compressed copies of the real one.
+    for (const packed of ['ringe.js.br', 'ringe.js.gz']) rmSync(join(copy, 'threads', packed), {force: true});
     const hung = await serve(copy);
     try {
       const page = await browser.newPage();
