@@ -34,6 +34,16 @@ function(quarvel_wrap text width out_var)
   set(${out_var} "${result}${line}" PARENT_SCOPE)
 endfunction()
 
+# A manual page's list of other pages (NAME(SECTION) ...), each followed by a
+# comma, in lines of at most 72 characters indented by two.
+function(quarvel_see_also out_var)
+  list(TRANSFORM ARGN APPEND ",")
+  list(JOIN ARGN " " text)
+  quarvel_wrap("${text}" 70 text)
+  string(REPLACE "\n" "\n  " text "  ${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
 # The first table of the README's section "## heading" as text lines: the
 # first column, then the others (each but the second headed by its column's
 # name).
@@ -149,6 +159,8 @@ function(quarvel_program_help name)
   file(READ ${source} help)
   quarvel_readme_table("The window" window_keys)
   set(doc ${CMAKE_INSTALL_PREFIX}/share/doc/quarvel)
+  list(TRANSFORM QUARVEL_PROGRAMS APPEND "(1)" OUTPUT_VARIABLE pages)
+  quarvel_see_also(see_also "quarvel-settings(7)" "quarvel(1)" ${pages})
   string(APPEND help "\nWindow keys:\n"
     "  In a window these keys are the window's own; the program sees none\n"
     "  of them but Ctrl+Pause:\n" "${window_keys}"
@@ -163,8 +175,7 @@ function(quarvel_program_help name)
     "  environment and from \$XDG_CONFIG_HOME/quarvel/pc.conf (default\n"
     "  ~/.config/quarvel/pc.conf); a bad one stops the program with exit\n"
     "  status 4. Every setting: quarvel --settings, or man quarvel-settings.\n"
-    "\nSee also:\n  quarvel-settings(7), quarvel(1), fraktal(1), palshow(1), diashow(1),\n"
-    "  unkraut(1), ringe(1), and the README, ${doc}/README.md, and more in\n"
+    "\nSee also:\n${see_also} and the README, ${doc}/README.md, and more in\n"
     "  ${doc}/docs/\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/program_help.h)
   file(WRITE ${header}.new "// Generated from help.txt and README.md's tables.\n#pragma once\n"
@@ -178,11 +189,17 @@ endfunction()
 # binary folder, for quarvel --settings, and the manual page
 # quarvel-settings.7 in the build's man folder.
 function(quarvel_settings_help)
+  list(TRANSFORM QUARVEL_PROGRAMS APPEND "(1)" OUTPUT_VARIABLE pages)
+  quarvel_see_also(see_also ${pages} "quarvel(1)")
+  set(programs ${QUARVEL_PROGRAMS})
+  list(POP_BACK programs last)
+  list(JOIN programs ", " programs)
+  string(APPEND programs " and ${last}")
   quarvel_readme_table("Settings" settings)
   set(help "")
   string(APPEND help "quarvel-settings - the settings of the Quarvel '94 stand-in PC\n"
     "\nDescription:\n"
-    "  fraktal, palshow, diashow, unkraut and ringe run on a stand-in PC,\n"
+    "  ${programs} run on a stand-in PC,\n"
     "  which reads these settings once at start: environment variables, and\n"
     "  the same NAME=value lines in \$XDG_CONFIG_HOME/quarvel/pc.conf (default\n"
     "  ~/.config/quarvel/pc.conf), one a line, blank lines and lines starting\n"
@@ -192,7 +209,7 @@ function(quarvel_settings_help)
     "\nSettings:\n" "${settings}"
     "\nExample:\n"
     "  PC_DISPLAY=headless PC_KEYS='xnN@<esc>' PC_SHOTS=shots palshow\n"
-    "\nSee also:\n  fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), quarvel(1),\n"
+    "\nSee also:\n${see_also}\n"
     "  and ${CMAKE_INSTALL_PREFIX}/share/doc/quarvel/docs/stand-in-pc.md\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/settings_help.h)
   file(WRITE ${header}.new "// Generated from README.md's settings table.\n#pragma once\n"
