@@ -11,7 +11,7 @@ export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"  # where Debian's emcc finds 
 out=build-web
 variants=("${@:-threads single}")
 read -r -a variants <<<"${variants[*]}"
-programs=(fraktal palshow diashow unkraut ringe)
+source tools/programs.sh
 mkdir -p "$out"
 for v in "${variants[@]}"; do
   case "$v" in

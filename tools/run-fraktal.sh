@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
+source tools/programs.sh
 if [[ -f build/CMakeCache.txt ]]; then
-  cmake --build build -j "$(nproc)" --target fraktal palshow diashow unkraut ringe quarvel \
+  cmake --build build -j "$(nproc)" --target "${programs[@]}" quarvel \
     $(grep -q '^QUARVEL_MODULES:BOOL=ON' build/CMakeCache.txt && echo pc_window pc_video)
 else
   tools/build.sh build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF

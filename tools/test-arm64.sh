@@ -18,9 +18,10 @@ case "$mode" in
   *) echo "test-arm64.sh: unknown option \"$mode\" (--tests, --all)" >&2; exit 2 ;;
 esac
 tools/install-deps.sh --arm64
+source tools/programs.sh
 cmake -S . -B build-arm64 -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE=tools/cross/aarch64-linux-gnu.cmake -DQUARVEL_MODULES=OFF \
-  "-DQUARVEL_DIRS=pc;shared;diashow;fraktal;palshow;ringe;unkraut" -DQUARVEL_TEST_TIMEOUT=7200 >/dev/null
+  "-DQUARVEL_DIRS=pc;shared;$program_dirs" -DQUARVEL_TEST_TIMEOUT=7200 >/dev/null
 export QUARVEL_TEST_RUNNER
 QUARVEL_TEST_RUNNER="$(command -v qemu-aarch64)"
 # Install.*: the install tree is made and checked by the x86 build only.
@@ -29,7 +30,7 @@ case "$mode" in
   "")
     # Compiling every test for arm64 costs CI more than the few that can
     # differ from x86 are worth: those of the arithmetic itself.
-    cmake --build build-arm64 -j "$(nproc)" --target fraktal palshow diashow unkraut ringe extended_tests
+    cmake --build build-arm64 -j "$(nproc)" --target "${programs[@]}" extended_tests
     "$QUARVEL_TEST_RUNNER" build-arm64/bin/extended_tests
     ;;
   --tests)

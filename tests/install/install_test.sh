@@ -11,7 +11,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 
 prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-programs=(fraktal palshow diashow unkraut ringe)
+source "$(dirname "$0")/../../tools/programs.sh"
 for f in "${programs[@]/#/bin/}" bin/quarvel bin/quarvel-desktop lib/quarvel/libpc_window.so share/doc/quarvel/README.md \
          share/doc/quarvel/LICENSE share/man/man1/quarvel.1 "${programs[@]/#/share/man/man1/}"; do
   [[ $f == share/man/man1/* && $f != *.1 ]] && f=$f.1
