@@ -915,7 +915,7 @@ TEST(Quarvel, SettingsPageNamesEverySetting) {
 namespace {
 
 TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
-  for (const char* name : {"fraktal", "palshow", "diashow", "unkraut", "ringe"}) {
+  for (const char* name : {QUARVEL_PROGRAMS}) {
     TempDir dir;
     Outcome o = Program(dir, name, "", {"--help"});
     EXPECT_EQ(o.code, 0) << name;
