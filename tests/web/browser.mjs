@@ -42,8 +42,10 @@ export function serve(folder, {isolated = true} = {}) {
   });
 }
 
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'quarvel-chromium-'));
+// profile: a folder for the browser's profile, kept when the browser closes
+// (the default: a new one, removed then).
+export async function launch({profile: kept} = {}) {
+  const profile = kept || mkdtempSync(join(tmpdir(), 'quarvel-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`];
@@ -53,7 +55,17 @@ export async function launch() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, {recursive: true, force: true});
+    if (!kept) rmSync(profile, {recursive: true, force: true});
   };
   return browser;
+}
+
+// Ends the browser as a system does that kills it (SIGKILL), with no time
+// for anything; resolves once its process is gone.
+export async function kill(browser) {
+  const child = browser.process();
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((r) => child.once('exit', r));
+  child.kill('SIGKILL');
+  await gone;
 }

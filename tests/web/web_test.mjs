@@ -15,7 +15,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
-import {launch, repo, serve} from './browser.mjs';
+import {kill, launch, repo, serve} from './browser.mjs';
 import {readLink, readQuery} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -61,14 +61,16 @@ function headless(program, keys, {args = [], files = {}} = {}) {
   return {drive, shots, code: r.status};
 }
 
-async function openPage(variant, monitor) {
-  const page = await browser.newPage();
+// on: the browser (the tests' own by default); keep: drive C: as it is
+// (emptied by default).
+async function openPage(variant, monitor, {on = browser, keep = false} = {}) {
+  const page = await on.newPage();
   await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}`);
   await page.waitForFunction(() => window.quarvel && quarvel.ready());
-  await page.evaluate(() => quarvel.drive.replace([]));
+  if (!keep) await page.evaluate(() => quarvel.drive.replace([]));
   page.errors = errors;
   return page;
 }
@@ -606,6 +608,56 @@ describe('drive C: in the page', () => {
     assert.ok(x.length >= length && x.length < native.length, `X of ${x.length} bytes`);
     assert.ok(x.equals(native.subarray(0, x.length)), 'X as fraktal wrote it');
     await page.close();
+  });
+
+  // A phone kills a tab in the background without a word: nothing is hidden
+  // or closed first. fraktal at a Pentium's pace writes X (768 bytes a
+  // column); the browser is killed (SIGKILL) while it draws, then started
+  // again on its profile: drive C: holds X as far as it had been drawn, but
+  // for what the last fraction of a second drew.
+  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+    const native = readFileSync(fraktalX());
+    const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
+    const profile = mkdtempSync(join(work, 'profile-'));
+    const first = await launch({profile});
+    let again;
+    try {
+      const page = await openPage(variant, '1024x768', {on: first});
+      await page.select('#speed', 'pentium');
+      await run(page, 'fraktal');
+      // Column 160 drawn: 122880 bytes of X, between two and three of the
+      // PC's 64 KiB file buffers.
+      const column = 160;
+      const want = [];
+      for (let y = 0; y < shot.height; y++) want.push(shot.rgba.readUInt32LE((y * shot.width + column) * 4));
+      assert.ok(new Set(want).size > 1, 'the column tells drawn from not drawn');
+      await page.waitForFunction((x, w) => {
+        const c = document.getElementById('monitor');
+        const d = new Uint32Array(c.getContext('2d').getImageData(x, 0, 1, c.height).data.buffer);
+        return d.length === w.length && d.every((v, i) => v === w[i]);
+      }, {timeout: 300000, polling: 50}, column, want);
+      assert.equal(await page.evaluate(() => quarvel.run.state), 'running', 'fraktal still writes X');
+      await kill(first);
+      again = await launch({profile});
+      const reopened = await openPage(variant, '1024x768', {on: again, keep: true});
+      const x = Buffer.from(await reopened.evaluate(async () => {
+        const f = (await quarvel.drive.all()).find((g) => g.name === 'X');
+        let s = '';
+        for (let i = 0; f && i < f.data.length; i += 0x8000) s += String.fromCharCode(...f.data.subarray(i, i + 0x8000));
+        return btoa(s);
+      }), 'base64');
+      const drawn = 768 * (column + 1);
+      console.log(`# killed with ${drawn} bytes of X drawn: ${x.length} kept`);
+      assert.ok(x.equals(native.subarray(0, x.length)), `X of ${x.length} bytes as fraktal wrote it`);
+      // Half a file buffer short at most: neither nothing (saved at the
+      // close only) nor whole buffers (saved as the PC writes them out).
+      assert.ok(x.length >= drawn - 32768 && x.length < native.length, `X kept with ${x.length} bytes, ${drawn} drawn`);
+      assert.deepEqual(reopened.errors, []);
+    } finally {
+      await kill(first);
+      await again?.close();
+      rmSync(profile, {recursive: true, force: true});
+    }
   });
 
   test('full storage: one message naming it, and the run ends', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
