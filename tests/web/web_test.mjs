@@ -719,6 +719,69 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 
+  // What the drive's storage holds may be anything (a script of the origin,
+  // an older page, a write lost half way): a file is its record and its
+  // chunks, each where the file so far ends; the rest is passed over.
+  test('drive C: read back as anything: a file is its record and the chunks that follow it on; other records are passed over', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const req = indexedDB.open('quarvel-drive-c');
+      req.onerror = () => reject(req.error);
+      req.onsuccess = () => {
+        const t = req.result.transaction(['files', 'chunks'], 'readwrite');
+        const files = t.objectStore('files');
+        const chunks = t.objectStore('chunks');
+        const b = (...v) => new Uint8Array(v);
+        files.put({name: 'A.TXT', data: b(1, 2)});
+        chunks.put({name: 'A.TXT', at: 3, data: b(4, 5)});
+        chunks.put({name: 'A.TXT', at: 2, data: b(3)});
+        chunks.put({name: 'A.TXT', at: 'x', data: b(6)});  // no place
+        files.put({name: 'B.TXT', data: b(9)});
+        chunks.put({name: 'B.TXT', at: 2, data: b(7)});  // a gap: B ends before it
+        chunks.put({name: 'B.TXT', at: 3, data: b(8)});
+        files.put({name: 'C.TXT', data: b()});
+        chunks.put({name: 'C.TXT', at: 0, data: 'text'});  // no bytes: C ends there
+        chunks.put({name: 'C.TXT', at: 4, data: b(1)});
+        chunks.put({name: 'D.TXT', at: 0, data: b(1)});  // no file
+        files.put({name: 'E.TXT', data: 'text'});
+        files.put({name: 7, data: b(1)});
+        files.put({name: 'F.TXT', data: [1, 2]});
+        t.oncomplete = () => {
+          req.result.close();
+          resolve();
+        };
+        t.onerror = () => reject(t.error);
+      };
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const want = [['A.TXT', [1, 2, 3, 4, 5]], ['B.TXT', [9]], ['C.TXT', []]];
+    const read = () => page.evaluate(async () =>
+      (await quarvel.drive.all()).map((f) => [f.name, [...f.data]]).sort((x, y) => (x[0] < y[0] ? -1 : 1)));
+    assert.deepEqual(await read(), want);
+    await page.waitForFunction(() => document.querySelectorAll('#drive-files tr').length === 3, {timeout: 10000});
+    // A run merges the chunks into their files, and runs as if nothing were amiss.
+    const native = headless('ringe', 'x');
+    await run(page, 'ringe');
+    assert.equal(await playAgainstShots(page, [], native.shots, 'ringe'), 1);
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(await read(), want);
+    const left = await page.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.open('quarvel-drive-c');
+      req.onsuccess = () => {
+        const g = req.result.transaction('chunks').objectStore('chunks').count();
+        g.onsuccess = () => {
+          req.result.close();
+          resolve(g.result);
+        };
+      };
+    }));
+    assert.equal(left, 0, 'chunks left after the run');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
   test('one DOS name, one file: of two uploads that differ only in case the second is refused; an upload replaces a file of the drive in any case', async () => {
     const page = await openPage(variant, '640x480');
     const dir = mkdtempSync(join(work, 'case-'));
