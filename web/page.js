@@ -502,6 +502,16 @@ function compiled(variant, program) {
 // first), its module instantiated and its threads started. A Run of that
 // program takes it; any other gets a new runner. ?warm=0 leaves it out.
 const warm = {worker: null, program: '', variant: '', loaded: false};
+// A device with little memory or few cores (a phone, most tablets): the
+// browser tells less than 4 GiB (navigator.deviceMemory, where it tells
+// it) or 4 cores or fewer. There no runner is loaded ahead before the first
+// Run (a loaded fraktal holds its 128 MiB and a thread a core). ?warm=1
+// loads one ahead on any device, ?warm=0 on none.
+const leanDevice = (typeof navigator.deviceMemory === 'number' && navigator.deviceMemory < 4) ||
+  (navigator.hardwareConcurrency || 1) <= 4;
+// A hidden page keeps no runner loaded ahead: the program it was for, to
+// load again when the page is shown.
+let warmAway = '';
 function dropWarm() {
   warm.worker?.terminate();
   Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
@@ -509,6 +519,11 @@ function dropWarm() {
 function prepareRunner(program) {
   const variant = pageVariant();
   if (!query.warm || (warm.worker && warm.program === program && warm.variant === variant)) return;
+  if (document.visibilityState === 'hidden') {
+    dropWarm();
+    warmAway = program;
+    return;
+  }
   dropWarm();
   const worker = new Worker('runner.js');
   Object.assign(warm, {worker, program, variant, loaded: false});
@@ -686,6 +701,19 @@ function stop() {
 // come back: the run's files as they stand are saved now.
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') run.worker?.postMessage({type: 'sync'});
+});
+// The runner loaded ahead is let go while the page is hidden (a phone may
+// keep a hidden page for hours), and loaded again when it is shown.
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') {
+    if (!warm.worker) return;
+    warmAway = warm.program;
+    dropWarm();
+  } else if (warmAway) {
+    const program = warmAway;
+    warmAway = '';
+    if (!run.worker && !run.starting && !run.saving) prepareRunner(program);
+  }
 });
 addEventListener('pagehide', () => run.worker?.postMessage({type: 'sync'}));
 
@@ -1133,7 +1161,7 @@ function settle() {
   ready = true;
   sessionStorage.removeItem('quarvel-isolating');
   startFromLink();
-  if (!run.worker && !run.starting) prepareRunner('fraktal');
+  if (!run.worker && !run.starting && (!leanDevice || query.warmAlways)) prepareRunner('fraktal');
 }
 if ('serviceWorker' in navigator && self.isSecureContext) {
   const reloadIsolated = () => {
@@ -1164,6 +1192,8 @@ const shotWaiters = [];
 window.quarvel = {run, start, stop, drive, frames: () => framesDrawn, ready: () => ready,
   // The runner made ready for the next run: {program, loaded}, or null.
   warm: () => (warm.worker ? {program: warm.program, loaded: warm.loaded} : null),
+  // Whether the page takes this device for a lean one (no runner loaded ahead at first).
+  lean: () => leanDevice,
   keyboardLocked: () => keyboardLocked,
   // The screen as it stands, unscaled: {width, height, rgba}.
   shot: () => new Promise((resolve) => {

@@ -62,13 +62,20 @@ function headless(program, keys, {args = [], files = {}} = {}) {
 }
 
 // on: the browser (the tests' own by default); keep: drive C: as it is
-// (emptied by default).
-async function openPage(variant, monitor, {on = browser, keep = false} = {}) {
+// (emptied by default); query: more of the page's query; device: {memory
+// (GiB), cores} as the page's navigator tells them.
+async function openPage(variant, monitor, {on = browser, keep = false, query = '', device = null} = {}) {
   const page = await on.newPage();
+  if (device) {
+    await page.evaluateOnNewDocument((d) => {
+      Object.defineProperty(Navigator.prototype, 'deviceMemory', {get: () => d.memory, configurable: true});
+      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', {get: () => d.cores, configurable: true});
+    }, device);
+  }
   await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}`);
+  await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}${query}`);
   await page.waitForFunction(() => window.quarvel && quarvel.ready());
   if (!keep) await page.evaluate(() => quarvel.drive.replace([]));
   page.errors = errors;
@@ -175,7 +182,7 @@ const fraktalX = () => {
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
-      const page = await openPage(variant, '1024x768');
+      const page = await openPage(variant, '1024x768', {query: '&warm=1'});  // ahead on a machine of few cores too
       const downloads = mkdtempSync(join(work, 'downloads-'));
       const cdp = await page.createCDPSession();
       await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
@@ -821,6 +828,37 @@ async function sameScreenAsShot(page, shotPath, what) {
   assert.ok(Buffer.from(b64[2], 'base64').equals(want.rgba), `${what}: the screen differs from ${shotPath}`);
 }
 
+// A phone or a small machine (little memory or few cores) loads no runner
+// ahead before its first Run; after a run it loads the next one ahead. A
+// hidden page lets go of the runner loaded ahead and loads it again when
+// it is shown.
+test('a device of little memory or few cores loads no runner ahead before its first Run; a hidden page lets go of it', {skip: !built(variants[0], 'fraktal') && 'fraktal not built'}, async () => {
+  const variant = variants[0];
+  for (const [memory, cores, lean] of [[2, 8, true], [8, 4, true], [8, 8, false], [undefined, 16, false]]) {
+    const page = await openPage(variant, '1024x768', {device: {memory, cores}});
+    const what = `${memory} GiB, ${cores} cores`;
+    assert.equal(await page.evaluate(() => quarvel.lean()), lean, what);
+    assert.equal(await page.evaluate(() => quarvel.warm()?.program ?? null), lean ? null : 'fraktal', what);
+    await page.close();
+  }
+  const page = await openPage(variant, '1024x768', {device: {memory: 2, cores: 8}});
+  await run(page, 'fraktal');
+  await waitFor(page, 1, 600000);
+  await press(page, 'x');
+  assert.equal(await ended(page), 0);
+  await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
+  assert.equal(await page.evaluate(() => quarvel.warm()), null, 'the runner loaded ahead, let go when hidden');
+  await page.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'visible', {timeout: 5000});
+  await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
+  await other.close();
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
   const phone = {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
@@ -1013,7 +1051,7 @@ describe("no script but the build's own", () => {
       for (const [url, from] of [[server.url, 'the server'], [plain.url, 'the service worker']]) {
         const listen = await listener(url);
         const page = await browser.newPage();
-        await page.goto(`${url}?variant=${variant}`);
+        await page.goto(`${url}?variant=${variant}&warm=1`);
         await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
         if (from === 'the service worker') {
           assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');
