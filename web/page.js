@@ -702,13 +702,19 @@ function stop() {
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') run.worker?.postMessage({type: 'sync'});
 });
-// The runner loaded ahead is let go while the page is hidden (a phone may
-// keep a hidden page for hours), and loaded again when it is shown.
+// The runner loaded ahead is let go once the page has been hidden for a
+// few seconds (a phone may keep a hidden page for hours; a glance at
+// another tab keeps it), and loaded again when the page is shown.
+const kReleaseMs = 5000;
+let releaseTimer = 0;
 document.addEventListener('visibilitychange', () => {
+  clearTimeout(releaseTimer);
   if (document.visibilityState === 'hidden') {
-    if (!warm.worker) return;
-    warmAway = warm.program;
-    dropWarm();
+    releaseTimer = setTimeout(() => {
+      if (!warm.worker || document.visibilityState !== 'hidden') return;
+      warmAway = warm.program;
+      dropWarm();
+    }, kReleaseMs);
   } else if (warmAway) {
     const program = warmAway;
     warmAway = '';

@@ -830,7 +830,7 @@ async function sameScreenAsShot(page, shotPath, what) {
 
 // A phone or a small machine (little memory or few cores) loads no runner
 // ahead before its first Run; after a run it loads the next one ahead. A
-// hidden page lets go of the runner loaded ahead and loads it again when
+// page hidden for a few seconds lets go of the runner loaded ahead and loads it again when
 // it is shown.
 test('a device of little memory or few cores loads no runner ahead before its first Run; a hidden page lets go of it', {skip: !built(variants[0], 'fraktal') && 'fraktal not built'}, async () => {
   const variant = variants[0];
@@ -850,7 +850,7 @@ test('a device of little memory or few cores loads no runner ahead before its fi
   const other = await browser.newPage();
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
-  assert.equal(await page.evaluate(() => quarvel.warm()), null, 'the runner loaded ahead, let go when hidden');
+  await page.waitForFunction(() => quarvel.warm() === null, {timeout: 20000, polling: 250});  // a few seconds after
   await page.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'visible', {timeout: 5000});
   await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
