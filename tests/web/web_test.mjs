@@ -1271,13 +1271,16 @@ describe('the address and the uploads, as anyone may write them', () => {
   test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built',
     todo: 'the compact key storage of the machine'}, async () => {
     const page = await openPage(variant, '640x480');
-    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
-    await page.waitForFunction(() => window.quarvel && quarvel.ready());
-    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-    await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
-    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-    assert.deepEqual(page.errors, []);
-    await page.close();
+    try {
+      await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+      assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+      await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
+      assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await page.close();  // a failed run's page, left open, would load its next runner under the next test
+    }
   });
 });
 
