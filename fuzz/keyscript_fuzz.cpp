@@ -1,5 +1,6 @@
-// Key scripts: a parse either gives keys that, written out, parse back to the
-// same keys, or an error that names a position within the script.
+// Key scripts: a parse either gives keys that, written out (at once, or item
+// by item as a record of keys is), parse back to the same keys, or an error
+// that names a position within the script.
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto back = pc::ParseKeyScript(written, again);
     FUZZ_CHECK(back, "written as \"%s\", it fails: %s", written.c_str(), again.c_str());
     FUZZ_CHECK(*back == *items, "\"%s\" parses to other keys", written.c_str());
+    // Written item by item, each after the text before it and a line end
+    // between some (as a record of keys is), it reads back the same.
+    std::string record;
+    for (size_t i = 0; i < items->size(); ++i) {
+      record += pc::FormatKeyScript({(*items)[i]}, record);
+      if (i % 3 == 1) record += '\n';
+    }
+    auto fromRecord = pc::ParseKeyScript(record, again);
+    FUZZ_CHECK(fromRecord, "recorded as \"%s\", it fails: %s", record.c_str(), again.c_str());
+    FUZZ_CHECK(*fromRecord == *items, "recorded as \"%s\", it parses to other keys", record.c_str());
     return 0;
   }
   // "position P: expected ...", P from 1 to one past the last character.

@@ -42,23 +42,5 @@ for v in "${variants[@]}"; do
     cp "$out/cmake-$v/bin/quarvel-tools".{js,wasm} "$out/tools/"
   fi
 done
-cp web/* "$out/"
-# The service worker keeps the page and the threads build from the first
-# visit on (the one-thread build, the tools and the samples once used, and
-# nothing but these files), under a digest of them all, so that a new build
-# replaces what a browser kept.
-(cd "$out" && node -e '
-const fs = require("fs"), crypto = require("crypto");
-const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).sort().map((f) => d + "/" + f) : [];
-const page = fs.readdirSync(".").filter((f) => fs.statSync(f).isFile() && f !== "sw.js").sort();
-const kept = [...page, ...listed("threads")];
-const later = [...listed("single"), ...listed("tools"), ...listed("samples")];
-const hash = crypto.createHash("sha256");
-for (const f of [...kept, ...later]) hash.update(f).update(fs.readFileSync(f));
-const sw = fs.readFileSync("sw.js", "utf8")
-  .replace("const kVersion = \x27dev\x27;", "const kVersion = " + JSON.stringify(hash.digest("hex").slice(0, 16)) + ";")
-  .replace("const kFiles = [];", "const kFiles = " + JSON.stringify(kept) + ";")
-  .replace("const kLater = [];", "const kLater = " + JSON.stringify(later) + ";");
-fs.writeFileSync("sw.js", sw);
-')
+node tools/web-page.mjs web "$out"
 echo "build-web.sh: the page is $out/index.html (serve it with tools/serve-web.sh)"

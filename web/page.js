@@ -477,7 +477,102 @@ function save(changes) {
 }
 
 function pageVariant() {
-  return query.variant || (self.crossOriginIsolated ? 'threads' : 'single');
+  if (givenUp) return 'single';
+  return query.variant || chosen.variant;
+}
+
+// --- threads or one thread: what this browser can do, tried ---
+
+// The build the page picks by itself: threads where what they need works
+// (web/probe.js tries it in a worker, as the runner is), else one thread; and
+// why, in words for the page.
+const chosen = {variant: 'single', why: ''};
+const kProbeBound = 10000;
+function chooseVariant() {
+  if (!self.crossOriginIsolated) return Promise.resolve({variant: 'single', why: 'this page is not cross-origin isolated'});
+  if (typeof Worker !== 'function') return Promise.resolve({variant: 'single', why: 'this browser has no Web Workers'});
+  return new Promise((resolve) => {
+    let probe;
+    const done = (r) => {
+      clearTimeout(timer);
+      probe?.terminate();
+      resolve(r);
+    };
+    const timer = setTimeout(() => done({variant: 'single', why: `the test of what threads need did not answer within ${kProbeBound / 1000} s`}), kProbeBound);
+    try {
+      probe = new Worker('probe.js');
+    } catch (e) {
+      done({variant: 'single', why: `the test of what threads need could not start (${e.message})`});
+      return;
+    }
+    probe.onerror = (e) => {
+      e.preventDefault();
+      done({variant: 'single', why: `the test of what threads need failed (${e.message || 'worker error'})`});
+    };
+    probe.onmessage = (e) => {
+      const r = e.data;
+      const missing = !r.sab ? 'this browser has no SharedArrayBuffer'
+        : !r.memory ? `this browser has no shared WebAssembly memory${r.errors.memory ? ` (${r.errors.memory})` : ''}`
+        : !r.wait ? `Atomics.wait does not work in a worker${r.errors.wait ? ` (${r.errors.wait})` : ''}`
+        : !r.nested ? 'a worker cannot start workers in this browser'
+        : !(typeof SharedArrayBuffer === 'function' && r.shared instanceof SharedArrayBuffer) ? `shared memory cannot be handed from a worker to the page${r.errors.post ? ` (${r.errors.post})` : ''}`
+        : '';
+      const simd = r.simd ? '' : '; this browser validates no WebAssembly SIMD, which both builds use: the programs may not load';
+      done(missing ? {variant: 'single', why: missing + simd} : {variant: 'threads', why: simd.slice(2)});
+    };
+    probe.postMessage('try');
+  });
+}
+const choice = chooseVariant().then((r) => Object.assign(chosen, r));
+
+// A threads runner that falls silent before its pool of threads has loaded
+// (a browser may hold it in new Worker() for good while it makes the pool;
+// a runner that works says it is alive twice a second) is given up: from then
+// on the page runs the one-thread build, and a run that was waiting for it
+// starts again on one thread.
+const kSilence = 10000;
+let givenUp = '';
+function newRunner() {
+  const worker = new Worker('runner.js');
+  worker.lastHeard = performance.now();
+  worker.addEventListener('message', (e) => {
+    worker.lastHeard = performance.now();
+    if (e.data.type === 'loaded') worker.poolLoaded = true;
+  });
+  return worker;
+}
+function watchPool(worker, variant) {
+  if (variant !== 'threads') return;
+  worker.lastHeard = performance.now();
+  const timer = setInterval(() => {
+    if (worker.poolLoaded || worker.ended) {
+      clearInterval(timer);
+      return;
+    }
+    if (performance.now() - worker.lastHeard < kSilence) return;
+    clearInterval(timer);
+    givenUp = `the threads' pool did not start: its runner was silent for ${kSilence / 1000} s`;
+    worker.terminate();
+    worker.ended = true;
+    if (warm.worker === worker) {
+      const program = warm.program;
+      Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
+      prepareRunner(program);
+    } else if (run.worker === worker) {
+      run.worker = null;
+      const {program, args, script} = run;
+      start(program, args, script);
+      console_('err', `${givenUp}; the run started again on one thread`);
+    }
+  }, 500);
+}
+
+function variantText(variant) {
+  if (variant === 'threads') {
+    return `WebAssembly threads (${navigator.hardwareConcurrency} cores)` +
+      (query.variant ? ', as the link asks' : '') + (chosen.why ? ` — ${chosen.why}` : '');
+  }
+  return `one thread (${givenUp || (query.variant ? 'as the link asks' : chosen.why)})`;
 }
 
 // --- a quick start: a runner made ready ahead ---
@@ -514,6 +609,7 @@ const leanDevice = (typeof navigator.deviceMemory === 'number' && navigator.devi
 let warmAway = '';
 function dropWarm() {
   warm.worker?.terminate();
+  if (warm.worker) warm.worker.ended = true;
   Object.assign(warm, {worker: null, program: '', variant: '', loaded: false});
 }
 function prepareRunner(program) {
@@ -525,7 +621,7 @@ function prepareRunner(program) {
     return;
   }
   dropWarm();
-  const worker = new Worker('runner.js');
+  const worker = newRunner();
   Object.assign(warm, {worker, program, variant, loaded: false});
   worker.onmessage = (e) => {
     if (warm.worker !== worker) return;
@@ -537,11 +633,13 @@ function prepareRunner(program) {
     if (warm.worker === worker) dropWarm();
   };
   compiled(variant, program).then((module) => {
+    if (worker.ended) return;
     try {
       worker.postMessage({type: 'load', program, variant, module});
     } catch {
       worker.postMessage({type: 'load', program, variant});  // a browser that cannot hand a module over
     }
+    watchPool(worker, variant);
   });
 }
 // The runner for a run: the one made ready, if it is of that program.
@@ -552,7 +650,7 @@ function takeRunner(program, variant) {
     return worker;
   }
   dropWarm();
-  return new Worker('runner.js');  // it loads the program at the start
+  return newRunner();  // it loads the program at the start
 }
 
 // Starts a program with its command line (words) and the key script it is to
@@ -580,6 +678,7 @@ async function start(program, args, script) {
   queryNotes();
   let files;
   try {
+    await choice;
     files = await drive.settle();  // what a run cut short left in chunks, merged
   } catch (e) {
     run.state = 'ended';
@@ -597,8 +696,7 @@ async function start(program, args, script) {
     return !problem;
   });
   const variant = pageVariant();
-  document.getElementById('variant').textContent = variant === 'threads'
-    ? `WebAssembly threads (${navigator.hardwareConcurrency} cores)` : 'one thread (this page is not cross-origin isolated)';
+  document.getElementById('variant').textContent = variantText(variant);
   const worker = takeRunner(program, variant);
   run.worker = worker;
   worker.onmessage = (e) => onMessage(worker, e.data);
@@ -612,6 +710,7 @@ async function start(program, args, script) {
     type: 'start', program, variant, args, env: settings(),
     files: files.map((f) => ({name: f.name, data: f.data})),
   });
+  watchPool(worker, variant);
   showKeys(program);
   fitCanvas();
   canvas.focus({preventScroll: true});
@@ -622,6 +721,7 @@ async function start(program, args, script) {
 // A run that cannot end itself: what it wrote up to a moment before is kept.
 function endHard(worker, why) {
   worker.terminate();
+  worker.ended = true;
   run.worker = null;
   run.code = 255;
   run.state = 'ended';
@@ -669,6 +769,7 @@ async function onMessage(worker, m) {
       run.seconds = (performance.now() - run.started) / 1000;
       speaker.tone(0);
       worker.terminate();
+      worker.ended = true;
       run.worker = null;
       run.code = m.code;
       run.saving = true;  // no run starts before the drive is saved
@@ -895,6 +996,8 @@ document.getElementById('fullscreen').onclick = async () => {
   try {
     await target.requestFullscreen({navigationUI: 'hide'});
   } catch (e) {
+    // The keys go on to the program, not to the button.
+    canvas.focus({preventScroll: true});
     status('full screen refused: ' + e.message);
     return;
   }
@@ -1162,12 +1265,17 @@ addEventListener('hashchange', () => {
 // once more through it (not during a run); quarvel.ready tells when the page
 // is the one that stays.
 let ready = false;
+let settling = false;
 function settle() {
-  if (ready) return;
-  ready = true;
+  if (settling) return;
+  settling = true;
   sessionStorage.removeItem('quarvel-isolating');
-  startFromLink();
-  if (!run.worker && !run.starting && (!leanDevice || query.warmAlways)) prepareRunner('fraktal');
+  choice.then(() => {
+    ready = true;
+    document.getElementById('variant').textContent = variantText(pageVariant());
+    startFromLink();
+    if (!run.worker && !run.starting && (!leanDevice || query.warmAlways)) prepareRunner('fraktal');
+  });
 }
 if ('serviceWorker' in navigator && self.isSecureContext) {
   const reloadIsolated = () => {

@@ -13,6 +13,9 @@
 var Module = null;
 
 (() => {
+// Alive, twice a second, until the program and its threads have loaded: the
+// page gives up a threads runner that falls silent before.
+const alive = setInterval(() => self.postMessage({type: 'alive'}), 500);
 let ready = false;   // the program's exports can be called
 let early = [];      // messages that came before that
 let ended = false;
@@ -233,10 +236,18 @@ function whenStarted(go) {
 
 // Posts 'loaded' once the program waits for its start with everything it
 // needs at hand: its module instantiated and every thread of its pool loaded.
+// (The page gives up a threads runner that does not say so in time.)
+let toldLoaded = false;
 function tellLoaded(tries = 2000) {
+  if (toldLoaded) return;
   const pool = Module.PThread ? Module.PThread.unusedWorkers : [];
-  if (pool.every((w) => w.loaded) || tries === 0) post({type: 'loaded'});
-  else setTimeout(() => tellLoaded(tries - 1), 5);
+  if (pool.every((w) => w.loaded) || tries === 0) {
+    toldLoaded = true;
+    clearInterval(alive);
+    post({type: 'loaded'});
+  } else {
+    setTimeout(() => tellLoaded(tries - 1), 5);
+  }
 }
 
 // The program's script and module are the build's own: their URLs are made
@@ -277,7 +288,7 @@ function load(m) {
     },
     quarvel: {
       whenStarted: (go) => {
-        if (!started) tellLoaded();
+        tellLoaded();
         whenStarted(go);
       },
       // Drive C: as the page keeps it, the settings, and the folder the program starts in.

@@ -19,7 +19,7 @@ struct Avx2 {
   // (2^-24), times sc (one more rounding): root >= √sc·(1 - 3·2^-13), so
   // √sc <= (1 + 2^-10)·root, for every sm below 2^120 (the tests that decide
   // stay below 2^67).
-  static constexpr double kRootFactor = 1 + 0x1p-10;
+  static constexpr double kRootFactor = kRootFactorAvx2;
 
   static V Splat(double v) { return _mm256_set1_pd(v); }
   static V Load(const double* p) { return _mm256_load_pd(p); }
@@ -35,7 +35,7 @@ struct Avx2 {
 }  // namespace
 
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Avx2>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedAvx2, Avx2>(c, rows, n, undecided);
 }
 
 double RootBoundAvx2(double sm) { return Avx2::kRootFactor * Avx2::RootBound(Avx2::Splat(sm))[0]; }

@@ -20,7 +20,7 @@ struct Avx512 {
   // root >= √sc·(1 - 2^-14)(1 - u), so √s <= √sm·(1 + 1.0001u) <= (1 + 2^-13)·root,
   // for every sm (no narrowing to single precision, so no range limit but
   // the 2^-120 floor).
-  static constexpr double kRootFactor = 1 + 0x1p-12;
+  static constexpr double kRootFactor = kRootFactorAvx512;
 
   static V Splat(double v) { return _mm512_set1_pd(v); }
   static V Load(const double* p) { return _mm512_load_pd(p); }
@@ -38,7 +38,7 @@ struct Avx512 {
 }  // namespace
 
 int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Avx512>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedAvx512, Avx512>(c, rows, n, undecided);
 }
 
 double RootBoundAvx512(double sm) { return Avx512::kRootFactor * Avx512::RootBound(Avx512::Splat(sm))[0]; }

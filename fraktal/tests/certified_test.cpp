@@ -2,16 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/certified.h"
+#include "fraktal/tests/cpu_flags.h"
 #include "fraktal/test_hook.h"
-#include "pc/tests/extended/literal.h"
+#include "pc/extended_literal.h"
 
 // The kernel's step and escape test, here over one lane.
 #include "fraktal/kernels/certified_lanes.h"
@@ -20,8 +20,8 @@ namespace {
 
 std::vector<Kernel> RunnableCertifiedKernels() {
   std::vector<Kernel> kernels;
-  for (Kernel kernel : kEveryKernel)
-    if (IsCertified(kernel) && KernelRuns(kernel)) kernels.push_back(kernel);
+  for (const KernelRow& row : kKernelTable)
+    if (IsCertified(row.kernel) && KernelRuns(row.kernel)) kernels.push_back(row.kernel);
   return kernels;
 }
 
@@ -194,8 +194,17 @@ void WalkBeside(Extended cxE, Extended cyE, Extended bailOut, int16_t maxIter, F
       std::snprintf(buf, sizeof buf, "bound %.6La below the distance %.6La", static_cast<long double>(e) / 2, distance);
       return f.Fail(Describe(cxE, cyE, i) + buf);
     }
+    // The step's bound grows by t >= (1 + 2^-33)(2|z^| + e) (see 3 in
+    // certified_lanes.h), with |z^| the exact modulus of the double orbit.
+    const long double modulus = std::sqrt(static_cast<long double>(x) * x + static_cast<long double>(y) * y);
     double sm = 0, eo = 0, t = 0;
     const bool goesOn = Step(k, x, y, e, dy, twiceCc, sm, eo, t) != 0;
+    if (!(static_cast<long double>(t) >= (1 + 0x1p-33L) * (2 * modulus + static_cast<long double>(eo) / 2))) {
+      char buf[96];
+      std::snprintf(buf, sizeof buf, "the step's factor %.6La below 2|z| + e = %.6La", static_cast<long double>(t),
+                    2 * modulus + static_cast<long double>(eo) / 2);
+      return f.Fail(Describe(cxE, cyE, i) + buf);
+    }
     const Extended x2 = xe * xe;
     const Extended y2 = ye * ye;
     const bool escapes = x2 + y2 > bailOut;
@@ -217,7 +226,7 @@ void WalkBeside(Extended cxE, Extended cyE, Extended bailOut, int16_t maxIter, F
 }
 
 void WalkBeside(Kernel kernel, Extended cx, Extended cy, Extended bailOut, int16_t maxIter, Findings& f) {
-  if (kernel == Kernel::kCertifiedAvx2 || kernel == Kernel::kCertifiedAvx512) {
+  if (RowOf(kernel).fused) {
     OneLane<true>::kernel = kernel;
     WalkBeside<OneLane<true>>(cx, cy, bailOut, maxIter, f);
   } else {
@@ -231,13 +240,15 @@ void WalkBeside(Kernel kernel, Extended cx, Extended cy, Extended bailOut, int16
 // (WalkBeside), and each decided by the kernels of every instruction set
 // with the extended count. A bound that misses one of the roundings of a
 // step falls below the true distance somewhere here.
-TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
+struct Point {
+  Extended cx, cy, bailOut;
+  int16_t maxIter;
+};
+
+// The points the bound is checked on: 1200 near the edge (slow escapers and
+// points just inside) and 900 random pixels of the deepest views.
+void PropertyPoints(std::vector<Point>& edge, std::vector<Point>& deep) {
   std::mt19937_64 random(29);
-  struct Point {
-    Extended cx, cy, bailOut;
-    int16_t maxIter;
-  };
-  std::vector<Point> edge, deep;
   // Near the edge: slow escapers and points just inside, in -2.2..0.8 x -1.3..1.3.
   const Extended stepX = Extended(3) / Extended(1 << 30), stepY = Extended(2.6f) / Extended(1 << 30);
   while (edge.size() < 1200) {
@@ -255,6 +266,11 @@ TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
       deep.push_back({PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter});
     }
   }
+}
+
+TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
+  std::vector<Point> edge, deep;
+  PropertyPoints(edge, deep);
   for (Kernel kernel : RunnableCertifiedKernels()) {
     for (const auto* points : {&edge, &deep}) {
       SCOPED_TRACE(::testing::Message() << "kernel " << KernelName(kernel) << ", "
@@ -280,21 +296,60 @@ TEST(Certified, TheCarriedBoundHoldsAtEveryStep) {
   }
 }
 
-// Whether the processor reports this feature flag, as the system lists it
-// (none off x86).
-bool CpuReports(const std::string& flag) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__EMSCRIPTEN__)
-  std::ifstream in("/proc/cpuinfo");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("flags", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find(':') + 1));
-    for (std::string word; words >> word;)
-      if (word == flag) return true;
-    return false;
+// A reciprocal square root of v at the edge of an instruction's documented
+// relative error err, low (sign -1) or high (+1): the value of type T
+// nearest (1/√v)(1 + sign·err) that is still within err of 1/√v.
+template <class T>
+T WorstRsqrt(T v, int sign, long double err) {
+  const long double exact = 1 / std::sqrt(static_cast<long double>(v));
+  const long double edge = exact * (1 + sign * err);
+  T r = static_cast<T>(edge);
+  if (sign < 0 && static_cast<long double>(r) < edge) r = std::nextafter(r, std::numeric_limits<T>::infinity());
+  if (sign > 0 && static_cast<long double>(r) > edge) r = std::nextafter(r, T(0));
+  return r;
+}
+
+// One lane of the AVX-512 kernel (fused multiply-adds, its root factor),
+// its root from a VRSQRT14PD that errs by 2^-14: sc·rsqrt(sc), sc = max(sm, 2^-120).
+template <int Sign>
+struct WorstAvx512 : OneLane<true> {
+  static constexpr double kRootFactor = kRootFactorAvx512;
+  static double RootBound(double sm) {
+    const double sc = sm > 0x1p-120 ? sm : 0x1p-120;
+    return sc * WorstRsqrt(sc, Sign, 0x1p-14L);
   }
-#endif
-  (void)flag;
-  return false;
+};
+
+// The same for AVX2: sc rounded to float, an RSQRTPS that errs by 1.5·2^-12.
+template <int Sign>
+struct WorstAvx2 : OneLane<true> {
+  static constexpr double kRootFactor = kRootFactorAvx2;
+  static double RootBound(double sm) {
+    const double sc = sm > 0x1p-120 ? sm : 0x1p-120;
+    return sc * static_cast<double>(WorstRsqrt(static_cast<float>(sc), Sign, 1.5L * 0x1p-12L));
+  }
+};
+
+// The carried bound with the roots of AVX-512 and AVX2 at the edge of the
+// errors their instructions are documented to keep within (VRSQRT14PD below
+// 2^-14, RSQRTPS at most 1.5·2^-12, relative), either way, on every
+// processor: the kernels' root factors must cover the worst root an
+// instruction may give, not only the roots this processor gives.
+TEST(Certified, TheBoundHoldsWithTheWorstRootsTheInstructionsAllow) {
+  std::vector<Point> edge, deep;
+  PropertyPoints(edge, deep);
+  auto walk = [&](auto lane, const char* what) {
+    for (const auto* points : {&edge, &deep}) {
+      Findings f;
+      for (const Point& pt : *points) WalkBeside<decltype(lane)>(pt.cx, pt.cy, pt.bailOut, pt.maxIter, f);
+      EXPECT_EQ(f.failures, 0) << what << ": " << f.first;
+      EXPECT_GT(f.decided, f.points / 2) << what << ": " << f.decided << " of " << f.points;
+    }
+  };
+  walk(WorstAvx512<-1>{}, "VRSQRT14PD 2^-14 low");
+  walk(WorstAvx512<+1>{}, "VRSQRT14PD 2^-14 high");
+  walk(WorstAvx2<-1>{}, "RSQRTPS 1.5*2^-12 low");
+  walk(WorstAvx2<+1>{}, "RSQRTPS 1.5*2^-12 high");
 }
 
 // The names the hook takes, and the kernel "auto" stands for: AVX-512 where

@@ -72,6 +72,7 @@ TEST(FraktalFaults, EveryOutputStaysWholeWhenTheHostFails) {
       {"picture: the first write fails", Picture, Fault::FailOnce, 0},
       {"picture: the disk fills", Picture, Fault::FullAt, 400001},
       {"picture: the disk is full", Picture, Fault::FullAt, 0},
+      {"picture: the drive is read-only", Picture, Fault::ReadOnly, 0},
       {"trace: one write fails", TraceFile, Fault::FailOnce, 200000},
       {"trace: the disk fills within a line", TraceFile, Fault::FullAt, 100007},
       {"trace: the pipe closes", TraceFile, Fault::ClosedAt, 70001},

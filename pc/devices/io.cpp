@@ -36,6 +36,12 @@ void SetFaults(std::vector<Fault> faults) {
 }
 
 int Open(const std::string& path, int flags, mode_t mode) {
+  for (const auto& f : Faults()) {
+    if (f.kind == Fault::ReadOnly && f.path == path && (flags & O_ACCMODE) != O_RDONLY) {
+      errno = EROFS;
+      return -1;
+    }
+  }
   int fd = ::open(path.c_str(), flags, mode);
   if (fd >= 0 && !Faults().empty()) {
     StruckFiles().erase(fd);
@@ -71,6 +77,8 @@ ssize_t Write(int fd, const void* data, size_t n) {
         return -1;
       }
       n = static_cast<size_t>(std::min<uint64_t>(n, at - s.written));
+      break;
+    case Fault::ReadOnly:
       break;
   }
   ssize_t w = ::write(fd, data, n);

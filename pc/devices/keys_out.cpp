@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <iostream>
-#include <mutex>
 
 #include "pc/io.h"
 #include "pc/keyscript.h"
@@ -11,34 +10,35 @@ namespace pc {
 
 namespace {
 
-// One machine runs in a process; its record, for a page that asks for it.
-std::mutex recordedMutex;
-std::string recorded;
-
 // A line ends after a line of typing (Return, Esc, Ctrl-Break, the end) and
 // around every [poll N] item, so that a record reads as the session went.
 bool EndsLine(const Key& k) {
   return k.kind == Key::Break || k.kind == Key::Close || (k.kind == Key::Char && (k.code == 13 || k.code == 27));
 }
 
+// How much of the text so far is kept for the form of the keys after it
+// (a typed "[poll" before a blank, line ends between).
+constexpr size_t kTail = 32;
+
 }  // namespace
 
 KeysOut::KeysOut(int fd, std::string path, std::string who)
-    : fd_(fd), path_(std::move(path)), who_(std::move(who)) {
-  std::lock_guard lock(recordedMutex);
-  recorded.clear();
-}
+    : fd_(fd), path_(std::move(path)), who_(std::move(who)) {}
 
 KeysOut::~KeysOut() {
   if (lineOpen_) Write("\n");  // the file ends with a whole line
   if (fd_ >= 0) io::Close(fd_);
+  if (!path_.empty() && size_ > kMaxKeyScriptBytes)
+    std::cerr << who_ << ": PC_KEYS_OUT: the record of keys is " << size_
+              << " bytes, more than a key script may hold (16 MiB = " << kMaxKeyScriptBytes
+              << " bytes); as it stands it does not replay\n";
 }
 
 std::string KeysOut::Add(uint64_t poll, const std::vector<Key>& keys) {
   if (keys.empty()) return {};
   std::string text;
   if (poll && lineOpen_) text += '\n';
-  text += FormatKeyScript({ScriptItem{keys, poll}});
+  text += FormatKeyScript({ScriptItem{keys, poll}}, tail_);
   lineOpen_ = !(poll || EndsLine(keys.back()));
   if (!lineOpen_) text += '\n';
   Write(text);
@@ -46,10 +46,9 @@ std::string KeysOut::Add(uint64_t poll, const std::vector<Key>& keys) {
 }
 
 void KeysOut::Write(const std::string& text) {
-  {
-    std::lock_guard lock(recordedMutex);
-    recorded += text;
-  }
+  size_ += text.size();
+  tail_ += text;
+  if (tail_.size() > 2 * kTail) tail_.erase(0, tail_.size() - kTail);
   if (fd_ < 0) return;
   int err = 0;
   io::WriteAll(fd_, text.data(), text.size(), err);
@@ -58,11 +57,6 @@ void KeysOut::Write(const std::string& text) {
             << "); the record of keys ends here\n";
   io::Close(fd_);
   fd_ = -1;
-}
-
-std::string RecordedKeys() {
-  std::lock_guard lock(recordedMutex);
-  return recorded;
 }
 
 }  // namespace pc

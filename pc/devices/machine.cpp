@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include "pc/files.h"
@@ -47,6 +48,8 @@ int OpenOutputFile(const std::string& path) {
   }
   return io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool IsRegularOrMissing(const std::string& path) {
   struct stat st;
@@ -94,16 +97,9 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       args_(std::move(args)),
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
-  script_ = config_.keys.items;
-  if (const Processor* cpu = ProcessorOf(config_.speed)) {
-    namespace r = routines;
-    const Speed v = config_.speed;
-    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
-              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
-              Cycles(v, {{Op::VideoWrite, 1}})};
-    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
-    paceAt_ = paceCycles_;
-  }
+  script_ = KeyScript::Reader(config_.keys);
+  SetCosts();
+  files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
   OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
@@ -112,6 +108,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   currentMachine = this;
   TraceEvent("start ", programName_);
   host_.Title(programName_);
+  host_.PaceIs(config_.speed);
   host_.Present(screen_);
 }
 
@@ -125,6 +122,16 @@ bool Machine::IsOutput(const struct stat& st) const {
   for (const auto& [dev, ino] : outputFiles_)
     if (st.st_dev == dev && st.st_ino == ino) return true;
   return false;
+}
+
+const char* Machine::OutputOn(const struct stat& st) const {
+  for (const PendingOutput& o : pending_) {
+    struct stat own;
+    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && SameFile(own, st) && !S_ISCHR(own.st_mode) &&
+        !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
+      return o.setting;
+  }
+  return nullptr;
 }
 
 void Machine::OpenOutputs() {
@@ -174,9 +181,39 @@ void Machine::OpenOutputs() {
       }
     }
   }
+  // Two names for one file that the names did not show (a bind mount, a
+  // case-insensitive disk): by device and inode, no output is another one,
+  // nor a file the run read at its start, nor a shot of the shot folder.
+  const std::pair<const char*, const std::string*> inputs[] = {{"PC_KEYS_FILE", &config_.keysFile},
+                                                               {"the settings file", &config_.settingsFile}};
+  for (size_t i = 0; i < kOutputs; ++i) {
+    const PendingOutput& o = pending_[i];
+    struct stat st, other;
+    if (o.fd < 0 || ::fstat(o.fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) continue;
+    std::string clash;
+    for (size_t j = 0; j < i && clash.empty(); ++j)
+      if (pending_[j].fd >= 0 && ::fstat(pending_[j].fd, &other) == 0 && SameFile(st, other)) clash = pending_[j].setting;
+    for (const auto& [what, path] : inputs)
+      if (clash.empty() && !path->empty() && ::stat(path->c_str(), &other) == 0 && SameFile(st, other)) clash = what;
+    if (clash.empty()) continue;
+    RefuseStart(clash + " and " + o.setting + ": both name the file \"" + o.path + "\"");
+    return;
+  }
   if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, madeFolders_)) {
     RefuseStart("PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")");
     return;
+  }
+  struct stat shots, folder;
+  if (!config_.shotsDir.empty() && ::stat(config_.shotsDir.c_str(), &shots) == 0) {
+    for (const PendingOutput& o : pending_) {
+      if (o.fd < 0) continue;
+      const std::filesystem::path target = FollowLinks(o.path);
+      if (IsShotName(target.filename().string()) && ::stat(target.parent_path().c_str(), &folder) == 0 &&
+          SameFile(folder, shots)) {
+        RefuseStart(std::string(o.setting) + " and PC_SHOTS: both name the file \"" + o.path + "\"");
+        return;
+      }
+    }
   }
   shotsOn_ = !config_.shotsDir.empty();
   wavFd_ = pending_[1].fd;
@@ -248,6 +285,43 @@ void Machine::ChargeBiosPixel(int x, int y) {
   }
 }
 
+void Machine::SetCosts() {
+  costs_ = {};
+  paceCycles_ = 0;
+  paceAt_ = UINT64_MAX;
+  if (const Processor* cpu = ProcessorOf(config_.speed)) {
+    namespace r = routines;
+    const Speed v = config_.speed;
+    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
+              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
+              Cycles(v, {{Op::VideoWrite, 1}})};
+    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
+    paceAt_ = cycles_ + paceCycles_;
+  }
+}
+
+void Machine::ChangePace(Speed speed) {
+  if (speed != config_.speed) {
+    if (paceCycles_) {
+      // What the old pace charged is due as it was: headless on the virtual
+      // clock now, in a window at the same moment of real time as before.
+      const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;
+      if (!liveKeyboard_ && ms > pacedMs_) {
+        host_.Sleep(static_cast<uint32_t>(ms - pacedMs_));
+        busyMs_ += ms - pacedMs_;
+      }
+      paceStartMs_ += ms;
+    } else {
+      paceStartMs_ = host_.Ticks();
+    }
+    cycles_ = 0;
+    pacedMs_ = 0;
+    config_.speed = speed;
+    SetCosts();
+  }
+  host_.PaceIs(config_.speed);
+}
+
 void Machine::Pace() {
   paceAt_ = cycles_ + paceCycles_;
   const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;  // since the pace's start
@@ -263,17 +337,19 @@ void Machine::Pace() {
   // A window: real time catches up, in short steps that watch the keyboard.
   // A key typed meanwhile ends the wait, so that the program's next poll
   // finds it at once; one that was waiting before does not end later waits.
+  // (The service may change the pace: the time due is asked anew each step.)
   const size_t pending = arrived_.size();
   host_.Present(screen_);
   TakeHostKeys();
   Service();
+  const auto due = [this] { return paceStartMs_ + Nanoseconds(config_.speed, cycles_) / 1'000'000; };
   uint64_t now = host_.Ticks();
-  if (now > paceStartMs_ + ms + kBehindMs || EndAsked()) {
+  if (now > due() + kBehindMs || EndAsked()) {
     PaceSince(now);
     return;
   }
-  while (now < paceStartMs_ + ms && arrived_.size() <= pending && !WaitEnds() && !finished_) {
-    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(paceStartMs_ + ms - now, 10)));
+  while (now < due() && arrived_.size() <= pending && !WaitEnds() && !finished_) {
+    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due() - now, 10)));
     TakeHostKeys();
     Service();
     host_.Present(screen_);
@@ -283,7 +359,7 @@ void Machine::Pace() {
 
 void Machine::PaceSince(uint64_t nowMs) {
   cycles_ = 0;
-  paceAt_ = paceCycles_;
+  paceAt_ = paceCycles_ ? paceCycles_ : UINT64_MAX;
   paceStartMs_ = nowMs;
 }
 
@@ -358,12 +434,6 @@ void Machine::Press(const Key& key) {
   buffer_.push_back(key);
 }
 
-Key Machine::TakeScriptKey() {
-  const Key k = script_[scriptPos_].keys[scriptKey_];
-  if (++scriptKey_ == script_[scriptPos_].keys.size()) ++scriptPos_, scriptKey_ = 0;
-  return k;
-}
-
 // Types one key of the script; a pause takes the key after it.
 void Machine::TypeKey(const Key& key) {
   typed_.push_back(key);
@@ -373,8 +443,8 @@ void Machine::TypeKey(const Key& key) {
   }
   // The pause takes the script's next key; Ctrl-Break ends it and acts.
   std::optional<Key> next;
-  if (scriptPos_ < script_.size()) {
-    next = TakeScriptKey();
+  if (!script_.Done()) {
+    next = script_.Take();
   } else if (liveKeyboard_) {
     next = HaltUntilLiveKey();
   } else {
@@ -390,7 +460,7 @@ void Machine::TypeKey(const Key& key) {
 // first key of the item after it).
 void Machine::TypeScriptItem() {
   EndQuiet();  // the next item may be due at any poll
-  for (const size_t item = scriptPos_; scriptPos_ == item;) TypeKey(TakeScriptKey());
+  for (const size_t item = script_.Item(); !script_.Done() && script_.Item() == item;) TypeKey(script_.Take());
 }
 
 // The keys that entered at this poll (0: at this wait) go to the record; the
@@ -407,12 +477,14 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
   // silent and the program's clock stands still until the next key.
   const uint64_t from = host_.Ticks();
   if (tone_) host_.Tone(0);
+  host_.Paused(true);
   std::optional<Key> next;
   for (Key k; !next;) {
     if (host_.NextKey(k)) next = k;
     else if (host_.Closed() || interrupted.load(std::memory_order_relaxed)) break;
     else host_.Present(screen_), host_.Sleep(10);
   }
+  host_.Paused(false);
   pausedMs_ += host_.Ticks() - from;
   if (tone_) host_.Tone(tone_);
   return next;
@@ -463,14 +535,14 @@ uint64_t Machine::QuietUntil(uint64_t polls) const {
   // them) at the first poll after one arrived.
   if (liveKeyboard_ && arrivals_ == &kNoArrivals) return 0;
   uint64_t next = (polls | 1023) + 1;  // the next service
-  if (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0) next = std::min(next, script_[scriptPos_].poll);
+  if (!script_.Done() && script_.Poll() != 0) next = std::min(next, script_.Poll());
   return next;
 }
 
 bool Machine::PollNow() {
   untilSlow_ = 1;  // no quiet polls are left
   const uint64_t polls = ++quietEnd_;
-  while (scriptPos_ < script_.size() && script_[scriptPos_].poll != 0 && script_[scriptPos_].poll <= polls)
+  while (!script_.Done() && script_.Poll() != 0 && script_.Poll() <= polls)
     TypeScriptItem();
   if (liveKeyboard_) {
     TakeHostKeys();
@@ -530,11 +602,16 @@ Key Machine::Read() {
       RecordTyped(0);
       if (!buffer_.empty() || breakPending_) break;
       if (closeTaken_) throw ProgramEnd{kExitAborted};  // no keyboard is left to answer
-      if (scriptPos_ < script_.size()) {
+      if (!script_.Done()) {
         host_.ScriptKeyAtWait();
         TypeScriptItem();
+        // The host's end that came meanwhile entered at this wait too: one
+        // group with the script's keys, as its replay types them. One that
+        // comes later is the next poll's or wait's.
+        TakeHostEnd();
         RecordTyped(0);
-        continue;
+        if (!buffer_.empty() || breakPending_) break;
+        continue;  // a pause took what the script typed
       }
       if (!liveKeyboard_) {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
@@ -591,6 +668,7 @@ void Machine::Beep() {
 }
 
 void Machine::Service() {
+  if (Speed asked; host_.PaceAsked(asked)) ChangePace(asked);
   if (host_.WantsFilesWritten()) {
     files_.FlushAll();
     host_.FilesWritten();
@@ -621,16 +699,28 @@ void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
   TraceEvent("shot ", name);
   std::string base = config_.shotsDir + "/" + name;
-  // A shot replaces a file of its name, never a pipe or device (opening one could wait).
-  bool ok = IsRegularOrMissing(base + ".png") && (!screen_.IsText() || IsRegularOrMissing(base + ".txt")) &&
-            SavePng(RenderScreen(screen_), base + ".png");
-  if (ok && screen_.IsText()) {
-    const std::string dump = TextDump(screen_);
-    int fd = io::Open(base + ".txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int err = fd < 0 ? errno : 0;
-    if (fd >= 0) io::WriteAll(fd, dump.data(), dump.size(), err);
-    if (fd >= 0 && io::Close(fd) != 0 && err == 0) err = errno;
-    ok = err == 0;
+  // A shot replaces a regular file of its name, never a pipe or device
+  // (opening one could wait), and never writes through a link out of the
+  // folder or onto a file's other names: the drive's rules.
+  const auto open = [&](const char* ext) {
+    const std::string root = RealPath(config_.shotsDir);
+    const auto target = root.empty() ? std::nullopt : FollowInside(root, root + "/" + name + ext);
+    return target ? CreateFile(*target, O_NOFOLLOW | O_CLOEXEC,
+                               {.refused = [this](const struct stat& st) { return IsOutput(st); }, .ours = {}})
+                  : -1;
+  };
+  int txt = -1;
+  bool ok = !screen_.IsText() || (txt = open(".txt")) >= 0;
+  const int png = ok ? open(".png") : -1;
+  ok = png >= 0 && SavePng(RenderScreen(screen_), png);
+  if (txt >= 0) {
+    int err = 0;
+    if (ok) {
+      const std::string dump = TextDump(screen_);
+      io::WriteAll(txt, dump.data(), dump.size(), err);
+    }
+    if (io::Close(txt) != 0 && err == 0) err = errno;
+    ok = ok && err == 0;
   }
   if (!ok) {
     std::cerr << programName_ << ": PC_SHOTS: cannot write the shot \"" << base

@@ -1,6 +1,7 @@
 #include "pc/launch.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "pc/memory.h"
 #include "pc/dos.h"
 #include "pc/outputs.h"
+#include "pc/printable.h"
 #include "pc/recorder.h"
 
 namespace rt {
@@ -33,10 +35,55 @@ void TakeSignals() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
+// The command line's words, as DOS sees them: separated by runs of blanks
+// or control characters.
+std::vector<std::string> DosWords(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string word;
+    for (const char* p = argv[i];; ++p) {
+      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+        if (*p == '\0') break;
+      } else {
+        word += *p;
+      }
+    }
+  }
+  return args;
+}
+
+// The program's files on drive C:, as the checks of the outputs count them.
+std::vector<pc::ProgramFile> ProgramFiles(const Program& program, const pc::Config& config,
+                                          const std::vector<std::string>& args) {
+  std::vector<pc::ProgramFile> files;
+  for (const std::string& name : program.files)
+    if (auto host = dos::HostPathOnDrive(config.driveC, name)) files.push_back({name, *host});
+  if (program.reads)
+    for (const std::string& name : program.reads(args))
+      if (auto host = dos::HostPathOnDrive(config.driveC, name)) files.push_back({name, *host, true});
+  return files;
+}
+
+// After the outputs are open: one that is, by device and inode, one of the
+// program's files on drive C: (another name for it: a bind mount, a
+// case-insensitive disk) refuses the start.
+void RefuseOutputsOnProgramFiles(pc::Machine& machine, const std::vector<pc::ProgramFile>& files) {
+  for (const pc::ProgramFile& f : files) {
+    struct stat st;
+    if (!machine.startError().empty() || ::stat(f.hostPath.c_str(), &st) != 0) continue;
+    if (const char* output = machine.OutputOn(st))
+      machine.RefuseStart(std::string(output) + " and " + (f.input ? "the program's input " : "drive C:'s ") +
+                          f.dosName + ": both name the file \"" + f.hostPath + "\"");
+  }
+}
+
 int Execute(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args,
-            pc::Screen* screenAtEnd = nullptr) {
+            const std::vector<pc::ProgramFile>& files, pc::Screen* screenAtEnd = nullptr) {
   pc::Memory memory;  // the PC's memory, beside its hardware
   pc::Machine machine(config, host, program.name, std::move(args));
+  RefuseOutputsOnProgramFiles(machine, files);
   // The video last: its encoder made on the file the machine opened, then
   // handed to the host, which records on its own clock.
   if (const int videoFd = machine.startError().empty() ? machine.TakeVideo() : -1; videoFd >= 0) {
@@ -46,7 +93,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     else if (!host.RecordRun(video, config.videoPath)) machine.RefuseStart("PC_VIDEO: this machine cannot record a video");
   }
   if (!machine.startError().empty()) {
-    std::cerr << program.name << ": " << machine.startError() << "\n";
+    std::cerr << program.name << ": " << pc::Printable(machine.startError()) << "\n";
     return pc::kExitBadSetting;
   }
   machine.CommitOutputs();
@@ -82,72 +129,62 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
   return code;
 }
 
-// The program's files on drive C:, as the checks of the outputs count them.
-std::vector<pc::ProgramFile> ProgramFiles(const Program& program, const pc::Config& config) {
-  std::vector<pc::ProgramFile> files;
-  for (const std::string& name : program.files)
-    if (auto host = dos::HostPathOnDrive(config.driveC, name)) files.push_back({name, *host});
-  return files;
-}
-
 }  // namespace
 
 int Run(const Program& program, int argc, char** argv) {
+  const std::vector<std::string> args = DosWords(argc, argv);
+  // An option the program does not know (a --help or --version alone was
+  // answered before the run) is a mistyped request, not a DOS name: nothing
+  // runs on it.
+  for (const std::string& word : args) {
+    if (word.starts_with("--") || word == "-h") {
+      std::cerr << program.name << ": bad argument \"" << pc::Printable(word) << "\"; " << program.name
+                << " --help shows the usage\n";
+      return pc::kExitUsage;
+    }
+  }
   TakeSignals();
   std::string error;
   auto config = pc::ReadConfig([](const char* n) { return std::getenv(n); }, error);
-  if (config && !pc::CheckOutputs(*config, ProgramFiles(program, *config), error)) config.reset();
+  std::vector<pc::ProgramFile> files;
+  if (config) files = ProgramFiles(program, *config, args);
+  if (config && !pc::CheckOutputs(*config, files, error)) config.reset();
   if (!config) {
     if (pc::Machine::interrupted.load()) {
       // The host ended the run before it started (while a key script was read).
       std::cerr << program.name << ": ended by a signal before the run started\n";
       return pc::kExitAborted;
     }
-    std::cerr << program.name << ": " << error << "\n";
+    std::cerr << program.name << ": " << pc::Printable(error) << "\n";
     return pc::kExitBadSetting;
   }
   std::unique_ptr<pc::Host> host;
   if (config->display == pc::Display::Window) {
-    host = pc::MakeWindowHost(program.name, *config, error);
+    host = pc::MakeWindowHost(program.name, *config, error, program.help);
     if (!host) {
-      std::cerr << program.name << ": " << error << "\n";
+      std::cerr << program.name << ": " << pc::Printable(error) << "\n";
       return pc::kExitBadSetting;
     }
   } else if (config->display == pc::Display::Auto) {
     // The default: a window where one can open, else headless, which is said
     // first, since keys then come from the key script alone.
     std::string why;
-    if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why);
+    if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why, program.help);
     if (!host) std::cerr << program.name << ": no window (" << why << "); the run goes on headless\n";
   }
   if (!host) host = pc::MakeHeadlessHost(program.name);
-
-  // The command line's words, as DOS sees them: separated by runs of blanks
-  // or control characters.
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    std::string word;
-    for (const char* p = argv[i];; ++p) {
-      if (*p == '\0' || static_cast<unsigned char>(*p) <= 32) {
-        if (!word.empty()) args.push_back(word);
-        word.clear();
-        if (*p == '\0') break;
-      } else {
-        word += *p;
-      }
-    }
-  }
-  return Execute(program, *config, *host, std::move(args));
+  return Execute(program, *config, *host, args, files);
 }
 
 RunEnd RunWith(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args) {
   RunEnd end;
   std::string error;
-  if (!pc::CheckOutputs(config, ProgramFiles(program, config), error)) {
-    std::cerr << program.name << ": " << error << "\n";
+  const std::vector<pc::ProgramFile> files = ProgramFiles(program, config, args);
+  if (!pc::CheckOutputs(config, files, error)) {
+    std::cerr << program.name << ": " << pc::Printable(error) << "\n";
     end.code = pc::kExitBadSetting;
   } else {
-    end.code = Execute(program, config, host, std::move(args), &end.screen);
+    end.code = Execute(program, config, host, std::move(args), files, &end.screen);
   }
   return end;
 }

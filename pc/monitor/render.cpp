@@ -6,6 +6,8 @@
 #include <zlib.h>
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -113,12 +115,20 @@ Image RenderScreen(const Screen& screen, bool drawCursor) {
 #ifdef __EMSCRIPTEN__
 // A web page saves its screenshots itself, from the screen the host sends it.
 bool SavePng(const Image&, const std::string&) { return false; }
+bool SavePng(const Image&, int fd) {
+  ::close(fd);
+  return false;
+}
 #else
-bool SavePng(const Image& image, const std::string& path) {
-  if (image.width <= 0 || image.height <= 0 || image.palette.empty() || image.palette.size() > 256 ||
-      image.index.size() != static_cast<size_t>(image.width) * image.height)
-    return false;
+namespace {
 
+bool Savable(const Image& image) {
+  return image.width > 0 && image.height > 0 && !image.palette.empty() && image.palette.size() <= 256 &&
+         image.index.size() == static_cast<size_t>(image.width) * image.height;
+}
+
+// Writes image to file and closes it.
+bool SaveTo(const Image& image, std::FILE* file) {
   png_color palette[256];
   const int colors = static_cast<int>(image.palette.size());
   for (int i = 0; i < colors; ++i)
@@ -126,12 +136,26 @@ bool SavePng(const Image& image, const std::string& path) {
   std::vector<png_bytep> rows(image.height);
   for (int y = 0; y < image.height; ++y)
     rows[y] = const_cast<png_bytep>(image.index.data() + static_cast<size_t>(y) * image.width);
-
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
   bool ok = WritePng(file, image, palette, colors, rows.data());
   if (std::fclose(file) != 0) ok = false;
   return ok;  // a file that failed stays as far as it got: an output is never deleted
+}
+
+}  // namespace
+
+bool SavePng(const Image& image, const std::string& path) {
+  if (!Savable(image)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  return file && SaveTo(image, file);
+}
+
+bool SavePng(const Image& image, int fd) {
+  std::FILE* file = Savable(image) ? ::fdopen(fd, "wb") : nullptr;
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
+  return SaveTo(image, file);
 }
 #endif
 

@@ -1,4 +1,5 @@
 #include "pc/config.h"
+#include "pc/printable.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@ namespace pc {
 
 namespace {
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) { return "\"" + Printable(s) + "\""; }
 
 // Reads a key script file: a regular file, or a pipe read to its end; at most
 // one byte past the script limit is read, so an endless device is refused.
@@ -33,6 +34,8 @@ bool ReadScriptFile(const std::string& path, std::string& out, std::string& why)
   }
   if (S_ISFIFO(st.st_mode)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // its writer ends it
   out.clear();
+  // A file's text in one piece, not grown by doubling (the longest script is 16 MiB).
+  if (S_ISREG(st.st_mode)) out.reserve(static_cast<size_t>(std::min<off_t>(st.st_size, kMaxKeyScriptBytes + 1)));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -113,9 +116,9 @@ Setting::Apply FileNameEndingIn(std::string Config::*field, std::vector<std::str
 }
 
 bool ApplyKeyScript(Config& c, const std::string& script, std::string& why) {
-  auto items = ParseKeyScript(script, why);
-  if (!items) return false;
-  c.keys.items = std::move(*items);
+  auto keys = KeyScript::Parse(script, why);
+  if (!keys) return false;
+  c.keys = std::move(*keys);
   return true;
 }
 
@@ -178,18 +181,59 @@ std::string SettingsFilePath(const std::function<const char*(const char*)>& look
 
 namespace {
 
-// The settings file's lines NAME=value (blanks around either ignored), each
-// with its line number. A missing file holds no settings; one that cannot be
-// read, or a line that is not a setting, is an error naming file and line.
+// The settings file's lines NAME=value (blanks and tabs around either
+// ignored), each with its line number. A missing file holds no settings; one
+// that cannot be read, or a line that is not a setting, is an error naming
+// file and line. A byte-order mark at the start is skipped and a line may end
+// in CR LF; any other control byte (a NUL, a lone CR, an escape) makes its
+// line bad, since the line would not say what it seems to.
 struct FileSetting {
   std::string value;
   int line;
 };
+bool ParseSettingsText(const std::string& path, std::string_view text, std::map<std::string, FileSetting>& out,
+                       std::string& error) {
+  const auto trim = [](std::string_view s) {
+    const size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
+  };
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  int number = 0;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view raw = text.substr(at, end - at);
+    at = end + 1;
+    ++number;
+    const auto where = [&] { return path + ", line " + std::to_string(number) + ": "; };
+    if (end < text.size() && raw.ends_with('\r')) raw.remove_suffix(1);  // CR LF
+    for (const char ch : raw) {
+      const auto b = static_cast<unsigned char>(ch);
+      if ((b < 0x20 && b != '\t') || b == 0x7F) {
+        error = where() + "a control byte in " + Quoted(std::string(raw));
+        return false;
+      }
+    }
+    const std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    const size_t eq = line.find('=');
+    const std::string name = trim(std::string_view(line).substr(0, eq));
+    bool known = false;
+    for (const Setting& s : Settings()) known = known || name == s.name;
+    if (eq == std::string::npos || !known) {
+      error = where() + (eq == std::string::npos ? "not NAME=value: " + Quoted(line) : "no setting " + Quoted(name));
+      return false;
+    }
+    out[name] = {trim(std::string_view(line).substr(eq + 1)), number};
+  }
+  return true;
+}
+
 bool ReadSettingsFile(const std::string& path, std::map<std::string, FileSetting>& out, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) return true;
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 24)) {
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) {
     error = "the settings file " + path + " cannot be read (" +
             (fd < 0 ? std::strerror(errno) : !S_ISREG(st.st_mode) ? "not a file" : "too long") + ")";
     if (fd >= 0) ::close(fd);
@@ -205,43 +249,23 @@ bool ReadSettingsFile(const std::string& path, std::map<std::string, FileSetting
       return false;
     }
     text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  const auto trim = [](std::string s) {
-    const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
-    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-  };
-  int number = 0;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = trim(text.substr(at, end - at));
-    at = end + 1;
-    ++number;
-    if (line.empty() || line[0] == '#') continue;
-    const size_t eq = line.find('=');
-    const std::string name = trim(line.substr(0, eq));
-    bool known = false;
-    for (const Setting& s : Settings()) known = known || name == s.name;
-    if (eq == std::string::npos || !known) {
-      error = path + ", line " + std::to_string(number) + ": " +
-              (eq == std::string::npos ? "not NAME=value: " + Quoted(line) : "no setting " + Quoted(name));
+    if (text.size() > kMaxSettingsFileBytes) {  // it grew while read
+      error = "the settings file " + path + " cannot be read (too long)";
+      ::close(fd);
       return false;
     }
-    out[name] = {trim(line.substr(eq + 1)), number};
   }
-  return true;
+  ::close(fd);
+  return ParseSettingsText(path, text, out, error);
 }
 
-}  // namespace
-
-std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
-                                 std::string& error) {
+std::optional<Config> ReadConfigAsIs(const std::function<const char*(const char*)>& lookup, std::string& error) {
   Config c;
   std::error_code ec;
   c.driveC = std::filesystem::current_path(ec).string();
   if (ec) c.driveC = ".";
   const std::string filePath = SettingsFilePath(lookup);
+  c.settingsFile = filePath;  // an input: no output may name it
   std::map<std::string, FileSetting> file;
   if (!filePath.empty() && !ReadSettingsFile(filePath, file, error)) return std::nullopt;
   // A setting's value: the environment's, else the file's (where the
@@ -259,10 +283,12 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
     from = filePath + ", line " + std::to_string(it->second.line) + ": ";
     return it->second.value.c_str();
   };
+  std::map<std::string, std::string> fromFile;  // the settings taken from the file: where each stands
   for (const Setting& s : Settings()) {
     std::string from, fromOther;
     const char* v = value(s.name, from);
     if (!v) continue;
+    if (!from.empty()) fromFile[s.name] = from;
     if (s.excludes && value(s.excludes, fromOther)) {
       error = (fromOther.empty() ? from : fromOther) + s.name + " and " + s.excludes + ": set only one of them";
       return std::nullopt;
@@ -274,8 +300,30 @@ std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& 
       return std::nullopt;
     }
   }
-  if (!CheckOutputs(c, error)) return std::nullopt;
+  if (!CheckOutputs(c, error)) {
+    // The message starts with the settings at fault ("PC_WAV: ..." or "PC_WAV
+    // and PC_TRACE: ..."); the first of them that the file set gives its line.
+    const std::string names = error.substr(0, error.find(": "));
+    for (size_t at = 0; at < names.size();) {
+      size_t end = names.find(" and ", at);
+      if (end == std::string::npos) end = names.size();
+      if (auto it = fromFile.find(names.substr(at, end - at)); it != fromFile.end()) {
+        error = it->second + error;
+        break;
+      }
+      at = end + 5;
+    }
+    return std::nullopt;
+  }
   return c;
+}
+
+}  // namespace
+
+std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup, std::string& error) {
+  auto config = ReadConfigAsIs(lookup, error);
+  if (!config) error = Printable(error);  // the paths and values in it are the user's bytes
+  return config;
 }
 
 }  // namespace pc

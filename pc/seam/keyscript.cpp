@@ -1,34 +1,82 @@
 #include "pc/keyscript.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <stdexcept>
-#include <string_view>
 
 #include "pc/cp437.h"
 
 namespace pc {
 
+// A key in two bytes: its kind, with kItemStart set on the first key of an
+// item, and its code; and the [poll N] of the items that have one, by the
+// index of their first key, in order.
+struct KeyScript::Data {
+  static constexpr uint8_t kItemStart = 0x80;
+  std::vector<std::array<uint8_t, 2>> keys;
+  std::vector<std::pair<uint64_t, uint64_t>> polls;
+  size_t items = 0;
+};
+
 namespace {
 
 constexpr uint64_t kMaxPoll = std::numeric_limits<uint64_t>::max();
 
+// What a bad <name> is told: every name of the table, then the numbered forms.
+std::string KeyNamesExpected() {
+  std::string list;
+  std::string_view runFirst, runLast;  // a run of function keys, f1..f12
+  const auto add = [&list](std::string_view name) {
+    if (!list.empty()) list += ", ";
+    list += name;
+  };
+  const auto endRun = [&] {
+    if (runFirst.empty()) return;
+    add(std::string(runFirst) + (runLast != runFirst ? ".." + std::string(runLast) : ""));
+    runFirst = runLast = {};
+  };
+  for (const auto& nk : kNamedKeys) {
+    if (nk.name.size() > 1 && nk.name[0] == 'f' && nk.name[1] >= '0' && nk.name[1] <= '9') {
+      if (runFirst.empty()) runFirst = nk.name;
+      runLast = nk.name;
+      continue;
+    }
+    endRun();
+    add(nk.name);
+  }
+  endRun();
+  add("#N");
+  add("^a..^z");
+  return "a key name (" + list + ")";
+}
+
+// Parses UTF-8 text as it stands, byte by byte (every byte of the script's
+// syntax is ASCII); positions in errors count characters.
 class Parser {
  public:
-  explicit Parser(const std::string& utf8) { Decode(utf8); }
+  explicit Parser(std::string_view utf8) : text_(utf8.substr(0, std::min(utf8.size(), kMaxKeyScriptBytes))) {
+    Validate(utf8.size());
+  }
 
-  std::optional<std::vector<ScriptItem>> Parse(std::string& error) {
+  std::optional<KeyScript::Data> Parse(std::string& error) {
     if (!decodeError_.empty()) {
       error = decodeError_;
       return std::nullopt;
     }
-    std::vector<ScriptItem> items;
+    KeyScript::Data d;
+    // Each key takes at least a byte of text: room enough, and only what is used is ever touched.
+    d.keys.reserve(text_.size());
     while (SkipLineEnds(), pos_ < text_.size()) {
-      ScriptItem item;
+      const size_t first = d.keys.size();
       if (AtPoll()) {
-        if (!ParsePoll(item.poll)) return Fail(error);
+        uint64_t poll;
+        if (!ParsePoll(poll)) return Fail(error);
         SkipLineEnds();
         if (pos_ >= text_.size() || AtPoll()) return Expected("a key or {...} after [poll N]", error);
+        d.polls.emplace_back(first, poll);
       }
+      Key k;
       if (text_[pos_] == '{') {
         ++pos_;
         for (;;) {
@@ -36,37 +84,45 @@ class Parser {
           if (pos_ >= text_.size()) return Expected("'}' to close the group", error);
           if (text_[pos_] == '}') break;
           if (text_[pos_] == '{' || AtPoll()) return Expected("a key inside {...}", error);
-          Key k;
           if (!ParseKey(k)) return Fail(error);
-          item.keys.push_back(k);
+          Push(d, k, d.keys.size() == first);
         }
-        if (item.keys.empty()) return Expected("a key inside {...}", error);
+        if (d.keys.size() == first) return Expected("a key inside {...}", error);
         ++pos_;
       } else {
-        Key k;
         if (!ParseKey(k)) return Fail(error);
-        item.keys.push_back(k);
+        Push(d, k, true);
       }
-      items.push_back(std::move(item));
+      ++d.items;
     }
-    return items;
+    if (d.keys.capacity() > d.keys.size() + d.keys.size() / 2 + 4096) d.keys.shrink_to_fit();
+    return d;
   }
 
  private:
-  void Decode(const std::string& s) {
-    const std::string_view text(s.data(), std::min(s.size(), kMaxKeyScriptBytes));
-    text_.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-      const char32_t c = DecodeUtf8(text, i);
-      if (c == kBadUtf8) {
-        decodeError_ = "position " + std::to_string(text_.size() + 1) + ": expected UTF-8 text";
+  static void Push(KeyScript::Data& d, const Key& k, bool itemStart) {
+    d.keys.push_back({static_cast<uint8_t>(k.kind | (itemStart ? KeyScript::Data::kItemStart : 0)), k.code});
+  }
+
+  // The whole text is UTF-8 (overlong forms refused), and no longer than a script may be.
+  void Validate(size_t size) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text_.size(); ++chars) {
+      if (DecodeUtf8(text_, i) == kBadUtf8) {
+        decodeError_ = "position " + std::to_string(chars + 1) + ": expected UTF-8 text";
         return;
       }
-      text_.push_back(c);
     }
-    if (s.size() > kMaxKeyScriptBytes)
-      decodeError_ = "position " + std::to_string(text_.size() + 1) +
+    if (size > kMaxKeyScriptBytes)
+      decodeError_ = "position " + std::to_string(chars + 1) +
                      ": expected the end of the script (a script is at most 16 MiB)";
+  }
+
+  // The character position (from 1) of the character that starts at byte at.
+  size_t Position(size_t at) const {
+    size_t chars = 0;
+    for (size_t i = 0; i < at; ++i) chars += (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+    return chars + 1;
   }
 
   void SkipLineEnds() {
@@ -75,22 +131,22 @@ class Parser {
 
   // A '[' that begins "[poll " (in any case); any other '[' is a key.
   bool AtPoll() const {
-    static constexpr std::u32string_view kPoll = U"[poll ";
+    static constexpr std::string_view kPoll = "[poll ";
     if (text_.size() - pos_ < kPoll.size()) return false;
     for (size_t i = 0; i < kPoll.size(); ++i) {
-      char32_t c = text_[pos_ + i];
+      char c = text_[pos_ + i];
       if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
       if (c != kPoll[i]) return false;
     }
     return true;
   }
 
-  std::nullopt_t Expected(const std::string& what, std::string& error) {
-    error = "position " + std::to_string(pos_ + 1) + ": expected " + what;
+  std::nullopt_t Expected(const std::string& what, std::string& error) const {
+    error = "position " + std::to_string(Position(pos_)) + ": expected " + what;
     return std::nullopt;
   }
-  std::nullopt_t Fail(std::string& error) {
-    error = "position " + std::to_string(failPos_ + 1) + ": expected " + failWhat_;
+  std::nullopt_t Fail(std::string& error) const {
+    error = "position " + std::to_string(Position(failPos_)) + ": expected " + failWhat_;
     return std::nullopt;
   }
   bool SetFail(size_t at, std::string what) {
@@ -100,13 +156,14 @@ class Parser {
   }
 
   // Reads up to the closing delimiter as lower-case ASCII.
-  bool ReadUntil(char32_t close, std::string& out, size_t start) {
+  bool ReadUntil(char close, std::string& out, size_t start) {
     const char* what = close == '>' ? "a key name and '>'" : "'poll N]'";
     while (pos_ < text_.size() && text_[pos_] != close) {
-      char32_t c = text_[pos_];
-      if (c >= 0x80 || c == '\r' || c == '\n' || c == '<' || c == '[' || c == '{') return SetFail(pos_, what);
+      char c = text_[pos_];
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n' || c == '<' || c == '[' || c == '{')
+        return SetFail(pos_, what);
       if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-      out.push_back(static_cast<char>(c));
+      out.push_back(c);
       ++pos_;
     }
     if (pos_ >= text_.size()) return SetFail(start, what);
@@ -145,8 +202,7 @@ class Parser {
   }
 
   bool ParseKey(Key& key) {
-    char32_t c = text_[pos_];
-    if (c == '<') {
+    if (text_[pos_] == '<') {
       size_t at = pos_;
       ++pos_;
       std::string name;
@@ -169,17 +225,17 @@ class Parser {
           return true;
         }
       }
-      return SetFail(at, "a key name (esc, ret, tab, bs, lt, #N, ^a..^z, f1..f12, up, down, left, right, "
-                         "home, end, pgup, pgdn, ins, del, break, pause)");
+      static const std::string names = KeyNamesExpected();
+      return SetFail(at, names);
     }
-    auto byte = Cp437FromUnicode(c);
-    if (!byte) return SetFail(pos_, "a character of code page 437");
+    const size_t at = pos_;
+    auto byte = Cp437FromUnicode(DecodeUtf8(text_, pos_));
+    if (!byte) return SetFail(at, "a character of code page 437");
     key = {Key::Char, *byte};
-    ++pos_;
     return true;
   }
 
-  std::u32string text_;
+  std::string_view text_;
   std::string decodeError_;
   size_t pos_ = 0;
   size_t failPos_ = 0;
@@ -199,13 +255,37 @@ bool FormatNamedKey(const Key& k, std::string& out) {
   return false;
 }
 
-void FormatKey(const Key& k, std::string& out) {
+// True when the text so far, before then out, ends with "[poll" in any case
+// (line ends left out, as a reader might leave them): a blank after it would
+// make the typed '[' begin a [poll N].
+bool EndsWithPollOpening(std::string_view before, std::string_view out) {
+  static constexpr std::string_view kOpening = "[poll";
+  size_t matched = 0;
+  for (std::string_view part : {out, before}) {
+    for (size_t i = part.size(); i-- > 0;) {
+      char c = part[i];
+      if (c == '\r' || c == '\n') continue;
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      if (c != kOpening[kOpening.size() - 1 - matched]) return false;
+      if (++matched == kOpening.size()) return true;
+    }
+  }
+  return false;
+}
+
+void FormatKey(const Key& k, bool inGroup, std::string_view before, std::string& out) {
   if (k.kind == Key::Char) {
     const uint8_t c = k.code;
-    // Printable ASCII as itself, but for the characters with a meaning in
-    // scripts; the rest by name, Ctrl with a letter, or number.
-    if (c >= 0x20 && c < 0x7F && c != '<' && c != '[' && c != '{' && c != '}') {
+    // Characters as themselves, but for those with a meaning in scripts at
+    // this place: '<' and '{' always, '}' inside a group, a blank that
+    // would make a typed '[' begin "[poll ".
+    const bool syntax = c == '<' || c == '{' || (c == '}' && inGroup) || (c == ' ' && EndsWithPollOpening(before, out));
+    if (c >= 0x20 && c < 0x7F && !syntax) {
       out += static_cast<char>(c);
+      return;
+    }
+    if (c >= 0x80) {
+      out += Utf8(Cp437ToUnicode(c));
       return;
     }
     if (FormatNamedKey(k, out)) return;
@@ -226,27 +306,76 @@ void FormatKey(const Key& k, std::string& out) {
 
 }  // namespace
 
-std::optional<std::vector<ScriptItem>> ParseKeyScript(const std::string& utf8, std::string& error) {
-  return Parser(utf8).Parse(error);
+std::optional<KeyScript> KeyScript::Parse(std::string_view utf8, std::string& error) {
+  auto data = Parser(utf8).Parse(error);
+  if (!data) return std::nullopt;
+  KeyScript script;
+  if (!data->keys.empty()) script.data_ = std::make_shared<const Data>(std::move(*data));
+  return script;
 }
 
-std::string FormatKeyScript(const std::vector<ScriptItem>& items) {
+KeyScript::KeyScript(const std::string& text) {
+  std::string error;
+  auto parsed = Parse(text, error);
+  if (!parsed) throw std::invalid_argument("key script \"" + text + "\": " + error);
+  data_ = std::move(parsed->data_);
+}
+
+size_t KeyScript::keyCount() const { return data_ ? data_->keys.size() : 0; }
+
+std::vector<ScriptItem> KeyScript::Items() const {
+  std::vector<ScriptItem> items;
+  Reader r(*this);
+  while (!r.Done()) {
+    ScriptItem item;
+    item.poll = r.Poll();
+    for (const size_t at = r.Item(); !r.Done() && r.Item() == at;) item.keys.push_back(r.Take());
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+bool KeyScript::operator==(const KeyScript& other) const {
+  if (empty() || other.empty()) return empty() == other.empty();
+  return data_ == other.data_ || (data_->keys == other.data_->keys && data_->polls == other.data_->polls);
+}
+
+KeyScript::Reader::Reader(const KeyScript& script) : data_(script.data_) { EnterItem(); }
+
+bool KeyScript::Reader::Done() const { return !data_ || key_ >= data_->keys.size(); }
+
+void KeyScript::Reader::EnterItem() {
+  itemPoll_ = 0;
+  if (data_ && polls_ < data_->polls.size() && data_->polls[polls_].first == key_)
+    itemPoll_ = data_->polls[polls_++].second;
+}
+
+Key KeyScript::Reader::Take() {
+  const auto& stored = data_->keys[key_++];
+  const Key k{static_cast<Key::Kind>(stored[0] & ~Data::kItemStart), stored[1]};
+  if (key_ == data_->keys.size() || (data_->keys[key_][0] & Data::kItemStart)) {
+    ++item_;
+    EnterItem();
+  }
+  return k;
+}
+
+std::optional<std::vector<ScriptItem>> ParseKeyScript(const std::string& utf8, std::string& error) {
+  auto script = KeyScript::Parse(utf8, error);
+  if (!script) return std::nullopt;
+  return script->Items();
+}
+
+std::string FormatKeyScript(const std::vector<ScriptItem>& items, std::string_view before) {
   std::string out;
   for (const auto& item : items) {
     if (item.poll) out += "[poll " + std::to_string(item.poll) + "]";
     const bool group = item.keys.size() != 1;
     if (group) out += '{';
-    for (const auto& k : item.keys) FormatKey(k, out);
+    for (const auto& k : item.keys) FormatKey(k, group, before, out);
     if (group) out += '}';
   }
   return out;
-}
-
-KeyScript::KeyScript(const std::string& text) {
-  std::string error;
-  auto parsed = ParseKeyScript(text, error);
-  if (!parsed) throw std::invalid_argument("key script \"" + text + "\": " + error);
-  items = std::move(*parsed);
 }
 
 }  // namespace pc

@@ -125,7 +125,8 @@ bool IsDevice(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
-// Whether a file name is one of the shots' own: digits or "end", then .png or .txt.
+}  // namespace
+
 bool IsShotName(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || (name.compare(dot, 4, ".png") != 0 && name.compare(dot, 4, ".txt") != 0) ||
@@ -135,6 +136,8 @@ bool IsShotName(const std::string& name) {
   return stem == "end" || (stem.size() >= 4 && stem.find_first_not_of("0123456789") == std::string::npos);
 }
 
+namespace {
+
 // One output as the checks see it: where it leads, and how its name compares.
 struct Place {
   std::string setting;
@@ -142,6 +145,7 @@ struct Place {
   std::string target;  // where it leads (FollowLinks)
   bool folder = false;  // the shot folder
   bool dosName = false;  // a file of drive C:, whose name DOS matches case-insensitively
+  bool input = false;    // a file the run reads: an output may not name it (another input may)
 };
 
 // Whether two outputs would write one file (or one is the shot folder and
@@ -197,20 +201,27 @@ bool CheckOutputs(const Config& c, const std::vector<ProgramFile>& programFiles,
   std::string why;
   // Two outputs on one file first: that, not a missing folder, is what is wrong.
   std::vector<Place> places;
-  const std::pair<const char*, const std::string*> named[] = {
-      {"PC_KEYS_FILE", &c.keysFile}, {"PC_WAV", &c.wavPath},       {"PC_TRACE", &c.tracePath},
-      {"PC_KEYS_OUT", &c.keysOutPath}, {"PC_VIDEO", &c.videoPath}};
-  for (const auto& [setting, path] : named)
-    if (!path->empty()) places.push_back({setting, *path, FollowLinks(*path)});
+  const struct {
+    const char* setting;
+    const std::string& path;
+    bool input;
+  } named[] = {{"PC_KEYS_FILE", c.keysFile, true},   {"PC_WAV", c.wavPath, false},
+               {"PC_TRACE", c.tracePath, false},     {"PC_KEYS_OUT", c.keysOutPath, false},
+               {"PC_VIDEO", c.videoPath, false}};
+  for (const auto& n : named)
+    if (!n.path.empty()) places.push_back({n.setting, n.path, FollowLinks(n.path), false, false, n.input});
+  if (!c.settingsFile.empty())
+    places.push_back({"the settings file " + c.settingsFile, c.settingsFile, FollowLinks(c.settingsFile), false, false,
+                      true});
   if (!c.shotsDir.empty()) places.push_back({"PC_SHOTS", c.shotsDir, FollowLinks(c.shotsDir), true});
   for (const ProgramFile& f : programFiles)
-    places.push_back({"drive C:'s " + f.dosName, f.dosName, FollowLinks(f.hostPath), false, true});
+    places.push_back({(f.input ? "the program's input " : "drive C:'s ") + f.dosName, f.dosName,
+                      FollowLinks(f.hostPath), false, true, f.input});
   for (size_t i = 0; i < places.size(); ++i) {
     for (size_t j = i + 1; j < places.size(); ++j) {
-      if (Clash(places[i], places[j])) {
-        error = places[i].setting + " and " + places[j].setting + ": both name the file " + Quoted(places[j].path);
-        return false;
-      }
+      if ((places[i].input && places[j].input) || !Clash(places[i], places[j])) continue;
+      error = places[i].setting + " and " + places[j].setting + ": both name the file " + Quoted(places[j].path);
+      return false;
     }
   }
   if (!c.shotsDir.empty() && !CanMakeFolder(c.shotsDir, why)) {

@@ -67,48 +67,7 @@ std::string MatchEntry(const std::string& dir, const std::string& part) {
   return found;
 }
 
-std::string Real(const std::string& path) {
-  char buf[PATH_MAX];
-  return ::realpath(path.c_str(), buf) ? std::string(buf) : std::string();
-}
-
-bool Inside(const std::string& root, const std::string& path) {
-  if (path.empty()) return false;
-  if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                          path[root.size()] == '/');
-}
-
-std::string Folder(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Where entry (an entry of a folder inside the drive) leads, following
-// symbolic links while they stay inside root: the real path of what exists,
-// or the place where a missing file would be made. Nothing when a link leads
-// outside, or nowhere that can be known.
-std::optional<std::string> Follow(const std::string& root, std::string entry) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(entry.c_str(), &st) != 0) return entry;  // missing: made here when created
-    if (::stat(entry.c_str(), &st) == 0) {
-      std::string real = Real(entry);
-      if (!Inside(root, real)) return std::nullopt;
-      return real;
-    }
-    // A link to nothing (yet): where it points must be inside too.
-    char target[PATH_MAX];
-    ssize_t n = ::readlink(entry.c_str(), target, sizeof target - 1);
-    if (n <= 0) return std::nullopt;
-    target[n] = '\0';
-    std::string next = target[0] == '/' ? std::string(target) : Folder(entry) + "/" + target;
-    std::string folder = Real(Folder(next));
-    if (!Inside(root, folder)) return std::nullopt;
-    entry = (folder == "/" ? "" : folder) + "/" + next.substr(next.find_last_of('/') + 1);
-  }
-  return std::nullopt;  // a loop of links
-}
+std::string Real(const std::string& path) { return pc::RealPath(path); }
 
 enum class Where { Found, NoDrive, Outside };
 
@@ -146,7 +105,7 @@ Where Resolve(std::string_view name, std::string& path, const std::string& drive
       path += "/" + HostName(p);
       continue;
     }
-    auto next = Follow(root, path + "/" + MatchEntry(path.empty() ? "/" : path, p));
+    auto next = pc::FollowInside(root, path + "/" + MatchEntry(path.empty() ? "/" : path, p));
     if (!next) return Where::Outside;
     path = *next;
     missing = !Exists(path);
@@ -180,33 +139,46 @@ static void Open(File& f, uint16_t recSize, bool create) {
   const Where where = Resolve(f.name, path, pc::M().config().driveC);
   int fd = -1;
   int err = where == Where::NoDrive ? kPathNotFound : kAccessDenied;
+  const char* why = where == Where::NoDrive ? "no such drive" : "a link that leads off the drive";
   struct stat st;
   if (where != Where::Found) {
     // cannot be opened: no such drive, or a link that leads off the drive
   } else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
     err = kAccessDenied;  // a folder, a pipe or a device is never opened
-  } else if (create && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st)) {
-    err = kAccessDenied;  // the run's trace, sound or video is not the program's to replace
+    why = "not a regular file";
   } else {
-    // A file with other names (hard links) is replaced by a new one, so that
-    // the other names keep their bytes: DOS has no links.
-    if (create && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) ::unlink(path.c_str());
     // Never waits (a pipe put there meanwhile), never follows a link put there meanwhile.
     const int flags = O_NONBLOCK | O_CLOEXEC | (!f.name.empty() && f.name.front() == '/' ? 0 : O_NOFOLLOW);
-    fd = create ? pc::io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | flags, 0666)
-                : pc::io::Open(path, O_RDONLY | flags);
+    if (create) {
+      // The run's trace, sound or video is not the program's to replace; a
+      // file another run writes is refused, as DOS's file sharing refuses it.
+      pc::Machine& m = pc::M();
+      fd = pc::CreateFile(path, flags,
+                          {.exclusive = true,
+                           .refused = [&m](const struct stat& s) { return m.IsOutput(s); },
+                           .ours = [&m](const struct stat& s) { return m.files().Writes(s); }});
+    } else {
+      fd = pc::io::Open(path, O_RDONLY | flags);
+    }
     if (fd >= 0) {
       if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         pc::io::Close(fd);
         fd = -1;
         err = kAccessDenied;
+        why = "not a regular file";
       } else {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
       }
     } else {
-      err = errno == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
+      const int e = errno;
+      err = e == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
+      why = !create ? "" : e == EBUSY ? "another run has it open for writing"
+                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st) ? "it is one of the run's outputs"
+                                                                                     : std::strerror(e);
     }
   }
+  // A file the program cannot create is told (it goes on without it, as it always did).
+  if (fd < 0 && create) pc::M().files().TellNotCreated(f.name, why);
   if (fd >= 0) {
     f.handle = pc::M().files().Add(fd, f.name, create);
     LastError() = 0;

@@ -269,4 +269,57 @@ TEST(DosFiles, OneByteWritesReachTheirOwnFileOnly) {
   }
 }
 
+#ifdef QUARVEL_BIN_DIR
+// A file one run writes is its own until it closes it: a second run on the
+// same drive (fraktal, in a process of its own, while the first has its X
+// open) that creates it is refused at once, says so in one line and runs to
+// its own end; X is the first run's writing alone. After the close the
+// next run writes it.
+TEST(DosFiles, AFileARunWritesIsItsOwnUntilItClosesIt) {
+  struct Case {
+    const char* what;
+    const char* before;  // X's bytes before the runs; null: no X
+    bool linked;         // X has a second name, "other"
+  } cases[] = {
+      {"X is new", nullptr, false},
+      {"X is an old picture", "old picture", false},
+      {"X has a second name", "old picture", true},
+  };
+  const std::map<std::string, std::string> fraktal = {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}};
+  const std::string first(100000, '1');  // more than a buffer holds: on the disk before the second run
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir drive;
+    if (c.before) WriteFile(drive / "X", c.before);
+    if (c.linked) fs::create_hard_link(drive / "X", drive / "other");
+    Outcome second;
+    EXPECT_EQ(RunOnPc(
+                  [&] {
+                    dos::File f;
+                    dos::Assign(f, "c:\\X");
+                    dos::Rewrite(f, 1);
+                    ASSERT_EQ(dos::IOResult(), 0);
+                    for (size_t at = 0; at < first.size(); at += 50000) dos::BlockWrite(f, &first[at], 50000);
+                    second = RunProgram(QUARVEL_BIN_DIR, "fraktal", drive.path(), fraktal);
+                    dos::BlockWrite(f, "run", 3);
+                    dos::Close(f);
+                  },
+                  {.driveC = drive.path()})
+                  .code,
+              0);
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(std::count(second.err.begin(), second.err.end(), '\n'), 1) << second.err;
+    EXPECT_NE(second.err.find("c:\\X: cannot create (another run has it open for writing)"), std::string::npos)
+        << second.err;
+    EXPECT_TRUE(ReadFile(drive / "X") == first + "run") << "X is not the first run's writing";
+    if (c.linked) {
+      EXPECT_EQ(ReadFile(drive / "other"), "old picture");
+    }
+    const Outcome next = RunProgram(QUARVEL_BIN_DIR, "fraktal", drive.path(), fraktal);
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(ReadFile(drive / "X").size(), 787200u) << "the lock ends with the close";
+  }
+}
+#endif
+
 }  // namespace

@@ -46,6 +46,7 @@ TEST(Pause, AScriptsPauseTakesTheNextKey) {
       {"[poll 3]{<pause>x}abcd", 0, "abcd"},
       {"ab<pause>", pc::kExitKeysUsedUp, "ab"},  // halted for good: no key is left to end it
       {"a<pause><break>", pc::kExitAborted, "a"},  // Ctrl-Break ends the pause and acts
+      {"a<pause><close>b", pc::kExitAborted, "a"},  // the host's end too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -90,6 +91,7 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   EXPECT_LE(took, 110u);
   EXPECT_EQ(read, 'y');
   EXPECT_EQ(host.tones, (std::vector<uint32_t>{440, 0, 440, 0}));
+  EXPECT_EQ(host.pausesSaid, (std::vector<bool>{true, false})) << "the window says it is paused, and no longer";
 }
 
 // Headless, the record is the script normalised: each key where the program
@@ -108,12 +110,83 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
       {"a<pause>xbcd", "a{<pause>x}bcd\n"},
       {"a[poll 7]<break>", "a\n[poll 7]<break>\n"},
       {"ab<close>cd", "ab<close>\n"},  // the run ends there
+      // A Ctrl-Break or the host's end ends the pause it stands in, and acts.
+      {"a<pause><break>x", "a{<pause><break>}\n"},
+      {"a<pause><close>x", "a{<pause><close>}\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     RunResult r = RunOnPc(Probe, {.keys = c.keys, .recordKeys = true});
     EXPECT_EQ(r.keys, c.written);
-    EXPECT_EQ(pc::RecordedKeys(), c.written);  // what a web page asks for
+    // The record replays the run: the same end, trace and record.
+    RunResult again = RunOnPc(Probe, {.keys = r.keys, .recordKeys = true});
+    EXPECT_EQ(again.code, r.code);
+    EXPECT_EQ(again.trace.lines, r.trace.lines);
+    EXPECT_EQ(again.keys, c.written);
+  }
+}
+
+// Typed characters that have a meaning in key scripts, and characters past
+// ASCII: the record writes each as itself where a script reads it back as
+// that key ('}' outside a group, '[' unless "[poll " follows, 'ä' in UTF-8),
+// else by number or name; its replay reads the same keys. Each live key comes
+// at a wait of its own; keys of one moment are a group.
+TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
+  const uint8_t kAe = 132;  // ä
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint8_t>> typed;  // the keys of each moment, Esc at the end
+    const char* written;
+  } cases[] = {
+      {"one a wait", {{'{'}, {'}'}, {'['}, {']'}, {'<'}, {'>'}, {kAe}, {27}}, "<#123>}[]<lt>>\xC3\xA4<esc>\n"},
+      {"at once", {{'}', '{', '[', ']', '<', '>', kAe}, {27}}, "{<#125><#123>[]<lt>>\xC3\xA4}<esc>\n"},
+      {"a '[' that begins \"[poll \", one a wait", {{'['}, {'p'}, {'o'}, {'L'}, {'l'}, {' '}, {'5'}, {']'}, {27}},
+       "[poLl<#32>5]<esc>\n"},
+      {"a '[' that begins \"[poll \", at once", {{'[', 'p', 'o', 'l', 'l', ' ', '5', ']'}, {27}},
+       "{[poll<#32>5]}<esc>\n"},
+      {"\"[poll\" at once, the blank after it", {{'[', 'p', 'o', 'l', 'l'}, {' ', '5', ']'}, {27}},
+       "{[poll}{ 5]}<esc>\n"},  // the group's end stands between
+      {"blanks elsewhere", {{' '}, {'['}, {' '}, {'p'}, {'o'}, {'l'}, {' '}, {27}}, " [ pol <esc>\n"},
+  };
+  static std::vector<std::string> read;  // each run's keys, as it read them
+  const auto body = [] {
+    for (uint8_t k; (k = crt::ReadKey()) != 27;) read.back() += static_cast<char>(k);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost host;
+    std::string typed;
+    for (size_t i = 0; i < c.typed.size(); ++i)
+      for (uint8_t k : c.typed[i]) {
+        host.keys.push_back({100 * i, C(k)});
+        if (k != 27) typed += static_cast<char>(k);
+      }
+    read.clear();
+    const Replayed r = RecordAndReplay(body, [] { read.emplace_back(); }, host, {});
+    ASSERT_EQ(r.live.run.code, 0);
+    EXPECT_EQ(r.live.run.keys, c.written);
+    EXPECT_EQ(read.at(0), typed);
+    EXPECT_EQ(read.at(1), typed);
+    ExpectSameRun(r.live, r.replay);
+  }
+}
+
+// A record longer than a key script may be (16 MiB, its last line end
+// included) says so at its end, once; one of exactly 16 MiB does not.
+TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
+  for (const size_t keys : {(size_t{16} << 20) - 3, (size_t{16} << 20) - 2}) {
+    ::testing::internal::CaptureStderr();
+    {
+      pc::KeysOut out(-1, "rec.keys", "probe");
+      out.Add(0, std::vector<pc::Key>(keys, C('a')));  // "{aaa...a}", then the line end
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    if (keys + 3 == size_t{16} << 20) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(err, "probe: PC_KEYS_OUT: the record of keys is 16777217 bytes, more than a key script may hold "
+                     "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
+    }
   }
 }
 
@@ -131,6 +204,8 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     const char* written;
     uint64_t closeAt = 60000;  // a session that runs out of keys ends, and fails
     uint64_t signalAt = kNever;
+    const char* script = "";  // typed too, each key of it taking a second at a wait
+    uint32_t recordMs = 0;    // how long each item of the record takes to write
   } cases[] = {
       {"at waits", {{0, C('a')}, {1000, C('b')}, {2000, C('c')}, {3000, C('d')}}, 0, "abcd\n"},
       {"during delays and uploads",
@@ -158,6 +233,16 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
       {"a signal during a delay", {{0, C('a')}, {1000, C('b')}}, pc::kExitAborted, "ab\n[poll 202]<break>\n",
        60000, 1010},
       {"a signal at a wait", {{0, C('a')}}, pc::kExitAborted, "a<break>\n", 60000, 2000},
+      // A pause takes the signal as it takes a closed window: at once, not at the next key.
+      {"a signal during a pause", {{0, C('a')}, {30, kPause}, {5000, C('x')}}, pc::kExitAborted,
+       "a\n[poll 52]{<pause><break>}\n", 60000, 500},
+      // The host's end that comes while the script types a key at a wait
+      // entered with that key: one moment, one group.
+      {"a signal while the script types", {}, pc::kExitAborted, "ab{c<break>}\n", 60000, 2500, "abcd"},
+      {"the window closed while the script types", {}, pc::kExitAborted, "ab{c<close>}\n", 2500, kNever, "abcd"},
+      {"a signal during the script's pause", {}, pc::kExitAborted, "a{<pause><break>}\n", 60000, 2500, "a<pause>"},
+      // One that comes as the key's record is written is the next poll's.
+      {"a signal while the record grows", {}, pc::kExitAborted, "abc\n[poll 401]<break>\n", 60000, 5500, "abcd", 1000},
   };
   for (const auto& c : cases)
   for (const bool counts : {false, true}) {
@@ -167,11 +252,16 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.closeAt = c.closeAt;
     host.signalAt = c.signalAt;
     host.countsArrivals = counts;
+    host.scriptKeyMs = 1000;
+    host.recordMs = c.recordMs;
     ::testing::internal::CaptureStderr();
-    const Replayed r = RecordAndReplay(Probe, [] {}, host, {});
+    const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);
+    // What a web page keeps for its link, which leaves out line ends.
+    const auto words = [](std::string s) { return std::erase(s, '\n'), s; };
+    EXPECT_EQ(words(host.recorded), words(c.written));
     ExpectSameRun(r.live, r.replay);
   }
 }

@@ -84,6 +84,30 @@ TEST(KeyScript, ReportsPositionAndWhatWasExpected) {
   }
 }
 
+// A bad <name> is told every name a script may use, and each of them is one.
+TEST(KeyScript, ABadNameListsEveryKeyName) {
+  const char* names[] = {"esc", "ret", "tab", "bs", "lt", "#N", "^a..^z", "f1..f12", "up", "down", "left",
+                         "right", "home", "end", "pgup", "pgdn", "ins", "del", "break", "pause", "close"};
+  std::string error;
+  ASSERT_FALSE(ParseKeyScript("<nokey>", error));
+  const std::string prefix = "position 1: expected a key name (";
+  ASSERT_EQ(error.rfind(prefix, 0), 0u) << error;
+  ASSERT_EQ(error.back(), ')') << error;
+  std::string listed = ", " + error.substr(prefix.size(), error.size() - prefix.size() - 1) + ",";
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const size_t at = listed.find(", " + std::string(name) + ",");
+    ASSERT_NE(at, std::string::npos) << error;
+    listed.erase(at, std::string(name).size() + 2);
+    std::string script = "<" + std::string(name) + ">";
+    if (script == "<#N>") script = "<#7>";
+    if (script == "<^a..^z>") script = "<^a><^z>";
+    if (script == "<f1..f12>") script = "<f1><f12>";
+    EXPECT_TRUE(ParseKeyScript(script, error)) << error;
+  }
+  EXPECT_EQ(listed, ",") << "names that are none";
+}
+
 TEST(KeyScript, AtMost16MiB) {
   std::string script = "{" + std::string(kMaxKeyScriptBytes - 2, 'x') + "}";
   std::string error;
@@ -99,6 +123,8 @@ TEST(KeyScript, WrittenOutParsesBackToTheSameKeys) {
   const char* scripts[] = {
       "x<esc>", "[poll 3]{ab}c", "<lt>[<#123>}]<#0><#255><#13><#123><#125><#91>\xC3\xA4",
       "[poll 9]<break>{<f12><del>}<^z>", "<pause>x[poll 4]{<pause>y}", "[pol 1]", "{[}[poll 18446744073709551615]<home>",
+      // Typed keys that spell "[poll " or a group's '}'.
+      "<#91>poll 5]x", "{<#91>POLL 5]}", "[p{ol}l<#32>1]", "{<#125>}}", "[\n<#91>poll<#32>2]",
   };
   for (const char* script : scripts) {
     std::string error;
@@ -112,7 +138,7 @@ TEST(KeyScript, WrittenOutParsesBackToTheSameKeys) {
 }
 
 TEST(KeyScript, ScriptWrittenInCodeIsParsedOnceOrRefused) {
-  EXPECT_EQ(KeyScript("x{ab}").items.size(), 2u);
+  EXPECT_EQ(KeyScript("x{ab}").Items().size(), 2u);
   EXPECT_THROW(KeyScript("<nokey>"), std::invalid_argument);
 }
 

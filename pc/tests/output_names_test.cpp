@@ -121,6 +121,46 @@ TEST(OutputNames, DriveFilesAndTheirLinks) {
   }
 }
 
+// The shot folder's own links and hard links, as the drive's: a link that
+// stays in the folder is written through, one that leads out is not (the
+// shot fails, told once), a shot's name with a second name (a hard link) is
+// replaced by a new file.
+TEST(OutputNames, ShotsFollowTheDrivesRulesForLinks) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&)> make;
+    const char* png;  // a shot's file (under s/) that holds a PNG afterwards
+    bool fails;       // the shots are given up with a line on standard error
+  };
+  const Case cases[] = {
+      {"a link out of the folder", [](const TempDir& d) { fs::create_symlink("../outside", d / "s/0001.png"); },
+       nullptr, true},
+      {"a text shot's link to a new file out of the folder",
+       [](const TempDir& d) { fs::create_symlink("../made", d / "s/0001.txt"); }, nullptr, true},
+      {"a hard link to a file outside", [](const TempDir& d) { fs::create_hard_link(d / "outside", d / "s/end.png"); },
+       "end.png", false},
+      {"a link inside the folder", [](const TempDir& d) { fs::create_symlink("kept.png", d / "s/0001.png"); },
+       "kept.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    fs::create_directory(dir / "s");
+    WriteFile(dir / "outside", "secret");
+    WriteFile(dir / "s/kept.png", "old");
+    c.make(dir);
+    const Outcome o = RunProgram(QUARVEL_BIN_DIR, "palshow", dir.path(),
+                                 {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}, {"PC_SHOTS", "s"}});
+    EXPECT_EQ(o.code, 3) << o.err;
+    EXPECT_TRUE(ReadFile(dir / "outside") == "secret") << "written through a link onto a file outside";
+    EXPECT_FALSE(Exists(dir / "made"));
+    EXPECT_EQ(o.err.find("PC_SHOTS: cannot write the shot") != std::string::npos, c.fails) << o.err;
+    if (c.png) {
+      EXPECT_TRUE(ReadFile(dir / (std::string("s/") + c.png)).substr(0, 4) == "\x89PNG") << c.png;
+    }
+  }
+}
+
 // Two outputs on one file, however it is named: refused before anything is made.
 TEST(OutputNames, TwoOutputsNamingOneFileAreRefused) {
   struct Case {
@@ -155,6 +195,56 @@ TEST(OutputNames, TwoOutputsNamingOneFileAreRefused) {
     EXPECT_EQ(o.code, 4) << what << ": " << o.err;
     EXPECT_NE(o.err.find("both name the file"), std::string::npos) << what << ": " << o.err;
     EXPECT_EQ(LookAll(dir.path()), before) << what;
+  }
+}
+
+// An output may not name a file the run reads: the settings file (there or
+// not: a trace there would stop every later run), the key script, a
+// program's input on drive C: (palshow's picture, the one its command line
+// names, diashow's slides; DOS's names case-insensitively). Exit 4, nothing
+// made or changed.
+TEST(OutputNames, AnOutputNamingAFileTheRunReadsIsRefused) {
+  struct Case {
+    const char* program;
+    std::map<std::string, std::string> env;  // "@" stands for the run's folder
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"palshow", {{"XDG_CONFIG_HOME", "@/cfg"}, {"PC_TRACE", "cfg/quarvel/pc.conf"}}, {}},
+      {"palshow", {{"XDG_CONFIG_HOME", "@/new"}, {"PC_WAV", "new/quarvel/pc.conf"}}, {}},
+      {"fraktal", {{"XDG_CONFIG_HOME", "@/cfg"}, {"PC_KEYS_OUT", "@/cfg/quarvel/pc.conf"}}, {}},
+      {"palshow", {{"PC_KEYS_FILE", "keys"}, {"PC_KEYS_OUT", "./keys"}}, {}},
+      {"palshow", {{"PC_DRIVE_C", "C"}, {"PC_KEYS_OUT", "C/x"}}, {}},
+      {"palshow", {{"PC_DRIVE_C", "C"}, {"PC_TRACE", "C/pic"}}, {"c:\\PIC"}},
+      {"palshow", {{"PC_WAV", "pic"}}, {"@/pic"}},
+      {"diashow", {{"PC_DRIVE_C", "C"}, {"PC_TRACE", "C/mandl00v.scr"}}, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const auto here = [&](std::string v) {
+      if (v[0] == '@') v = dir.path() + v.substr(1);
+      return v;
+    };
+    fs::create_directories(dir / "cfg/quarvel");
+    fs::create_directories(dir / "new/quarvel");
+    fs::create_directories(dir / "C");
+    WriteFile(dir / "cfg/quarvel/pc.conf", "PC_VOLUME=50\n");
+    WriteFile(dir / "keys", "x");
+    for (const char* f : {"C/X", "C/PIC", "pic", "C/MANDL00V.SCR"}) WriteFile(dir / f, std::string(787200, '\7'));
+    const auto before = LookAll(dir.path());
+    std::map<std::string, std::string> env = {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}};
+    for (const auto& [k, v] : c.env) env[k] = here(v);
+    if (c.env.count("PC_KEYS_FILE")) env.erase("PC_KEYS");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(here(a));
+    std::string what = c.program;
+    for (const auto& [k, v] : c.env) what += " " + k + "=" + v;
+    for (const std::string& a : c.args) what += " " + a;
+    const Outcome o = RunProgram(QUARVEL_BIN_DIR, c.program, dir.path(), env, args);
+    EXPECT_EQ(o.code, 4) << what << ": " << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << what << ": " << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << what << ": " << o.err;
+    EXPECT_TRUE(LookAll(dir.path()) == before) << what << ": a refused start changes nothing";
   }
 }
 
@@ -247,6 +337,36 @@ TEST(OutputNames, WithoutProcModulesComeOnlyFromTheInstalledPath) {
   EXPECT_EQ(o.err.find("not a library"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("invalid ELF header"), std::string::npos) << "a module beside the current folder was tried: " << o.err;
   EXPECT_EQ(o.err.find("file too short"), std::string::npos) << "a module beside the current folder was tried: " << o.err;
+}
+
+// Two names for one file that only opening shows: a bind mount. Refused by
+// device and inode (exit 4), the file made for the first name taken back.
+TEST(OutputNames, OutputsOnOneFileThroughABindMountAreRefused) {
+  const std::string bin = QUARVEL_BIN_DIR;
+  const struct {
+    const char* env;
+    const char* program;
+    bool picture;  // a/X is palshow's picture
+  } runs[] = {
+      {"PC_TRACE=a/t PC_WAV=b/t", "palshow", false},
+      {"PC_DRIVE_C=a PC_TRACE=b/X", "fraktal", false},     // drive C:'s X
+      {"PC_DRIVE_C=a PC_KEYS_OUT=b/X", "palshow", true},  // the picture palshow reads
+  };
+  for (const auto& run : runs) {
+    SCOPED_TRACE(std::string(run.env) + " " + run.program);
+    TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    if (run.picture) WriteFile(dir / "a/X", std::string(787200, '\7'));
+    const auto before = LookAll(dir.path());
+    Outcome o;
+    const std::string command =
+        std::string("mount --bind a b && PC_DISPLAY=headless PC_KEYS=x ") + run.env + " " + bin + "/" + run.program;
+    if (!InOwnMounts(command, o, dir)) GTEST_SKIP() << "cannot make a private mount namespace here (needs root, unshare and / a mount point)";
+    EXPECT_EQ(o.code, 4) << o.err;
+    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << o.err;
+    EXPECT_TRUE(LookAll(dir.path()) == before) << "a refused start changes nothing";
+  }
 }
 
 // A shot that fails on a full disk is told in one line, the stand-in's own.

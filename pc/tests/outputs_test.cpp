@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "pc/machine.h"
 #include "pc/sound.h"
 #include "pc/testing.h"
 
@@ -47,6 +48,76 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 #endif
+
+// Two names for one file that only opening shows (a bind mount or a
+// case-insensitive disk gives them; a folder's symbolic link and a hard link
+// give them here, past the checks of the names, to the machine itself): the
+// start is refused by device and inode, naming both, and nothing is left
+// made or changed.
+TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, pc::Config&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a new file by two folder names",
+       [](const TempDir& d, pc::Config& c) {
+         fs::create_directory(d / "a");
+         fs::create_directory_symlink("a", d / "b");
+         c.tracePath = d / "a/t";
+         c.wavPath = d / "b/t";
+       },
+       "PC_TRACE and PC_WAV"},
+      {"an old file by two hard links",
+       [](const TempDir& d, pc::Config& c) {
+         WriteFile(d / "t", "old");
+         fs::create_hard_link(d / "t", d / "u");
+         c.wavPath = d / "t";
+         c.keysOutPath = d / "u";
+       },
+       "PC_WAV and PC_KEYS_OUT"},
+      {"the key script's file",
+       [](const TempDir& d, pc::Config& c) {
+         WriteFile(d / "keys", "x");
+         fs::create_hard_link(d / "keys", d / "record");
+         c.keysFile = d / "keys";
+         c.keysOutPath = d / "record";
+       },
+       "PC_KEYS_FILE and PC_KEYS_OUT"},
+      {"the settings file, not there yet",
+       [](const TempDir& d, pc::Config& c) {
+         fs::create_directory(d / "a");
+         fs::create_directory_symlink("a", d / "b");
+         c.settingsFile = d / "a/pc.conf";
+         c.tracePath = d / "b/pc.conf";
+       },
+       "the settings file and PC_TRACE"},
+      {"a shot's name",
+       [](const TempDir& d, pc::Config& c) {
+         fs::create_directory(d / "a");
+         fs::create_directory_symlink("a", d / "b");
+         c.shotsDir = d / "a";
+         c.tracePath = d / "b/end.png";
+       },
+       "PC_TRACE and PC_SHOTS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    pc::Config config = Headless(dir.path());
+    c.make(dir, config);
+    const auto before = LookAll(dir.path());
+    {
+      FakeHost host;
+      pc::Machine machine(config, host, "test", {});
+      EXPECT_NE(machine.startError().find(c.says), std::string::npos) << machine.startError();
+      EXPECT_NE(machine.startError().find("both name the file"), std::string::npos) << machine.startError();
+    }
+    EXPECT_EQ(LookAll(dir.path()), before);
+  }
+}
 
 // A sound longer than a WAV file can hold: its start, whole samples, with a
 // header that counts them.

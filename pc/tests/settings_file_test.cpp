@@ -24,10 +24,16 @@ TEST(SettingsFile, WhereItIs) {
 }
 
 TEST(SettingsFile, ReadUnderTheEnvironment) {
-  TempDir dir;
+  TempDir dir, home;
   std::filesystem::create_directories(dir / "quarvel");
   WriteFile(dir / "keys", "x<esc>");
   const std::string file = (dir / "quarvel/pc.conf");
+  // HOME's file, read where XDG_CONFIG_HOME is not a full path.
+  std::filesystem::create_directories(home / ".config/quarvel");
+  WriteFile(home / ".config/quarvel/pc.conf", "PC_FPU=no\n");
+  const std::string relative = std::filesystem::relative(dir.path()).string();
+  const std::string relativeHome = std::filesystem::relative(home.path()).string();
+  const std::string here = std::filesystem::current_path().string();
   struct Case {
     const char* what;
     std::string text;                           // the file's lines
@@ -54,13 +60,59 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
       {"both key scripts in the file", "PC_KEYS=x\nPC_KEYS_FILE=" + (dir / "keys") + "\n", {},
        file + ", line 2: PC_KEYS and PC_KEYS_FILE: set only one of them", {}},
       {"a bad key script", "PC_KEYS=<nokey>\n", {}, file + ", line 1: PC_KEYS: ", {}},
+      {"the file's key script under the environment's other one", "PC_KEYS=ab\n", {{"PC_KEYS_FILE", dir / "keys"}},
+       "", [&](const pc::Config& c) { return c.keys == pc::KeyScript("x<esc>") && c.keysFile == dir / "keys"; }},
+      {"tabs around the name and the value", "\tPC_FPU\t=\tno\t\nPC_SCALE \t= crt\n", {}, "",
+       [](const pc::Config& c) { return !c.fpu && c.scale == pc::Scale::Crt; }},
+      {"blank lines of blanks and tabs, a comment after blanks", " \t\n\n \t# PC_FPU=perhaps\n", {}, "",
+       [](const pc::Config& c) { return c.fpu; }},
+      {"the last line without its line end", "PC_SCALE=crt\nPC_FPU=no", {}, "", [](const pc::Config& c) { return !c.fpu; }},
+      {"= in a value", "PC_VIDEO=" + (dir / "a=b.mp4") + "\n", {}, "",
+       [&](const pc::Config& c) { return c.videoPath == dir / "a=b.mp4"; }},
+      {"# after a value is part of it", "PC_FPU=no # off\n", {}, file + ", line 1: PC_FPU: bad value \"no # off\"", {}},
+      {"an empty value", "PC_SCALE=crt\nPC_FPU=\n", {}, file + ", line 2: PC_FPU: bad value \"\"", {}},
+      {"an empty drive C: is the current folder", "PC_DRIVE_C=\n", {}, "",
+       [&](const pc::Config& c) { return c.driveC == here; }},
+      {"an empty name", "=no\n", {}, file + ", line 1: no setting \"\"", {}},
+      {"a blank inside the name", "PC _FPU=no\n", {}, file + ", line 1: no setting \"PC _FPU\"", {}},
+      {"a name in small letters", "pc_fpu=no\n", {}, file + ", line 1: no setting \"pc_fpu\"", {}},
+      {"the later of two lines is the one at fault", "PC_FPU=no\nPC_FPU=perhaps\n", {},
+       file + ", line 2: PC_FPU: bad value \"perhaps\"", {}},
+      {"two outputs on one file: the line of the first named", "PC_TRACE=" + (dir / "out") + "\nPC_WAV=" + (dir / "out") + "\n",
+       {}, file + ", line 2: PC_WAV and PC_TRACE: ", {}},
+      {"a byte-order mark at the start", "\xEF\xBB\xBFPC_KEYS=x\n", {}, "",
+       [](const pc::Config& c) { return c.keys == pc::KeyScript("x"); }},
+      {"a byte-order mark further on, shown", "PC_FPU=no\n\xEF\xBB\xBFPC_KEYS=x\n", {},
+       file + ", line 2: no setting \"\\xEF\\xBB\\xBFPC_KEYS\"", {}},
+      {"CR LF throughout", "# x\r\nPC_FPU=no \r\nPC_SCALE=crt\r\n", {}, "",
+       [](const pc::Config& c) { return !c.fpu && c.scale == pc::Scale::Crt; }},
+      {"a NUL", std::string("PC_FPU=no\0x\n", 12), {}, file + ", line 1: a control byte in \"PC_FPU=no\\x00x\"", {}},
+      {"lone CRs as line ends", "PC_FPU=no\rPC_KEYS=x\r", {},
+       file + ", line 1: a control byte in \"PC_FPU=no\\x0DPC_KEYS=x\\x0D\"", {}},
+      {"a CR before CR LF", "PC_FPU=no\r\nPC_SCALE=crt\r\r\n", {},
+       file + ", line 2: a control byte in \"PC_SCALE=crt\\x0D\"", {}},
+      {"an escape sequence", "PC_SCALE=crt\nPC_FPU=\x1B[2Jno\n", {},
+       file + ", line 2: a control byte in \"PC_FPU=\\x1B[2Jno\"", {}},
+      {"a control byte in a comment", "# \abell\n", {}, file + ", line 1: a control byte in \"# \\x07bell\"", {}},
+      {"a DEL", "PC_FPU=no\x7F\n", {}, file + ", line 1: a control byte in \"PC_FPU=no\\x7F\"", {}},
+      {"UTF-8 in a comment", "# Gr\xC3\xB6\xC3\x9F" "e\nPC_FPU=no\n", {}, "", [](const pc::Config& c) { return !c.fpu; }},
+      {"UTF-8 in a bad value, shown", "PC_SCALE=sch\xC3\xA4rf\n", {},
+       file + ", line 1: PC_SCALE: bad value \"sch\\xC3\\xA4rf\" (expected sharp, pixel, smooth or crt)", {}},
+      {"UTF-8 in a path", "PC_TRACE=" + (dir / "Spur\xC3\xA4") + "\n", {}, "",
+       [&](const pc::Config& c) { return c.tracePath == dir / "Spur\xC3\xA4"; }},
+      {"an empty XDG_CONFIG_HOME: HOME's file", "PC_FPU=perhaps\n", {{"XDG_CONFIG_HOME", ""}, {"HOME", home.path()}}, "",
+       [](const pc::Config& c) { return !c.fpu; }},
+      {"a relative XDG_CONFIG_HOME: HOME's file", "PC_FPU=perhaps\n",
+       {{"XDG_CONFIG_HOME", relative}, {"HOME", home.path()}}, "", [](const pc::Config& c) { return !c.fpu; }},
+      {"a relative HOME: no file", "PC_FPU=perhaps\n", {{"XDG_CONFIG_HOME", relative}, {"HOME", relativeHome}}, "",
+       [](const pc::Config& c) { return c.fpu; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(file);
     if (!c.text.empty()) WriteFile(file, c.text);
     std::map<std::string, std::string> env = c.env;
-    env["XDG_CONFIG_HOME"] = dir.path();
+    env.emplace("XDG_CONFIG_HOME", dir.path());
     std::string error;
     const auto config = ReadSettings(env, error);
     if (c.error.empty()) {
@@ -71,10 +123,25 @@ TEST(SettingsFile, ReadUnderTheEnvironment) {
       EXPECT_EQ(error.substr(0, c.error.size()), c.error);
     }
   }
+  // The file holds at most 16 MiB.
+  std::string longest = "PC_FPU=no\n#";
+  longest.resize(size_t{16} << 20, '#');
+  WriteFile(file, longest);
+  std::string error;
+  auto config = ReadSettings({{"XDG_CONFIG_HOME", dir.path()}}, error);
+  ASSERT_TRUE(config) << error;
+  EXPECT_FALSE(config->fpu);
+  WriteFile(file, longest + "#");
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir.path()}}, error));
+  EXPECT_EQ(error, "the settings file " + file + " cannot be read (too long)");
+  // The file's own name is shown as printable text too.
+  std::filesystem::create_directories(dir / "e\x1Bx/quarvel");
+  WriteFile(dir / "e\x1Bx/quarvel/pc.conf", "PC_FPU=perhaps\n");
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "e\x1Bx"}}, error));
+  EXPECT_EQ(error, dir.path() + "/e\\x1Bx/quarvel/pc.conf, line 1: PC_FPU: bad value \"perhaps\" (expected yes or no)");
   // A folder where the file would be cannot be read.
   std::filesystem::remove(file);
   std::filesystem::create_directory(file);
-  std::string error;
   EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir.path()}}, error));
   EXPECT_EQ(error, "the settings file " + file + " cannot be read (not a file)");
 }
@@ -97,6 +164,12 @@ TEST(SettingsFile, AProgramReadsItAndABadLineStopsIt) {
   EXPECT_EQ(o.code, 4);
   EXPECT_EQ(o.err, "ringe: " + (config / "quarvel/pc.conf") +
                        ", line 2: PC_GRAPHICS: bad value \"vga\" (expected 640x480, 640x350, 640x200 or none)\n");
+
+  // What a line holds reaches the terminal only as printable text.
+  WriteFile(config / "quarvel/pc.conf", "PC_DISPLAY=headless\nPC_FPU=\x1B]0;title\a\n");
+  o = RunProgram(QUARVEL_BIN_DIR, "ringe", dir.path(), {{"XDG_CONFIG_HOME", config.path()}, {"PC_KEYS", "x"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "ringe: " + (config / "quarvel/pc.conf") + ", line 2: a control byte in \"PC_FPU=\\x1B]0;title\\x07\"\n");
 }
 #endif
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
+#include <functional>
 #include <map>
+#include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,6 +79,176 @@ TEST(Settings, BadValuesNameTheSetting) {
     std::string error;
     EXPECT_FALSE(ReadSettings(env, error));
     EXPECT_NE(error.find(env.rbegin()->first), std::string::npos) << error;
+  }
+}
+
+// Every field of a configuration, to compare one with another.
+std::string Describe(const pc::Config& c) {
+  std::ostringstream o;
+  o << "display " << static_cast<int>(c.display) << ", keys file \"" << c.keysFile << "\", shots \"" << c.shotsDir
+    << "\", wav \"" << c.wavPath << "\", trace \"" << c.tracePath << "\", keys out \"" << c.keysOutPath
+    << "\", drive C \"" << c.driveC << "\", graphics " << static_cast<int>(c.graphics) << ", fpu " << c.fpu
+    << ", upload " << c.uploadMs << ", scale " << static_cast<int>(c.scale) << ", volume " << c.volume
+    << ", fullscreen " << c.fullscreen << ", capture dir \"" << c.captureDir << "\", 4:3 " << c.capture4By3
+    << ", video \"" << c.videoPath << "\", speed " << static_cast<int>(c.speed);
+  return o.str();
+}
+
+// The defaults of the settings table, written out field by field.
+pc::Config TableDefaults() {
+  pc::Config c;
+  c.display = pc::Display::Auto;
+  c.keys = pc::KeyScript();
+  c.keysFile = c.shotsDir = c.wavPath = c.tracePath = c.keysOutPath = c.captureDir = c.videoPath = "";
+  c.driveC = std::filesystem::current_path().string();
+  c.graphics = pc::GraphicsHw::Vga640x480;
+  c.fpu = true;
+  c.uploadMs = 2;
+  c.scale = pc::Scale::Sharp;
+  c.volume = 100;
+  c.fullscreen = false;
+  c.capture4By3 = false;
+  c.speed = pc::Speed::Max;
+  return c;
+}
+
+// Each setting's values, good and bad, from the environment and from the
+// settings file (line 2, under a comment): a good one changes its own field
+// of the defaults and nothing else; a bad one is one line that starts with
+// the setting (after the file and line) in printable ASCII. "@" in a value
+// stands for a scratch folder holding the file keys ("x<esc>").
+TEST(Settings, EveryValueFromEitherSource) {
+  enum Source { kEnv = 1, kFile = 2, kBoth = 3 };
+  using Set = std::function<void(pc::Config&, const std::string& dir)>;
+  struct Row {
+    Source source;
+    const char* name;
+    std::string value;
+    Set set;               // empty: a bad value
+    const char* says = "";  // a bad value: the message also says this
+  };
+  const Set bad;
+  const std::string n20 = "99999999999999999999";  // 20 digits, beyond 64 bits
+  const Row rows[] = {
+      {kBoth, "PC_DISPLAY", "window", [](auto& c, auto&) { c.display = pc::Display::Window; }},
+      {kBoth, "PC_DISPLAY", "headless", [](auto& c, auto&) { c.display = pc::Display::Headless; }},
+      {kBoth, "PC_DISPLAY", "", [](auto&, auto&) {}},  // as when unset: window where one opens
+      {kBoth, "PC_DISPLAY", "tv", bad, "bad value \"tv\""},
+      {kBoth, "PC_DISPLAY", "Headless", bad},
+      {kBoth, "PC_KEYS", "x<esc>", [](auto& c, auto&) { c.keys = pc::KeyScript("x<esc>"); }},
+      {kBoth, "PC_KEYS", "", [](auto&, auto&) {}},
+      {kBoth, "PC_KEYS", "x<nokey>", bad, "position 2"},
+      {kBoth, "PC_KEYS_FILE", "@/keys",
+       [](auto& c, auto& dir) { c.keys = pc::KeyScript("x<esc>"), c.keysFile = dir + "/keys"; }},
+      {kBoth, "PC_KEYS_FILE", "@", bad, "a folder"},
+      {kBoth, "PC_KEYS_FILE", "@/none", bad, "cannot read"},
+      {kBoth, "PC_KEYS_FILE", "", bad, "cannot read"},
+      {kBoth, "PC_SHOTS", "@/shots", [](auto& c, auto& dir) { c.shotsDir = dir + "/shots"; }},
+      {kBoth, "PC_SHOTS", "@/keys/shots", bad, "not a folder"},
+      {kBoth, "PC_WAV", "@/a.wav", [](auto& c, auto& dir) { c.wavPath = dir + "/a.wav"; }},
+      {kBoth, "PC_WAV", "@/none/a.wav", bad, "no folder"},
+      {kBoth, "PC_TRACE", "@/trace", [](auto& c, auto& dir) { c.tracePath = dir + "/trace"; }},
+      {kBoth, "PC_TRACE", "@", bad, "a folder"},
+      {kBoth, "PC_KEYS_OUT", "@/keys.out", [](auto& c, auto& dir) { c.keysOutPath = dir + "/keys.out"; }},
+      {kBoth, "PC_KEYS_OUT", "@", bad, "a folder"},
+      {kBoth, "PC_DRIVE_C", "@", [](auto& c, auto& dir) { c.driveC = dir; }},
+      {kBoth, "PC_DRIVE_C", "", [](auto&, auto&) {}},  // the current folder, as when unset
+      {kBoth, "PC_DRIVE_C", "@/none", bad, "not a folder"},
+      {kBoth, "PC_DRIVE_C", "@/keys", bad, "not a folder"},
+      {kBoth, "PC_GRAPHICS", "640x480", [](auto& c, auto&) { c.graphics = pc::GraphicsHw::Vga640x480; }},
+      {kBoth, "PC_GRAPHICS", "640x350", [](auto& c, auto&) { c.graphics = pc::GraphicsHw::Ega640x350; }},
+      {kBoth, "PC_GRAPHICS", "640x200", [](auto& c, auto&) { c.graphics = pc::GraphicsHw::Cga640x200; }},
+      {kBoth, "PC_GRAPHICS", "none", [](auto& c, auto&) { c.graphics = pc::GraphicsHw::None; }},
+      {kBoth, "PC_GRAPHICS", "800x600", bad},
+      {kBoth, "PC_GRAPHICS", "", bad},
+      {kBoth, "PC_FPU", "yes", [](auto& c, auto&) { c.fpu = true; }},
+      {kBoth, "PC_FPU", "no", [](auto& c, auto&) { c.fpu = false; }},
+      {kBoth, "PC_FPU", "maybe", bad, "bad value \"maybe\" (expected yes or no)"},
+      {kBoth, "PC_FPU", "NO", bad},
+      {kBoth, "PC_FPU", "", bad, "bad value \"\""},
+      {kBoth, "PC_UPLOAD_MS", "0", [](auto& c, auto&) { c.uploadMs = 0; }},
+      {kBoth, "PC_UPLOAD_MS", "1000", [](auto& c, auto&) { c.uploadMs = 1000; }},
+      {kBoth, "PC_UPLOAD_MS", "17", [](auto& c, auto&) { c.uploadMs = 17; }},
+      {kBoth, "PC_UPLOAD_MS", "1001", bad, "from 0 to 1000"},
+      {kBoth, "PC_UPLOAD_MS", "-1", bad},
+      {kBoth, "PC_UPLOAD_MS", "+5", bad},
+      {kBoth, "PC_UPLOAD_MS", "1e3", bad},
+      {kBoth, "PC_UPLOAD_MS", "2ms", bad},
+      {kBoth, "PC_UPLOAD_MS", "4294967297", bad},  // 2^32 + 1: 1 if cut to 32 bits
+      {kBoth, "PC_UPLOAD_MS", n20, bad},
+      {kBoth, "PC_UPLOAD_MS", "", bad},
+      {kEnv, "PC_UPLOAD_MS", " 5", bad},  // the environment's value is taken as it is
+      {kFile, "PC_UPLOAD_MS", "5 ", [](auto& c, auto&) { c.uploadMs = 5; }},  // the file's blanks are not part of it
+      {kBoth, "PC_SCALE", "sharp", [](auto& c, auto&) { c.scale = pc::Scale::Sharp; }},
+      {kBoth, "PC_SCALE", "pixel", [](auto& c, auto&) { c.scale = pc::Scale::Pixel; }},
+      {kBoth, "PC_SCALE", "smooth", [](auto& c, auto&) { c.scale = pc::Scale::Smooth; }},
+      {kBoth, "PC_SCALE", "crt", [](auto& c, auto&) { c.scale = pc::Scale::Crt; }},
+      {kBoth, "PC_SCALE", "CRT", bad},
+      {kBoth, "PC_SCALE", "", bad},
+      {kBoth, "PC_SPEED", "max", [](auto& c, auto&) { c.speed = pc::Speed::Max; }},
+      {kBoth, "PC_SPEED", "386", [](auto& c, auto&) { c.speed = pc::Speed::I386; }},
+      {kBoth, "PC_SPEED", "486", [](auto& c, auto&) { c.speed = pc::Speed::I486; }},
+      {kBoth, "PC_SPEED", "pentium", [](auto& c, auto&) { c.speed = pc::Speed::Pentium; }},
+      {kBoth, "PC_SPEED", "586", bad},
+      {kBoth, "PC_SPEED", "", bad},
+      {kBoth, "PC_VOLUME", "0", [](auto& c, auto&) { c.volume = 0; }},
+      {kBoth, "PC_VOLUME", "100", [](auto& c, auto&) { c.volume = 100; }},
+      {kBoth, "PC_VOLUME", "35", [](auto& c, auto&) { c.volume = 35; }},
+      {kBoth, "PC_VOLUME", "101", bad, "from 0 to 100"},
+      {kBoth, "PC_VOLUME", "-5", bad},
+      {kBoth, "PC_VOLUME", "50%", bad},
+      {kBoth, "PC_VOLUME", n20, bad},
+      {kBoth, "PC_VOLUME", "", bad},
+      {kBoth, "PC_FULLSCREEN", "yes", [](auto& c, auto&) { c.fullscreen = true; }},
+      {kBoth, "PC_FULLSCREEN", "no", [](auto& c, auto&) { c.fullscreen = false; }},
+      {kBoth, "PC_FULLSCREEN", "1", bad},
+      {kBoth, "PC_CAPTURE_DIR", "@/caps", [](auto& c, auto& dir) { c.captureDir = dir + "/caps"; }},
+      {kBoth, "PC_CAPTURE_ASPECT", "raw", [](auto& c, auto&) { c.capture4By3 = false; }},
+      {kBoth, "PC_CAPTURE_ASPECT", "4:3", [](auto& c, auto&) { c.capture4By3 = true; }},
+      {kBoth, "PC_CAPTURE_ASPECT", "16:9", bad},
+      {kBoth, "PC_CAPTURE_ASPECT", "", bad},
+      {kBoth, "PC_VIDEO", "@/a.webm", [](auto& c, auto& dir) { c.videoPath = dir + "/a.webm"; }},
+      {kBoth, "PC_VIDEO", "@/a.mp4", [](auto& c, auto& dir) { c.videoPath = dir + "/a.mp4"; }},
+      {kBoth, "PC_VIDEO", "@/a.avi", bad},
+      {kBoth, "PC_VIDEO", ".webm", bad},
+      {kBoth, "PC_VIDEO", "a.webm.gz", bad},
+      {kBoth, "PC_VIDEO", "", bad},
+      // An environment may hold any byte but NUL: a message shows each as printable text.
+      {kEnv, "PC_FPU", "\x1B[2Jno", bad, "bad value \"\\x1B[2Jno\""},
+      {kEnv, "PC_TRACE", "@/\x1B[2J/trace", bad, "\\x1B[2J"},
+      {kEnv, "PC_KEYS_FILE", "@/\x9B", bad, "cannot read \"" },
+  };
+  TempDir dir;
+  WriteFile(dir / "keys", "x<esc>");
+  std::filesystem::create_directories(dir / "xdg/quarvel");
+  const std::string file = dir / "xdg/quarvel/pc.conf";
+  for (const Row& row : rows) {
+    std::string value = row.value;
+    if (value.starts_with('@')) value.replace(0, 1, dir.path());
+    for (const Source source : {kEnv, kFile}) {
+      if (!(row.source & source)) continue;
+      SCOPED_TRACE(std::string(source == kEnv ? "environment: " : "file: ") + row.name + "=" + value);
+      std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir / "xdg"}};
+      std::filesystem::remove(file);
+      if (source == kEnv) env[row.name] = value;
+      else WriteFile(file, std::string("# mine\n") + row.name + "=" + value + "\n");
+      std::string error;
+      const auto got = ReadSettings(env, error);
+      if (row.set) {
+        ASSERT_TRUE(got) << error;
+        pc::Config want = TableDefaults();
+        row.set(want, dir.path());
+        EXPECT_EQ(Describe(*got), Describe(want));
+        EXPECT_EQ(got->keys, want.keys);
+        EXPECT_FALSE(Exists(dir / "shots") || Exists(dir / "a.wav") || Exists(dir / "trace")) << "made an output";
+        continue;
+      }
+      ASSERT_FALSE(got);
+      const std::string starts = (source == kFile ? file + ", line 2: " : "") + row.name + ": ";
+      EXPECT_EQ(error.substr(0, starts.size()), starts) << error;
+      EXPECT_NE(error.find(row.says), std::string::npos) << error;
+      for (const char ch : error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << error;
+    }
   }
 }
 
@@ -178,6 +349,7 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
       {{"PC_DISPLAY", "headless"}, {"PC_FPU", "perhaps"}},
       {{"PC_DISPLAY", "headless"}, {"PC_TRACE", "/nonexistent/dir/trace"}},
       {{"PC_DISPLAY", "headless"}, {"PC_DRIVE_C", "/nonexistent"}},
+      {{"PC_DISPLAY", "headless"}, {"PC_UPLOAD_MS", "99999999999999999999"}},  // not an abort (134)
   };
   for (const auto& env : cases) {
     Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), env);
@@ -187,6 +359,11 @@ TEST(Settings, ABadSettingOrScriptStopsTheRunWithCode4) {
   }
   Outcome o = RunProgram(QUARVEL_BIN_DIR, "diashow", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x<nokey>"}});
   EXPECT_NE(o.err.find("position 2"), std::string::npos) << o.err;
+  // A path with escape bytes reaches the terminal as printable text.
+  o = RunProgram(QUARVEL_BIN_DIR, "fraktal", dir.path(), {{"PC_DISPLAY", "headless"}, {"PC_TRACE", dir / "\x1B[2J/X"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "fraktal: PC_TRACE: cannot write \"" + (dir / "\\x1B[2J/X") + "\" (no folder \"" +
+                       (dir / "\\x1B[2J") + "\")\n");
 }
 #endif
 
@@ -215,6 +392,46 @@ TEST(CommandLine, WordsAreSplitAtBlanksAsDosDoes) {
                          {"", " pic\tother"});
   EXPECT_EQ(o.code, 3);
   EXPECT_NE(ReadFile(dir / "trace").find("open pic read"), std::string::npos);
+}
+
+// A word starting with -- (other than --help or --version alone) or -h is a
+// mistyped option: one line naming it and --help, code 2, and nothing runs,
+// so fraktal's C:\X and the trace stay as they were.
+TEST(CommandLine, AnOptionNotTakenIsAUsageError) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* named;  // empty: not an option; the program runs
+  } cases[] = {
+      {"fraktal", {"--versoin"}, "--versoin"},
+      {"fraktal", {"-h"}, "-h"},
+      {"palshow", {"--bogus"}, "--bogus"},
+      {"palshow", {"pic", "--bogus"}, "--bogus"},
+      {"fraktal", {"--help", "x"}, "--help"},
+      {"fraktal", {" --versoin"}, "--versoin"},  // DOS's words: split at the blank
+      {"diashow", {"--"}, "--"},
+      {"unkraut", {"--version=1"}, "--version=1"},
+      {"ringe", {"-h"}, "-h"},
+      {"palshow", {"-x"}, ""},  // a DOS name, as far as palshow knows
+      {"palshow", {"-hx"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+    TempDir dir;
+    WriteFile(dir / "X", "old");
+    Outcome o = RunProgram(QUARVEL_BIN_DIR, c.program, dir.path(),
+                           {{"PC_DISPLAY", "headless"}, {"PC_DRIVE_C", dir.path()}, {"PC_TRACE", dir / "trace"}}, c.args);
+    if (*c.named == '\0') {
+      EXPECT_EQ(o.code, 3) << o.err;  // it ran, and waited for a key
+      continue;
+    }
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err, std::string(c.program) + ": bad argument \"" + c.named + "\"; " + c.program +
+                         " --help shows the usage\n");
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadFile(dir / "X"), "old");
+    EXPECT_FALSE(Exists(dir / "trace"));
+  }
 }
 }  // namespace
 #endif

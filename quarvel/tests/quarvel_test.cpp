@@ -893,6 +893,23 @@ TEST(Quarvel, HelpAndVersionOfEverySubcommand) {
   EXPECT_TRUE(Listing(dir).empty());
 }
 
+// quarvel --settings is the settings' one page: every setting the stand-in
+// PC reads (the README's table) with its values, and the settings file.
+TEST(Quarvel, SettingsPageNamesEverySetting) {
+  TempDir dir;
+  const Outcome o = Quarvel(dir, {"--settings"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("quarvel-settings - ", 0), 0u) << o.out;
+  for (const char* name : {"PC_DISPLAY", "PC_KEYS", "PC_KEYS_FILE", "PC_KEYS_OUT", "PC_SHOTS", "PC_WAV",
+                           "PC_TRACE", "PC_DRIVE_C", "PC_GRAPHICS", "PC_FPU", "PC_SPEED", "PC_UPLOAD_MS",
+                           "PC_SCALE", "PC_VOLUME", "PC_FULLSCREEN", "PC_CAPTURE_DIR", "PC_CAPTURE_ASPECT",
+                           "PC_VIDEO"})
+    EXPECT_NE(o.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+  for (const char* text : {"pc.conf", "exit status 4", "640x350", "pentium", "crt"})
+    EXPECT_NE(o.out.find(text), std::string::npos) << text;
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
 }  // namespace
 
 namespace {
@@ -904,31 +921,40 @@ TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
     EXPECT_EQ(o.code, 0) << name;
     EXPECT_EQ(o.out.rfind(std::string(name) + " - ", 0), 0u) << o.out;
     for (const char* text : {"\nKeys:\n", "\nWindow keys:\n", "  Ctrl+F5 ", "  Ctrl+F8 ", "  Pause ",
-                             "\nSettings:\n", "  PC_DISPLAY ", "  PC_UPLOAD_MS "})
+                             "\nSettings:\n", "quarvel --settings", "man quarvel-settings"})
       EXPECT_NE(o.out.find(text), std::string::npos) << name << ": " << text;
+    // The settings' table is on its page, not repeated in every program's help.
+    EXPECT_EQ(o.out.find("  PC_UPLOAD_MS "), std::string::npos) << name;
     EXPECT_EQ(o.err, "") << name;
     o = Program(dir, name, "", {"--version"});
     EXPECT_EQ(o.code, 0) << name;
     EXPECT_EQ(o.out, std::string(name) + " (Quarvel '94 tool set) " QUARVEL_VERSION "\n");
     EXPECT_TRUE(Listing(dir).empty()) << name << ": the stand-in PC did not start";
   }
-  // Every other command line reaches the program as before.
+  // Any other word starting with --, and -h, is a usage error before the
+  // stand-in PC starts; other command lines reach the program as before.
   struct Case {
     const char* name;
     std::vector<std::string> args;
     const char* keys;
+    bool runs;
   };
-  const Case others[] = {{"fraktal", {"--help", "x"}, "x"},
-                         {"palshow", {"--version", "X"}, "x<esc>"},
-                         {"diashow", {"-h"}, "<esc>"},
-                         {"unkraut", {"--HELP"}, "<esc>"},
-                         {"ringe", {"--help="}, "x"}};
+  const Case others[] = {{"fraktal", {"--help", "x"}, "x", false},
+                         {"palshow", {"--version", "X"}, "x<esc>", false},
+                         {"diashow", {"-h"}, "<esc>", false},
+                         {"unkraut", {"--HELP"}, "<esc>", false},
+                         {"ringe", {"--help="}, "x", false},
+                         {"palshow", {"-help"}, "x<esc>", true},
+                         {"fraktal", {"help"}, "x", true}};
   for (const Case& c : others) {
     TempDir dir;
     const Outcome o = Program(dir, c.name, c.keys, c.args);
-    EXPECT_EQ(o.code, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(o.code, c.runs ? 0 : 2) << c.name << ": " << o.err;
     EXPECT_EQ(o.out, "") << c.name;
-    EXPECT_TRUE(fs::exists(dir / "shots/end.png")) << c.name;
+    EXPECT_EQ(fs::exists(dir / "shots/end.png"), c.runs) << c.name;
+    if (!c.runs) {
+      EXPECT_TRUE(Listing(dir).empty()) << c.name << ": the stand-in PC did not start";
+    }
   }
 }
 

@@ -3,26 +3,44 @@
 // headless machine's shot shows at the same key wait. fraktal's picture file
 // must come out of the page's drive C: to the byte.
 //
+// Every test runs in the engine QUARVEL_ENGINE names (browser.mjs): where an
+// engine lacks what a test uses (Keyboard Lock, touch, the DevTools
+// protocol), the test checks what the page does without it.
+//
 // QUARVEL_NATIVE_BIN: the headless programs (default build/bin);
 // QUARVEL_WEB_DIR: the page (default build-web); QUARVEL_WEB_VARIANTS: the
 // builds to run, threads and/or single (default: those that were built).
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {kill, launch, repo, serve} from './browser.mjs';
+import {canKill, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
 import {readLink, readQuery} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
 const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+// WebKit as Debian ships it has no SharedArrayBuffer: no threads build there.
+const noThreads = engine === 'webkit';
 const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
-  .filter((v) => v && existsSync(join(site, v)));
+  .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
+// QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
+// the tests where engines differ most (a program in each build, the page's
+// choice of build and its way out, menus, full screen); the others say they
+// were left to the whole run.
+const kSubset = /^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard)/;
+function test(name, options, fn) {
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
+    options = {...options, skip: `left out of CI's subset in ${engine} (tools/test-web.sh --engine ${engine} runs it)`};
+  return nodeTest(name, options, fn);
+}
+
 const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
 
 const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
@@ -89,6 +107,40 @@ async function upload(page, paths) {
   const names = paths.map((p) => p.split('/').pop());
   await page.waitForFunction((n) => quarvel.drive.all().then((fs) => n.every((x) => fs.some((f) => f.name === x))),
     {timeout: 10000}, names);
+}
+
+// Downloads: into a folder where the engine lets the test choose it
+// (Chromium's DevTools protocol); elsewhere the test takes the bytes the page
+// hands the browser's download (the link it clicks) and writes them there.
+async function allowDownloads(page, folder) {
+  if (engine === 'chromium') {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    return;
+  }
+  await page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) {
+        fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+          const d = new Uint8Array(b);
+          let s = '';
+          for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+          downloads.push({name: this.download, data: btoa(s)});
+        });
+      }
+    };
+  });
+}
+
+async function downloaded(page, folder, name) {
+  const file = join(folder, name);
+  if (engine !== 'chromium') {
+    await page.waitForFunction((n) => downloads.some((d) => d.name === n), {timeout: 10000}, name);
+    writeFileSync(file, Buffer.from(await page.evaluate((n) => downloads.find((d) => d.name === n).data, name), 'base64'));
+  }
+  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  return file;
 }
 
 async function run(page, program, commandLine) {
@@ -179,13 +231,16 @@ const fraktalX = () => {
   return join(dir, 'c', 'X');
 };
 
+if (noThreads) {
+  test('the page (WebAssembly threads): not in WebKit without SharedArrayBuffer, which cannot run them', {skip: 'no SharedArrayBuffer'}, () => {});
+}
+
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
       const page = await openPage(variant, '1024x768', {query: '&warm=1'});  // ahead on a machine of few cores too
       const downloads = mkdtempSync(join(work, 'downloads-'));
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await allowDownloads(page, downloads);
       // The quick start: the page loaded fraktal's runner ahead, threads and all.
       await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
       const t0 = Date.now();
@@ -195,8 +250,7 @@ for (const variant of variants) {
       await press(page, 'x');
       assert.equal(await ended(page), 0);
       await page.click('button[data-file="X"]');
-      const file = join(downloads, 'X');
-      for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+      const file = await downloaded(page, downloads, 'X');
       const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
       assert.equal(sha, kFraktalSha);
       const computed = await page.evaluate(() => quarvel.run.firstTone);
@@ -215,7 +269,7 @@ for (const variant of variants) {
         return [...d].map((b) => b.toString(16).padStart(2, '0')).join('');
       });
       assert.equal(again, kFraktalSha, 'the second run');
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       // The drive outlives the page: after a reload palshow shows fraktal's picture.
       await page.reload();
       await run(page, 'palshow');
@@ -243,7 +297,7 @@ for (const variant of variants) {
       assert.ok(compared >= 15, `only ${compared} graphics key waits compared`);
       await press(page, 'Escape');
       assert.equal(await ended(page), 0);
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       await page.close();
     });
 
@@ -328,14 +382,19 @@ for (const variant of variants) {
   });
 }
 
+// What the page says it runs on, isolated, in this engine: WebKit's Linux
+// builds have no SharedArrayBuffer unless it is switched on.
+const threadsText = engine === 'webkit' ? /^one thread \(this browser has no SharedArrayBuffer\)$/ : /^WebAssembly threads \(\d+ cores\)$/;
+
 describe('from a plain static host', () => {
-  test('the service worker makes the page isolated: threads; after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+  test('the service worker makes the page isolated: threads (one thread in WebKit without SharedArrayBuffer); after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
     const plain = await serve(site, {isolated: false});
     const page = await browser.newPage();
     try {
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      page.errors = errors;
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
@@ -343,7 +402,7 @@ describe('from a plain static host', () => {
       const ringe = async (what) => {
         await run(page, 'ringe');
         assert.equal(await playAgainstShots(page, [], native.shots, what), 1);
-        assert.match(await page.$eval('#variant', (e) => e.textContent), /WebAssembly threads/);
+        assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
         await press(page, 'x');
         assert.equal(await ended(page), 0);
       };
@@ -355,7 +414,7 @@ describe('from a plain static host', () => {
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
       await ringe('ringe offline');
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
       assert.equal(manifest.start_url, './');
     } finally {
@@ -364,11 +423,15 @@ describe('from a plain static host', () => {
     }
   });
 
-  test('without a service worker the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+  test('without a service worker the page runs the one-thread build (not in WebKit: WebDriver cannot keep the service worker away)', {skip: (!built('single', 'ringe') && 'no one-thread build') ||
+    (engine.startsWith('webkit') && 'WebDriver has no hook that runs before the page\'s scripts')}, async () => {
     const plain = await serve(site, {isolated: false});
     try {
       const page = await browser.newPage();
-      await page.setBypassServiceWorker(true);
+      // Chromium bypasses service workers for the page; in Firefox the API is
+      // taken from the page before its scripts run.
+      if (engine === 'chromium') await page.setBypassServiceWorker(true);
+      else if (engine === 'firefox') await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
@@ -384,6 +447,122 @@ describe('from a plain static host', () => {
       plain.close();
     }
   });
+});
+
+describe('threads or one thread', () => {
+  // The page's own choice (no ?variant=), from what a worker found: threads
+  // in Chromium, Firefox and WebKit with SharedArrayBuffer switched on; one
+  // thread, and why, in WebKit as Debian ships it. A link's choice is said so.
+  test('the page picks its build by what the browser can do and says why; a link may choose', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    for (const [query, want] of [['', threadsText], ['variant=single&', /^one thread \(as the link asks\)$/]]) {
+      await page.goto(`${server.url}?${query}monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.match(await page.$eval('#variant', (e) => e.textContent), want, query || 'the page\'s choice');
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, [], native.shots, `ringe, ${query || 'the page\'s choice'}`), 1);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  // A runner held for good while it makes its pool (as Firefox has been seen
+  // to, in new Worker()): here the threads build's ringe.js never returns.
+  test('a threads runner silent for 10 s before its pool started is given up: the run starts again on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+    const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
+    cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
+    writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
+    const hung = await serve(copy);
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      await page.goto(`${hung.url}?monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      const threads = engine !== 'webkit';
+      assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
+      await waitFor(page, 1, 60000);
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe after the pool was given up'), 1);
+      if (threads) {
+        assert.equal(await page.$eval('#variant', (e) => e.textContent), "one thread (the threads' pool did not start: its runner was silent for 10 s)");
+        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start: its runner was silent for 10 s; the run started again on one thread/);
+      }
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      // The next run goes to one thread at once.
+      await run(page, 'ringe');
+      await waitFor(page, 1, 30000);
+      assert.match(await page.$eval('#variant', (e) => e.textContent), /^one thread/);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    } finally {
+      await hung.close();
+    }
+  });
+});
+
+// Each menu as the engine draws it: a dark ground with light text (a native
+// menu button, light in WebKitGTK, ignores the page's background); the
+// options, whose list the engine draws itself, in the page's colours.
+test('the menus are readable: light text on the dark ground, drawn by the page', async () => {
+  const page = await openPage(variants[0], '640x480');
+  const luminance = (r, g, b) => {
+    const f = (v) => {
+      const x = v / 255;
+      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const menus = await page.$$eval('select', (all) => all.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.id));
+  assert.ok(menus.includes('speed') && menus.includes('scale'), menus.join(' '));
+  for (const id of menus) {
+    // (WebKit's first picture of an element may come before it is painted: all one colour.)
+    const file = join(work, `menu-${id}.png`);
+    let rgba;
+    for (let tries = 0; tries < 20; tries++) {
+      if (tries) await new Promise((r) => setTimeout(r, 250));
+      writeFileSync(file, await screenshotOf(page, `#${id}`));
+      ({rgba} = readPng(file));
+      if (rgba.some((v, i) => v !== rgba[i & 3])) break;
+    }
+    const lum = [];
+    for (let i = 0; i < rgba.length; i += 4) lum.push(luminance(rgba[i], rgba[i + 1], rgba[i + 2]));
+    lum.sort((a, b) => a - b);
+    const ground = lum[lum.length >> 1], text = lum[Math.floor(lum.length * 0.99)];
+    assert.ok(ground < 0.05, `#${id}: its ground is light (luminance ${ground.toFixed(2)})`);
+    assert.ok((text + 0.05) / (ground + 0.05) >= 4.5, `#${id}: its text does not stand out (${text.toFixed(2)} on ${ground.toFixed(2)})`);
+  }
+  const options = await page.$$eval('option', (all) => all.map((e) => [e.value, getComputedStyle(e).color, getComputedStyle(e).backgroundColor]));
+  for (const [what, color, background] of options) {
+    const l = (css) => luminance(...css.match(/[\d.]+/g).slice(0, 3).map(Number));
+    assert.ok((l(color) + 0.05) / (l(background) + 0.05) >= 7, `option ${what}: ${color} on ${background}`);
+  }
+  await page.close();
+});
+
+// A full screen the browser refuses (as it does a page in a frame that may
+// not, or on a phone's browser without the API on elements): the page says
+// so and the keys go on to the program, not to the button clicked.
+test('a refused full screen leaves the keys with the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  await page.evaluate(() => {
+    Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('Fullscreen request denied'));
+  });
+  await page.focus('#fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => /full screen refused/.test(document.getElementById('status').textContent), {timeout: 10000});
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'monitor');
+  await page.keyboard.press('x');
+  assert.equal(await ended(page, 10000), 0);
+  await page.close();
 });
 
 test('the page lists the five programs with their keys and a glossary', async () => {
@@ -622,7 +801,8 @@ describe('drive C: in the page', () => {
   // column); the browser is killed (SIGKILL) while it draws, then started
   // again on its profile: drive C: holds X as far as it had been drawn, but
   // for what the last fraction of a second drew.
-  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
+  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: (!built(variant, 'fraktal') && 'fraktal not built') ||
+    (!canKill() && `the harness kills no ${engine} yet`)}, async () => {
     const native = readFileSync(fraktalX());
     const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
     const profile = mkdtempSync(join(work, 'profile-'));
@@ -659,7 +839,7 @@ describe('drive C: in the page', () => {
       // Half a file buffer short at most: neither nothing (saved at the
       // close only) nor whole buffers (saved as the PC writes them out).
       assert.ok(x.length >= drawn - 32768 && x.length < native.length, `X kept with ${x.length} bytes, ${drawn} drawn`);
-      assert.deepEqual(reopened.errors, []);
+      assert.deepEqual(await pageErrors(reopened), []);
     } finally {
       await kill(first);
       await again?.close();
@@ -693,7 +873,7 @@ describe('drive C: in the page', () => {
     assert.match(status, /^fraktal ended with exit code 0 — drive C: could not be saved \(QuotaExceededError: .*full/);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('QuotaExceededError').length - 1, 1, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -722,7 +902,7 @@ describe('drive C: in the page', () => {
     assert.equal(await ended(page), 0);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('left out of the run').length - 1, 5, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -785,7 +965,7 @@ describe('drive C: in the page', () => {
       };
     }));
     assert.equal(left, 0, 'chunks left after the run');
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -810,7 +990,7 @@ describe('drive C: in the page', () => {
     await input.uploadFile(join(dir, 'b', 'Pic.X'));
     await page.waitForFunction(() => document.getElementById('drive-message').hidden, {timeout: 10000});
     assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['Pic.X', 'third']]);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -832,7 +1012,8 @@ async function sameScreenAsShot(page, shotPath, what) {
 // ahead before its first Run; after a run it loads the next one ahead. A
 // page hidden for a few seconds lets go of the runner loaded ahead and loads it again when
 // it is shown.
-test('a device of little memory or few cores loads no runner ahead before its first Run; a hidden page lets go of it', {skip: !built(variants[0], 'fraktal') && 'fraktal not built'}, async () => {
+test('a device of little memory or few cores loads no runner ahead before its first Run; a hidden page lets go of it', {skip: (!built(variants[0], 'fraktal') && 'fraktal not built') ||
+  (engine.startsWith('webkit') && 'WebDriver runs no script before the page\'s own')}, async () => {
   const variant = variants[0];
   for (const [memory, cores, lean] of [[2, 8, true], [8, 4, true], [8, 8, false], [undefined, 16, false]]) {
     const page = await openPage(variant, '1024x768', {device: {memory, cores}});
@@ -855,13 +1036,18 @@ test('a device of little memory or few cores loads no runner ahead before its fi
   await page.waitForFunction(() => document.visibilityState === 'visible', {timeout: 5000});
   await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
   await other.close();
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
 describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
-  const phone = {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  // Touch where the engine synthesises it (Chromium); elsewhere clicks, and
+  // the On-screen keys button a page with a mouse shows.
+  const touch = engine === 'chromium';
+  const phone = touch ? {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true}
+    : {width: 360, height: 740, deviceScaleFactor: 1};
+  const tapOn = (handle) => (touch ? handle.tap() : handle.click());
 
   // Nothing wider than the screen, and every button big enough for a finger.
   async function fits(page, what) {
@@ -874,7 +1060,7 @@ describe('on a phone', () => {
     assert.deepEqual(small, [], `${what}: touch targets under 44 px`);
   }
 
-  test('palshow from on-screen keys and the system keyboard, in the width of the phone', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+  test('palshow from on-screen keys and the system keyboard, in the width of the phone (tapped in Chromium, clicked elsewhere)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
     const x = fraktalX();
     const native = headless('palshow', '<ret>#5<ret>63<ret>0<ret>0<ret><esc>', {files: {X: readFileSync(x)}});
     assert.equal(native.code, 0);
@@ -882,6 +1068,7 @@ describe('on a phone', () => {
     await page.setViewport(phone);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
+    page.errors = errors;
     await page.goto(`${server.url}?variant=${variant}`);
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
@@ -889,20 +1076,21 @@ describe('on a phone', () => {
     // The monitor comes first.
     assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
     await upload(page, [x]);
-    await (await page.$('button.run[data-program=palshow]')).tap();
+    await tapOn(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
+    if (!touch) await page.click('#show-keys');
     assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
     await fits(page, 'palshow running');
     for (const width of [390, 412]) {
       await page.setViewport({...phone, width});
       await fits(page, `${width} px`);
     }
-    const tap = async (key) => (await page.$(`#touch-keys button[data-key="${key}"]`)).tap();
+    const tap = async (key) => tapOn(await page.$(`#touch-keys button[data-key="${key}"]`));
     // Return, then '#', '5', Return from the on-screen keys; '6', '3', Return
     // and '0', Return from the system keyboard; '0', Return on screen again.
     const steps = [() => tap('Enter'), () => tap('#'), () => tap('5'), () => tap('Enter'),
       async () => {
-        await (await page.$('#type')).tap();
+        await tapOn(await page.$('#type'));
         await page.keyboard.type('6');
       }, () => page.keyboard.type('3'), () => page.keyboard.press('Enter'),
       () => page.keyboard.type('0'), () => page.keyboard.press('Enter'),
@@ -916,7 +1104,7 @@ describe('on a phone', () => {
     await sameScreenAsShot(page, join(native.shots, String(steps.length + 1).padStart(4, '0') + '.png'), 'entry 5 set to red');
     await tap('Escape');
     assert.equal(await ended(page), 0);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -983,7 +1171,7 @@ test("a link's keys beyond ASCII reach the program as the headless run's do", {s
     assert.equal(await ended(page, 30000), code, keys);
     assert.deepEqual(await page.evaluate(() => quarvel.run.out), message ? [message] : [], keys);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1186,7 +1374,7 @@ describe('the address and the uploads, as anyone may write them', () => {
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle'], name);
     }
     await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1264,23 +1452,19 @@ describe('the address and the uploads, as anyone may write them', () => {
         'more than a key script holds (16 MiB, 16,777,216 bytes)'), status);
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle']);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
-  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built',
-    todo: 'the compact key storage of the machine'}, async () => {
+  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
     const page = await openPage(variant, '640x480');
-    try {
-      await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
-      await page.waitForFunction(() => window.quarvel && quarvel.ready());
-      assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-      await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
-      assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-      assert.deepEqual(page.errors, []);
-    } finally {
-      await page.close();  // a failed run's page, left open, would load its next runner under the next test
-    }
+    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
+    assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
   });
 });
 
@@ -1289,6 +1473,7 @@ describe('the address and the uploads, as anyone may write them', () => {
 // to leave full screen. (puppeteer's press sends a plain key down, which
 // passes by the browser's full screen handling.)
 async function rawKey(page, key, code) {
+  if (engine !== 'chromium') return page.keyboard.press(key);  // BiDi's and WebDriver's keys are the browser's own
   const cdp = await page.createCDPSession();
   for (const type of ['rawKeyDown', 'keyUp'])
     await cdp.send('Input.dispatchKeyEvent', {type, key, code: key, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code});
@@ -1299,8 +1484,8 @@ async function rawKey(page, key, code) {
 // for its picture (none here: exit code 3). With the browser's Keyboard Lock
 // Esc reaches the program in full screen; without it (Firefox, Safari: the
 // API hidden here) Esc leaves full screen, as the page says.
-test('full screen locks the keyboard: Esc reaches the program; without Keyboard Lock Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
-  for (const lock of [true, false]) {
+test('full screen locks the keyboard where the engine has Keyboard Lock (Chromium): Esc reaches the program; without it Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
+  for (const lock of engine === 'chromium' ? [true, false] : [false]) {
     const page = await openPage(variants[0], '640x480');
     await page.evaluate((lock) => {
       if (!lock) {
@@ -1343,7 +1528,7 @@ test('full screen locks the keyboard: Esc reaches the program; without Keyboard 
       await rawKey(page, 'Escape', 27);
       assert.equal(await ended(page, 10000), 0);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   }
 });
@@ -1461,7 +1646,7 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   assert.ok(await playAgainstShots(page, ['x'], shots, "palshow, the page's frompng picture") >= 1);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1538,7 +1723,7 @@ test("the page's frompng makes CMYK JPEGs RGB as the host command does", {skip: 
     }, name);
     assert.equal(hash, createHash('sha256').update(out).digest('hex'), `${image}: the page's picture file is the host command's`);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1583,6 +1768,6 @@ test("the page's render and slides make the host command's files; the sample sli
   assert.equal(await playAgainstShots(page, ['x', 'x'], shots, 'diashow, the sample slides'), 2);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });

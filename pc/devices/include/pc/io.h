@@ -27,6 +27,7 @@ struct Fault {
     FailOnce,  // the first write that reaches byte `at` fails (no space left); later writes succeed
     FullAt,    // the disk holds `at` bytes of the file: a write past them writes what fits, then fails
     ClosedAt,  // a pipe whose reader leaves after `at` bytes: later writes fail (broken pipe)
+    ReadOnly,  // a read-only disk: opening the file to write fails
   };
   std::string path;
   Kind kind = FailOnce;

@@ -15,14 +15,14 @@ namespace pc {
 class KeysOut {
  public:
   // Writes to fd when it is not -1 (it closes it); failures are reported on
-  // standard error as "who: PC_KEYS_OUT: ...", once, and end the file.
-  // The text is kept in memory as well (RecordedKeys).
+  // standard error as "who: PC_KEYS_OUT: ...", once, and end the file. A
+  // record that grew past what a key script may hold says so at its end.
   KeysOut(int fd, std::string path, std::string who);
   ~KeysOut();
   KeysOut(const KeysOut&) = delete;
   KeysOut& operator=(const KeysOut&) = delete;
   // Keys that entered the machine together: at the poll numbered poll, or at a wait (0).
-  // Returns the text the record grew by.
+  // Returns the text the record grew by (the host keeps it where it shows the record).
   std::string Add(uint64_t poll, const std::vector<Key>& keys);
 
  private:
@@ -31,10 +31,8 @@ class KeysOut {
   std::string path_;
   std::string who_;
   bool lineOpen_ = false;  // the text so far does not end with a line end
+  std::string tail_;       // the end of the text so far, which the next keys' form depends on
+  uint64_t size_ = 0;      // the record's length so far
 };
-
-// The keys recorded so far by this process's machine, as a key script (the
-// text of PC_KEYS_OUT, written or not); empty before a run. Any thread may ask.
-std::string RecordedKeys();
 
 }  // namespace pc

@@ -126,6 +126,9 @@ class Machine {
   const std::string& startError() const { return startError_; }
   // Whether st (of an existing file) is the run's trace, sound or video.
   bool IsOutput(const struct stat& st) const;
+  // Before the start is committed: the setting of the output (trace, sound,
+  // key record, video) that is the file st (by device and inode); null: none.
+  const char* OutputOn(const struct stat& st) const;
   // The start after the outputs are open: the video's descriptor for its
   // recorder (-1: none; the caller's from then on), then either
   // CommitOutputs (the files that were there are emptied: the run goes on)
@@ -141,6 +144,8 @@ class Machine {
   struct Costs {
     uint64_t biosPixel = 0, bankSwitch = 0, keyPressed = 0, dosCall = 0, dosByte = 0, graphPixel = 0, videoWrite = 0;
   };
+  // The pace: PC_SPEED's at the start; a window's keys may change it while
+  // the program runs (which changes only how long its work takes).
   Speed speed() const { return config_.speed; }
   const Costs& costs() const { return costs_; }
   // The processor was busy for cycles: the clock the program sees moves on
@@ -197,6 +202,11 @@ class Machine {
   void PixelBatch();
   void ChargeBiosPixel(int x, int y);
   void Pace();
+  // The costs and the pace's step of the processor of config_.speed.
+  void SetCosts();
+  // The pace changes to speed: the time the work so far takes at the old
+  // pace stays as it was, what follows takes the new one's.
+  void ChangePace(Speed speed);
   // The processor's time so far is on the clock, before the clock is read
   // or time passes otherwise (a tone, a delay, a wait, the end).
   void Settle() {
@@ -217,7 +227,6 @@ class Machine {
   void TakeHostKeysNow();
   void DeliverArrived();
   std::optional<Key> HaltUntilLiveKey();
-  Key TakeScriptKey();
   void TypeKey(const Key& key);
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
@@ -241,9 +250,7 @@ class Machine {
   uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
   uint64_t pixelsTraced_ = 0;
 
-  std::vector<ScriptItem> script_;
-  size_t scriptPos_ = 0;  // the script's next key: keys[scriptKey_] of item scriptPos_
-  size_t scriptKey_ = 0;
+  KeyScript::Reader script_;  // the script's next key
   // The live keyboard's keys enter the machine only where the program can
   // find them, at its polls and waits (so that a record of them as a key
   // script replays the run exactly): until then they wait here. A pause and

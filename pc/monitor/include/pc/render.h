@@ -31,6 +31,8 @@ constexpr int kCursorBlinkMs = 228;
 Image RenderScreen(const Screen& screen, bool drawCursor = false);
 // 8-bit indexed PNG, each 6-bit component v written as 4v + v / 16.
 bool SavePng(const Image& image, const std::string& path);
+// The same into the file open as fd, which it closes.
+bool SavePng(const Image& image, int fd);
 // The 25 text rows, 80 characters each as UTF-8, each ended by '\n'.
 std::string TextDump(const Screen& screen);
 

@@ -1,5 +1,6 @@
 // The machine's settings, read once from the environment at start.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ struct Config {
   Display display = Display::Auto;
   KeyScript keys;              // the key script, parsed
   std::string keysFile;        // where the script was read from; empty: PC_KEYS or none
+  std::string settingsFile;    // the settings file looked for (read when there); empty: none
   std::string shotsDir;        // empty: no shots
   std::string wavPath;         // empty: no sound file
   std::string tracePath;       // empty: no trace
@@ -53,6 +55,9 @@ struct Setting {
 // row here (pc/config.cpp) and its field in Config.
 const std::vector<Setting>& Settings();
 
+// The longest settings file, in bytes.
+constexpr size_t kMaxSettingsFileBytes = size_t{16} << 20;
+
 // The settings file: $XDG_CONFIG_HOME/quarvel/pc.conf, else
 // $HOME/.config/quarvel/pc.conf, through lookup; empty when neither is set.
 std::string SettingsFilePath(const std::function<const char*(const char*)>& lookup);
@@ -62,7 +67,8 @@ std::string SettingsFilePath(const std::function<const char*(const char*)>& look
 // (lines NAME=value, # comments), then checks the outputs they name
 // (CheckOutputs); an unset setting keeps its default. On a bad setting
 // returns nothing and sets error to one line naming it (and the file and
-// line it stands on). Creates and changes nothing.
+// line it stands on), in printable ASCII (pc/printable.h). Creates and
+// changes nothing.
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error);
 

@@ -16,12 +16,16 @@ constexpr size_t kLongestShotName = 16;
 // nothing too, to where it points), its folders resolved as far as they exist.
 std::string FollowLinks(const std::string& path);
 
-// A file the program writes on drive C:: its DOS name and the host path it
-// stands for there.
+// A file the program writes (or, input, reads) on drive C:: its DOS name
+// and the host path it stands for there.
 struct ProgramFile {
   std::string dosName;
   std::string hostPath;
+  bool input = false;
 };
+
+// Whether a file name is one of the shots' own: digits or "end", then .png or .txt.
+bool IsShotName(const std::string& name);
 
 // CheckOutputs (config.h), also counting the program's files as outputs.
 bool CheckOutputs(const Config& config, const std::vector<ProgramFile>& programFiles, std::string& error);

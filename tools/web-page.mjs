@@ -1,0 +1,29 @@
+// Lays out the page in a folder beside its WebAssembly builds: copies the
+// page's own files from a source folder (web/) and stamps the service
+// worker. The service worker keeps the page and the threads build from the
+// first visit on (the one-thread build, the tools and the samples once used,
+// and nothing but these files), under a digest of them all, so that a new
+// build replaces what a browser kept.
+// Usage: node tools/web-page.mjs SOURCE OUT
+import fs from 'node:fs';
+import crypto from 'node:crypto';
+import path from 'node:path';
+
+const [source, out] = process.argv.slice(2);
+if (!source || !out) {
+  console.error('usage: node tools/web-page.mjs SOURCE OUT');
+  process.exit(2);
+}
+for (const f of fs.readdirSync(source)) fs.copyFileSync(path.join(source, f), path.join(out, f));
+process.chdir(out);
+const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).sort().map((f) => d + '/' + f) : [];
+const page = fs.readdirSync('.').filter((f) => fs.statSync(f).isFile() && f !== 'sw.js').sort();
+const kept = [...page, ...listed('threads')];
+const later = [...listed('single'), ...listed('tools'), ...listed('samples')];
+const hash = crypto.createHash('sha256');
+for (const f of [...kept, ...later]) hash.update(f).update(fs.readFileSync(f));
+const sw = fs.readFileSync('sw.js', 'utf8')
+  .replace("const kVersion = 'dev';", 'const kVersion = ' + JSON.stringify(hash.digest('hex').slice(0, 16)) + ';')
+  .replace('const kFiles = [];', 'const kFiles = ' + JSON.stringify(kept) + ';')
+  .replace('const kLater = [];', 'const kLater = ' + JSON.stringify(later) + ';');
+fs.writeFileSync('sw.js', sw);
