@@ -85,6 +85,8 @@ try {
       await measure('after a fraktal run');
       await other.bringToFront();
       await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
+      // The runner loaded ahead is let go a few seconds after.
+      await page.waitForFunction(() => quarvel.warm() === null, {timeout: 30000, polling: 250});
       await measure('hidden');
       const [lean, cores] = await page.evaluate(() => [quarvel.lean?.(), navigator.hardwareConcurrency]);
       console.log(`${device ? `as a phone (${device.memory} GiB)` : 'as this machine'}, ${cores} cores, the browser's processes` +
