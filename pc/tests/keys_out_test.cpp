@@ -1,6 +1,9 @@
 // The Pause key and the record of a run's keys: a pause halts the machine and
 // its clock until the next key, which it takes; every key the program could
 // see is written as a key script that replays the run exactly.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "pc/crt.h"
@@ -187,6 +190,37 @@ TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
                      "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
     }
   }
+}
+
+// A record that cannot be written says so once and ends there: its file is
+// closed at the failed write, and later keys neither write nor tell again. A
+// record written to the end closes its file with the last line.
+TEST(KeysOut, AFailedWriteEndsTheRecordOnceAndClosesItsFile) {
+  const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  ::testing::internal::CaptureStderr();
+  {
+    pc::KeysOut out(full, "/dev/full", "probe");
+    out.Add(0, {C('a'), C(13)});
+    EXPECT_FALSE(isOpen(full)) << "closed at the failed write";
+    out.Add(0, {C('b')});
+    out.Add(7, {C('c')});
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "probe: PC_KEYS_OUT: cannot write \"/dev/full\" (No space left on device); the record of keys ends here\n");
+
+  char name[] = "/tmp/keys_out_test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  {
+    pc::KeysOut out(fd, name, "probe");
+    out.Add(0, {C('a'), C('b')});
+    EXPECT_TRUE(isOpen(fd));
+  }
+  EXPECT_FALSE(isOpen(fd)) << "closed at the end";
+  EXPECT_EQ(ReadFile(name), "{ab}\n");
+  unlink(name);
 }
 
 // Live sessions on a test host: keys at waits, keys that arrive during
