@@ -135,6 +135,11 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
 // at a wait of its own; keys of one moment are a group.
 TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   const uint8_t kAe = 132;  // ä
+  const auto OneAWait = [](const std::string& keys) {
+    std::vector<std::vector<uint8_t>> moments;
+    for (char k : keys) moments.push_back({static_cast<uint8_t>(k)});
+    return moments;
+  };
   struct Case {
     const char* what;
     std::vector<std::vector<uint8_t>> typed;  // the keys of each moment, Esc at the end
@@ -149,6 +154,9 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
       {"\"[poll\" at once, the blank after it", {{'[', 'p', 'o', 'l', 'l'}, {' ', '5', ']'}, {27}},
        "{[poll}{ 5]}<esc>\n"},  // the group's end stands between
       {"blanks elsewhere", {{' '}, {'['}, {' '}, {'p'}, {'o'}, {'l'}, {' '}, {27}}, " [ pol <esc>\n"},
+      // The same after a long line: the record still knows the "[poll" it wrote.
+      {"a '[' that begins \"[poll \" at the 62nd key", OneAWait(std::string(61, 'x') + "[poll 5]\x1b"),
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx[poll<#32>5]<esc>\n"},
   };
   static std::vector<std::string> read;  // each run's keys, as it read them
   const auto body = [] {
