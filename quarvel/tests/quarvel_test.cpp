@@ -857,12 +857,13 @@ TEST(Slides, DiashowShowsThePictureWithOnePalettePerKey) {
 
 TEST(Gallery, PngsAndContactSheet) {
   TempDir dir;
-  // The folder is made, with its parents.
-  const Outcome o = Quarvel(dir, {"gallery", "a/g/", "--views", "27,29,0", "--schemes", "1,7"});
+  // The folder is made, with its parents. Ten files, one after another: more
+  // than quarvel has in writing at once.
+  const Outcome o = Quarvel(dir, {"gallery", "a/g/", "--views", "27,29,0", "--schemes", "1,2,7"});
   ASSERT_EQ(o.code, 0) << o.err;
   std::vector<std::string> expected{"a", "a/g", "a/g/index.html"};
   for (const char* v : {"00", "27", "29"})
-    for (const char* s : {"1", "7"}) expected.push_back(std::string("a/g/view") + v + "-s" + s + ".png");
+    for (const char* s : {"1", "2", "7"}) expected.push_back(std::string("a/g/view") + v + "-s" + s + ".png");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(dir), expected);
   const std::string html = ReadFile(dir / "a/g/index.html");
