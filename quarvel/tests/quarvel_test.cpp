@@ -364,7 +364,9 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
       const Outcome o = Quarvel(dir, out.args);
       const std::string what = out.args[0] + " " + out.args[out.args.size() - 2] + " on " + pc::testing::KindName(kind);
       EXPECT_EQ(o.code, 1) << what << ": " << o.err;
-      EXPECT_NE(o.err.find(std::string("cannot write ") + "N"), std::string::npos) << what << ": " << o.err;
+      // The reason names what is there.
+      EXPECT_NE(o.err.find(std::string("cannot write ") + out.name + ": " + pc::testing::KindName(kind)), std::string::npos)
+          << what << ": " << o.err;
       EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << what;
     }
   }
@@ -372,18 +374,23 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
 
   // Two outputs on one file, or an output on an input the command reads: a
   // usage error, nothing written. "same" is a second name of the folder "sub".
-  const std::vector<std::string> clashes[] = {
-      {"render", "-o", "A", "--png", "A"},
-      {"render", "-o", "A", "--png", "./A"},
-      {"render", "-o", "B", "--png", "toB"},
-      {"render", "-o", "sub/../A", "--png", "A"},
-      {"render", "-o", "sub/pic", "--png", "same/pic"},
-      {"topng", "P", "-o", "P"},
-      {"topng", "sub/m.SCR", "-o", "same/m.PAL"},  // the slide picture's own palette file
-      {"frompng", "same/q.png", "-o", "sub/q.png"},
-      {"slides", "sub/m.PAL", "-o", "same/m"},
+  // The message names the two options (or the input) by what the command line calls them.
+  const struct {
+    std::vector<std::string> args;
+    const char* names;
+  } clashes[] = {
+      {{"render", "-o", "A", "--png", "A"}, "-o and --png both name the file A"},
+      {{"render", "-o", "A", "--png", "./A"}, "-o and --png both name the file ./A"},
+      {{"render", "-o", "B", "--png", "toB"}, "-o and --png both name the file toB"},
+      {{"render", "-o", "sub/../A", "--png", "A"}, "-o and --png both name the file A"},
+      {{"render", "-o", "sub/pic", "--png", "same/pic"}, "-o and --png both name the file same/pic"},
+      {{"topng", "P", "-o", "P"}, "FILE and -o both name the file P"},
+      // the slide picture's own palette file
+      {{"topng", "sub/m.SCR", "-o", "same/m.PAL"}, "--pal and -o both name the file same/m.PAL"},
+      {{"frompng", "same/q.png", "-o", "sub/q.png"}, "IMAGE and -o both name the file sub/q.png"},
+      {{"slides", "sub/m.PAL", "-o", "same/m"}, "PICTURE and the .PAL file both name the file same/m.PAL"},
   };
-  for (const auto& args : clashes) {
+  for (const auto& [args, names] : clashes) {
     TempDir dir;
     WriteFile(dir / "B", "old");
     fs::create_directory(dir / "sub");
@@ -398,7 +405,7 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
     const auto before = pc::testing::LookAll(dir.path());
     const Outcome o = Quarvel(dir, args);
     EXPECT_EQ(o.code, 2) << line << ": " << o.err;
-    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << line << ": " << o.err;
+    EXPECT_EQ(o.err, std::string("quarvel: ") + names + " (quarvel --help for usage)\n") << line;
     EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << line;
   }
 
@@ -412,6 +419,12 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   fs::create_hard_link(dir / "H", dir / "other");
   const std::string longName(250, 'n');
   for (const char* name : {"L", "H"}) ASSERT_EQ(Quarvel(dir, {"topng", "P", "-o", name}).code, 0) << name;
+  // Two outputs on two files that are there, in one folder: both replaced.
+  WriteFile(dir / "X", "old");
+  WriteFile(dir / "Y.png", "old");
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "-o", "X", "--png", "Y.png"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "X").size(), kPictureFileBytes);
+  EXPECT_EQ(ReadFile(dir / "Y.png").substr(1, 3), "PNG");
   ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", longName.substr(0, 251)}).code, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "L"));
   EXPECT_EQ(ReadFile(dir / "T").substr(1, 3), "PNG");
