@@ -4,7 +4,9 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pty.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -588,6 +590,59 @@ TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
     }
   }
   EXPECT_GT(killed, 0);
+}
+
+// The same signal at a moment quarvel is known to hold a temporary file: it is
+// stopped as the first one is made, and ended only if one is still there.
+TEST(Quarvel, ASignalWhileATemporaryFileIsThereRemovesIt) {
+  TempDir dir;
+  WriteFile(dir / "P", View27());
+  const auto temporaries = [&] {
+    int n = 0;
+    for (const auto& name : Listing(dir)) n += name.find(".quarvel-") != std::string::npos;
+    return n;
+  };
+  int caught = 0;
+  for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    bool ended = false;
+    const Outcome o = pc::testing::RunProgram(QUARVEL_BIN_DIR, "quarvel", dir.path(), {},
+                                              {"slides", "P", "--ops", "C*2", "-o", "S"}, [&](pid_t pid) {
+      alignas(inotify_event) char buf[4096];
+      for (;;) {
+        pollfd pfd{watch, POLLIN, 0};
+        if (poll(&pfd, 1, 10000) <= 0) return;
+        const ssize_t n = read(watch, buf, sizeof buf);
+        if (n <= 0) return;
+        bool temporary = false;
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+          temporary |= e->len > 0 && std::string(e->name).rfind(".quarvel-", 0) == 0;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        if (temporary) break;
+      }
+      kill(pid, SIGSTOP);
+      int status = 0;
+      waitpid(pid, &status, WUNTRACED);
+      if (temporaries() > 0) {
+        ++caught;
+        ended = true;
+        kill(pid, SIGTERM);
+      }
+      kill(pid, SIGCONT);
+    });
+    close(watch);
+    EXPECT_EQ(o.code, ended ? 128 + SIGTERM : 0) << o.err;
+    ASSERT_EQ(temporaries(), 0) << "attempt " << attempt;
+    for (const char* name : {"S.SCR", "S.PAL"}) {
+      if (fs::exists(dir / name)) ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      fs::remove(dir / name);
+    }
+  }
+  if (caught == 0) GTEST_SKIP() << "quarvel was never stopped while it held a temporary file";
 }
 
 // JPEGs that are damaged, or progressive ones that repeat their scans without
