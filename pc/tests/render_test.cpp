@@ -58,18 +58,27 @@ TEST(RenderText, NinthColumnRepeatsOnlyForLineDrawingBytes) {
   Put(s, 2, 0, 0x41, 0x07);
   Put(s, 3, 0, 0xB3, 0x07);  // │: outside 0xC0..0xDF
   Put(s, 4, 0, 0xDB, 0x07);  // █
-  Put(s, 5, 0, 0xDF, 0x07);  // ▀
+  Put(s, 5, 0, 0xDF, 0x07);  // ▀: the last of the range
+  Put(s, 6, 0, 0xC0, 0x07);  // └: the first
+  Put(s, 7, 0, 0xB2, 0x07);  // ▓: inked in its 8th column, outside the range
   const Image im = RenderScreen(s);
   int strokeRow = -1;
   for (int y = 0; y < 16; ++y)
     if (kFont8x16[0xC4][y] == 0xFF) strokeRow = y;
   ASSERT_GE(strokeRow, 0) << "the horizontal line glyph must span the cell";
   for (int x = 0; x < 18; ++x) EXPECT_EQ(Px(im, x, strokeRow), 7) << x;  // joins across cells
+  // └'s stroke runs to the right edge and on into the 9th column.
+  int cornerInked = 0;
+  for (int y = 0; y < 16; ++y) cornerInked += Px(im, 6 * 9 + 8, y) == 7;
+  EXPECT_GT(cornerInked, 0);
   for (int y = 0; y < 16; ++y) {
     EXPECT_EQ(Px(im, 2 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 3 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 4 * 9 + 8, y), 7) << y;
     EXPECT_EQ(Px(im, 5 * 9 + 8, y), kFont8x16[0xDF][y] & 1 ? 7 : 0) << y;
+    EXPECT_EQ(Px(im, 6 * 9 + 8, y), Px(im, 6 * 9 + 7, y)) << y;
+    EXPECT_EQ(Px(im, 7 * 9 + 7, y), 7) << y;
+    EXPECT_EQ(Px(im, 7 * 9 + 8, y), 0) << y;
   }
 }
 
@@ -96,8 +105,18 @@ TEST(RenderText, CursorOnlyWhenAsked) {
     EXPECT_EQ(Px(withCursor, 90 + x, 80 + 14), 10);
     EXPECT_EQ(Px(withCursor, 90 + x, 80 + 15), 10);
   }
-  s.cursorX = 80;  // off screen: nothing drawn, nothing overrun
-  EXPECT_EQ(RenderScreen(s, true).index, RenderScreen(s).index);
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(Px(withCursor, 90 + x, 96), 0) << "the cell below stays as it was";
+  // In the top left cell too, in its character's colour.
+  Put(s, 0, 0, 'A', 0x0E);
+  s.cursorX = s.cursorY = 0;
+  const Image topLeft = RenderScreen(s, true);
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(Px(topLeft, x, 15), 14) << x;
+  // Off screen: nothing drawn, nothing overrun.
+  for (const auto& [x, y] : {std::pair{80, 5}, std::pair{10, 25}, std::pair{-1, 5}, std::pair{10, -1}}) {
+    s.cursorX = x;
+    s.cursorY = y;
+    EXPECT_EQ(RenderScreen(s, true).index, RenderScreen(s).index) << x << ", " << y;
+  }
 }
 
 TEST(RenderGraphics, Mode38hUsesPixelsAndColourRegisters) {
