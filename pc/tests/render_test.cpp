@@ -1,6 +1,7 @@
 // Text cells, graphics screens, PNG shots and text dumps; code page 437.
 #include "pc/render.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -77,6 +78,8 @@ TEST(RenderText, NinthColumnRepeatsOnlyForLineDrawingBytes) {
     EXPECT_EQ(Px(im, 4 * 9 + 8, y), 7) << y;
     EXPECT_EQ(Px(im, 5 * 9 + 8, y), kFont8x16[0xDF][y] & 1 ? 7 : 0) << y;
     EXPECT_EQ(Px(im, 6 * 9 + 8, y), Px(im, 6 * 9 + 7, y)) << y;
+    for (int x = 0; x < 8; ++x)  // bit 7 the leftmost column
+      EXPECT_EQ(Px(im, 6 * 9 + x, y), (kFont8x16[0xC0][y] << x) & 0x80 ? 7 : 0) << x << ", " << y;
     EXPECT_EQ(Px(im, 7 * 9 + 7, y), 7) << y;
     EXPECT_EQ(Px(im, 7 * 9 + 8, y), 0) << y;
   }
@@ -241,6 +244,32 @@ TEST_F(PngFile, TextScreenShotHasSixteenColours) {
   EXPECT_EQ(r.palette[8].red, 85);
   EXPECT_EQ(r.index[0], 15);
   EXPECT_EQ(r.index[9], 0);
+}
+
+// A shot goes to a file the caller opened: written and closed, or, for an
+// image that cannot be saved, refused and closed all the same.
+TEST_F(PngFile, AnOpenFileIsWrittenAndClosed) {
+  const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  Image im;
+  im.width = 2;
+  im.height = 1;
+  im.index = {1, 0};
+  im.palette.assign(16, Rgb6{});
+  im.palette[1] = {63, 0, 0};
+  const std::string path = dir_ / "fd.png";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(SavePng(im, fd));
+  EXPECT_FALSE(isOpen(fd));
+  const ReadPng r = Read(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.index, im.index);
+  EXPECT_EQ(r.palette[1].red, 255);
+  im.index.pop_back();  // index and size disagree
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(SavePng(im, fd));
+  EXPECT_FALSE(isOpen(fd));
 }
 
 TEST_F(PngFile, FailureIsReportedAndLeavesNoFile) {
