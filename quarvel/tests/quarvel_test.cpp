@@ -239,7 +239,12 @@ TEST(Render, ProgressBarOnATerminalOnly) {
   const std::string shown = OnTerminal(dir, {"render", "--view", "27", "-o", "P"}, code);
   EXPECT_EQ(code, 0) << shown;
   EXPECT_NE(shown.find("\rview 27 ["), std::string::npos) << shown;
-  EXPECT_NE(shown.find("] 100%"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rview 27 [" + std::string(30, '#') + "] 100%"), std::string::npos) << "30 wide, full";
+  EXPECT_NE(shown.find("\rview 27 [" + std::string(15, '#') + std::string(15, '.') + "]  50%"), std::string::npos)
+      << "half full at 50%";
+  size_t draws = 0;
+  for (size_t at = 0; (at = shown.find("\rview 27 [", at)) != std::string::npos; ++at) ++draws;
+  EXPECT_LE(draws, 101u) << "each percentage drawn once";
   const Outcome o = Quarvel(dir, {"render", "--view", "27", "-o", "Q"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.err, "");
@@ -421,6 +426,10 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   fs::create_hard_link(dir / "H", dir / "other");
   const std::string longName(250, 'n');
   for (const char* name : {"L", "H"}) ASSERT_EQ(Quarvel(dir, {"topng", "P", "-o", name}).code, 0) << name;
+  // Two new names that differ in their first letter only are two files.
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "-o", "xN", "--png", "yN"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "xN").size(), kPictureFileBytes);
+  EXPECT_EQ(ReadFile(dir / "yN").substr(1, 3), "PNG");
   // Two outputs on two files that are there, in one folder: both replaced.
   WriteFile(dir / "X", "old");
   WriteFile(dir / "Y.png", "old");
