@@ -13,6 +13,7 @@ import argparse
 import hashlib
 import os
 import random
+import resource
 import re
 import shutil
 import signal
@@ -29,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # NAME). A file not listed here needs --tests and --targets.
 TESTS = {
     "pc/devices/processor.cpp": (r"^(Pace|FraktalPace|Machine)\.", ["pc_tests", "fraktal_tests", "fraktal"]),
-    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "ringe"]),
+    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "fraktal", "palshow", "diashow", "unkraut", "ringe"]),
     "pc/devices/keys_out.cpp": (r"^(KeysOut|Pause|Keys|KeyScript)\.", ["pc_tests"]),
     "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery)\.", ["quarvel_tests", "quarvel"]),
     "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|TextDump|Monitor|PngFile|Video)\.", ["pc_tests"]),
@@ -294,11 +295,31 @@ def digest(paths):
     return h.hexdigest()
 
 
-def run(cmd, timeout):
+# A mutant's tests may write without end (a loop whose count no longer
+# grows): each file they write is held to this size, and their temporary
+# files go to a folder of their own that is emptied after every run, so that
+# a run of mutants cannot fill the disk. Above 8 GiB: quarvel's tests make a
+# sparse file of that size (refused by its size, never written).
+kTestFileLimit = 10 << 30
+
+
+def limit_files():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (kTestFileLimit, kTestFileLimit))
+
+
+def run(cmd, timeout, scratch=None):
     """Runs a command in a process group of its own; past the timeout the
     whole group is killed (ctest's --timeout gives way to the tests' own
-    TIMEOUT, and a killed ctest would leave its tests running)."""
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    TIMEOUT, and a killed ctest would leave its tests running). With scratch,
+    the command's TMPDIR is that folder, made empty before and removed after,
+    and its files are held to kTestFileLimit."""
+    env = None
+    if scratch:
+        shutil.rmtree(scratch, ignore_errors=True)
+        os.makedirs(scratch)
+        env = dict(os.environ, TMPDIR=scratch)
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True, env=env,
+                         preexec_fn=limit_files if scratch else None)
     try:
         out, _ = p.communicate(timeout=timeout)
         return p.returncode, out.decode(errors="replace")
@@ -309,6 +330,9 @@ def run(cmd, timeout):
     except BaseException:
         os.killpg(p.pid, signal.SIGKILL)
         raise
+    finally:
+        if scratch:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 def main():
@@ -357,6 +381,7 @@ def main():
 
     src_dir = os.path.join(args.dir, "src")
     build_dir = os.path.join(args.dir, "build")
+    scratch = os.path.abspath(os.path.join(args.dir, "tmp"))
     os.makedirs(src_dir, exist_ok=True)
     sync_copy(src_dir)
     if not os.path.isfile(os.path.join(build_dir, "build.ninja")):
@@ -381,7 +406,7 @@ def main():
         base_digest = digest(objects) if objects else None
         t0 = time.time()
         ctest = ["ctest", "--test-dir", build_dir, "-R", tests, "-j", str(args.jobs), "--stop-on-failure"]
-        rc, out = run(ctest + ["--timeout", "600"], None)
+        rc, out = run(ctest + ["--timeout", "600"], None, scratch)
         base_time = time.time() - t0
         if rc != 0 or "No tests were found" in out:
             print(out[-3000:])
@@ -401,7 +426,7 @@ def main():
                 elif base_digest and digest(objects) == base_digest:
                     verdict = "same code"  # the compiler made the same object: equivalent for certain
                 else:
-                    rc, out = run(ctest + ["--timeout", str(int(limit))], limit)
+                    rc, out = run(ctest + ["--timeout", str(int(limit))], limit, scratch)
                     verdict = "survived" if rc == 0 else "killed" if rc is not None else "timed out"
                 tally[verdict] += 1
                 shown = text.strip() or "(deleted)"
