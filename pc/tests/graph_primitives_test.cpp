@@ -316,6 +316,11 @@ TEST(GraphFillPoly, TooFewPointsAreAnErrorAndAVertexRowIsFilled) {
   });
   EXPECT_EQ(result, graph::grError);
   EXPECT_TRUE(pic.Pixels(0).size() == 640u * 480) << "nothing drawn";
+  pic = Draw([&result] {
+    graph::FillPoly(4, nullptr);
+    result = graph::GraphResult();
+  });
+  EXPECT_EQ(result, graph::grError) << "no points";
   // A diamond: the row of its left and right corners, where one edge ends
   // and the next begins, is filled between them.
   pic = Draw([] {
@@ -342,6 +347,11 @@ TEST(GraphArc, NegativeAngles) {
     const double deg = std::atan2(static_cast<double>(y) / top, x / 95.0) * 180 / M_PI + 360;
     if (deg > 275 && deg < 295) EXPECT_FALSE(arc.count({x, y})) << x << "," << y << ": between 270 and 300 degrees";
   }
+  // From -90 (270) to 0: the lower right quarter, 315 degrees in its middle.
+  const auto quarter = Draw([] { graph::Arc(320, 240, -90, 0, 95); }).Pixels(15, 320, 240);
+  int inside = 0;
+  for (auto [x, y] : quarter) inside += x > 0 && y > 0;
+  EXPECT_GT(inside, 50);
 }
 
 TEST(GraphFillEllipse, FlatEllipses) {
