@@ -305,6 +305,16 @@ TEST(GraphFloodFill, AnEmptyScreenFillsToEveryEdgeFromACorner) {
     });
     EXPECT_EQ(pic.Pixels(4).size(), 640u * 480) << x << "," << y;
   }
+  // A wall across the screen but for its last column: the region below is
+  // reached through that one pixel, the last of the rows above's runs.
+  const Picture pic = Draw([] {
+    graph::SetColor(15);
+    graph::Line(0, 101, 638, 101);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FloodFill(10, 50, 15);
+  });
+  EXPECT_EQ(pic.Pixels(4).size(), 640u * 480 - 639);
+  EXPECT_EQ(pic.At(10, 300), 4);
 }
 
 TEST(GraphFillPoly, TooFewPointsAreAnErrorAndAVertexRowIsFilled) {
