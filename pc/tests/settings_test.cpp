@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -359,6 +361,24 @@ TEST(Settings, AKeyScriptFileMayBeAPipe) {
   std::signal(SIGPIPE, oldPipe);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->keys, pc::KeyScript("y"));
+
+  // A signal that ends the run, while the pipe's writer keeps it waiting,
+  // ends the read: the script is refused, not taken as far as it came.
+  struct sigaction ending {}, old {};
+  ending.sa_handler = [](int) {};  // no SA_RESTART: the read returns EINTR
+  sigaction(SIGALRM, &ending, &old);
+  const int holder = ::open((dir / "keys").c_str(), O_RDWR);  // a writer that writes nothing
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::write(holder, "z", 1), 1);
+  itimerval soon{{0, 100000}, {0, 100000}};  // again and again, should the first come before the read
+  setitimer(ITIMER_REAL, &soon, nullptr);
+  c = ReadSettings({{"PC_KEYS_FILE", dir / "keys"}}, error);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  ::close(holder);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_FALSE(c);
+  EXPECT_EQ(error, "PC_KEYS_FILE: cannot read \"" + (dir / "keys") + "\" (ended by a signal)");
 }
 
 #ifdef QUARVEL_BIN_DIR
