@@ -75,8 +75,10 @@ TEST_F(PaletteOps, ChangeSwapsTwoComponentsAndUndoesItself) {
   for (Case c : {Case{'0', {20, 10, 30}, 0, 1}, Case{'1', {10, 30, 20}, 1, 2}, Case{'2', {30, 20, 10}, 2, 0}}) {
     Block start = SamplePalette();
     start[3 * 9] = 10, start[3 * 9 + 1] = 20, start[3 * 9 + 2] = 30;
+    MyPal[768] = 1, MyPal[769] = 2, MyPal[770] = 3;  // the spare entry: left alone
     ASSERT_EQ(Run(std::string(1, c.key), start), 0);
     EXPECT_EQ(EntryOf(MyPal, 9), c.after) << c.key;
+    EXPECT_EQ(EntryOf(MyPal, 256), (Rgb{1, 2, 3})) << c.key;
     for (int k : {0, 255}) {  // the first and the last entry too
       EXPECT_EQ(MyPal[3 * k + c.b], start[3 * k + c.c]) << c.key << " entry " << k;
       EXPECT_EQ(MyPal[3 * k + c.c], start[3 * k + c.b]) << c.key << " entry " << k;
@@ -97,6 +99,7 @@ TEST_F(PaletteOps, RotateOneColorMovesOnlyItsComponent) {
         int from = (j == c) ? (k + 1) % 256 : k;
         EXPECT_EQ(MyPal[3 * k + j], start[3 * from + j]) << key << " entry " << k << " component " << j;
       }
+    EXPECT_EQ(MyPal[768 + c], start[c]) << key << ": the spare entry carried entry 0's component";
     EXPECT_EQ(shown, Entries(MyPal));
   }
 }
@@ -112,7 +115,9 @@ TEST_F(PaletteOps, IntensOneColorWrapsAbove63) {
   EXPECT_EQ(EntryOf(MyPal, 4), (Rgb{1, 0, 0}));
   ASSERT_EQ(Run("kl", start), 0);
   EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{255, 0, 8}));
+  MyPal[768] = 5;  // the spare entry: not an entry 'i' brightens
   ASSERT_EQ(Run("i", start), 0);
+  EXPECT_EQ(MyPal[768], 5);
   EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{63, 1, 1}));
   EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{0, 0, 8}));
   EXPECT_EQ(shown, Entries(MyPal));
