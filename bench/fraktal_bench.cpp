@@ -1,12 +1,14 @@
 // fraktal's renderer: the plain one-thread loop against the fast renderer on
-// each of its kernels (the x87 kernels alone, the certified kernel per
-// instruction set), with one thread and all, per view; the share of counts
+// each of its kernels (every row of fraktal/kernels/table.h: the certified
+// kernel per instruction set, the x87 kernels alone), with one thread and
+// all, per view; the share of counts
 // the certified kernel decides in each view; the program's own work per
 // pixel; and whole headless runs of the program up to its final key wait.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,8 +23,8 @@
 namespace {
 
 const unsigned kCores = UsableCores();
-constexpr Kernel kKernels[] = {Kernel::kExtended, Kernel::kCertifiedGeneric, Kernel::kCertifiedAvx2,
-                               Kernel::kCertifiedAvx512};
+// The kernels, by their place in the table (fraktal/kernels/table.h).
+constexpr int kKernelCount = static_cast<int>(std::size(kKernelTable));
 
 ScanGrid FullGrid(int view) {
   SelectView(static_cast<uint8_t>(view));
@@ -56,10 +58,11 @@ void BM_PlainLoop(benchmark::State& state) {
 // in order.
 void BM_Renderer(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
-  const Kernel kernel = kKernels[state.range(1)];
+  const KernelRow& row = kKernelTable[state.range(1)];
+  const Kernel kernel = row.kernel;
   const unsigned threads = static_cast<unsigned>(state.range(2));
   if (!KernelRuns(kernel)) {
-    state.SkipWithError("this processor cannot run the kernel");
+    state.SkipWithError((std::string(row.name) + ": this processor lacks " + row.needs).c_str());
     return;
   }
   RenderKernel = kernel;
@@ -76,7 +79,14 @@ void BM_Renderer(benchmark::State& state) {
 void BM_Decided(benchmark::State& state) {
   const ScanGrid grid = FullGrid(static_cast<int>(state.range(0)));
   const View& v = grid.view;
-  const Kernel kernel = KernelRuns(Kernel::kCertifiedAvx2) ? Kernel::kCertifiedAvx2 : Kernel::kCertifiedGeneric;
+  // The first certified kernel of the table that this processor runs.
+  Kernel kernel = Kernel::kCertifiedGeneric;
+  for (const KernelRow& row : kKernelTable)
+    if (row.run != nullptr && KernelRuns(row.kernel)) {
+      kernel = row.kernel;
+      break;
+    }
+  state.SetLabel(KernelName(kernel));
   const ScanRows rows(grid);
   const std::vector<Extended>& cy = rows.cy;
   for (auto _ : state) {
@@ -133,7 +143,7 @@ void OutsideMain() {
 // since no key is scripted).
 void WholeRun(benchmark::State& state, bool plain, Kernel kernel, void (*body)()) {
   if (!KernelRuns(kernel)) {
-    state.SkipWithError("this processor cannot run the kernel");
+    state.SkipWithError((std::string(KernelName(kernel)) + ": this processor lacks " + RowOf(kernel).needs).c_str());
     return;
   }
   pc::testing::TempDir dir;
@@ -156,7 +166,7 @@ void BM_WholeRunPlainLoop(benchmark::State& state) {
 }
 void BM_WholeRun(benchmark::State& state) {
   runView = static_cast<int>(state.range(0));
-  WholeRun(state, false, kKernels[state.range(1)], &ViewMain);
+  WholeRun(state, false, kKernelTable[state.range(1)].kernel, &ViewMain);
 }
 void BM_ProgramWorkPerPixel(benchmark::State& state) {
   WholeRun(state, false, Kernel::kAuto, &OutsideMain);
@@ -166,12 +176,12 @@ void BM_ProgramWorkPerPixel(benchmark::State& state) {
 
 void ViewsKernelsThreads(benchmark::internal::Benchmark* b) {
   for (int v : {31, 19, 3, 0})
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < kKernelCount; ++k)
       for (unsigned t : {1u, kCores}) b->Args({v, k, static_cast<long>(t)});
 }
 void ViewsKernels(benchmark::internal::Benchmark* b) {
   for (int v : {31, 0})
-    for (int k = 0; k < 4; ++k) b->Args({v, k});
+    for (int k = 0; k < kKernelCount; ++k) b->Args({v, k});
 }
 
 BENCHMARK(BM_PlainLoop)->Arg(31)->Arg(19)->Arg(3)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
   const auto reads = [](const std::vector<std::string>&) {
     return std::vector<std::string>{std::string(kSlideBaseName) + ".PAL", std::string(kSlideBaseName) + ".SCR"};
   };
-  return rt::Run({"diashow", false, &DiashowMain, {}, reads}, argc, argv);
+  return rt::Run({"diashow", false, &DiashowMain, {}, reads, kProgramHelp}, argc, argv);
 }

@@ -38,7 +38,7 @@ const pc::Routine kPixel = {
 };
 
 Cycles For(pc::Speed speed, int16_t maxIter) {
-  return {pc::Cycles(speed, kStep), pc::Cycles(speed, kEscape), pc::Cycles(speed, kPixel), maxIter};
+  return {pc::Cycles(speed, kStep), pc::Cycles(speed, kEscape), pc::Cycles(speed, kPixel), maxIter, speed};
 }
 
 }  // namespace escape_cost

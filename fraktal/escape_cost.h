@@ -22,6 +22,7 @@ extern const pc::Routine kPixel;
 struct Cycles {
   uint64_t step = 0, escape = 0, pixel = 0;
   int16_t maxIter = 0;
+  pc::Speed speed = pc::Speed::Max;  // the processor they are of
   // A point of this count: count steps that go on and one that stops, or,
   // at the bound, MaxIter + 1 steps (the last stops at the counter's test).
   uint64_t Of(int16_t count) const {

@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
       return pc::kExitBadSetting;
     }
   }
-  return rt::Run({"fraktal", true, &ProgramMain, {kPictureFileName}}, argc, argv);
+  return rt::Run({"fraktal", true, &ProgramMain, {kPictureFileName}, {}, kProgramHelp}, argc, argv);
 }

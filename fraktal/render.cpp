@@ -16,8 +16,14 @@ bool PlainLoop = false;
 
 namespace {
 
-// A pixel's time on the PC's processor, for the view being drawn (set once per picture).
+// A pixel's time on the PC's processor, for the view being drawn, at the
+// machine's pace (which a window's keys may change while the picture grows).
 escape_cost::Cycles PixelCost;
+
+inline const escape_cost::Cycles& PixelCostNow(const pc::Machine& machine) {
+  if (machine.speed() != PixelCost.speed) PixelCost = escape_cost::For(machine.speed(), CurrentView.MaxIter);
+  return PixelCost;
+}
 
 // The keyboard poll of one pixel: ESC ends the program, other keys are dropped.
 inline void PollKeyboard() {
@@ -40,10 +46,10 @@ void ScanPlain(bool toFile) {
 // one poll, the pixel, the byte. Kept out of line, so that its loop has the
 // registers to itself.
 [[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
-                                  bool toFile, const escape_cost::Cycles& cost) {
+                                  bool toFile) {
   pc::Machine& machine = pc::M();
   for (int k = 0; k < rows; ++k) {
-    machine.Busy(cost.Of(counts[k]));
+    machine.Busy(PixelCostNow(machine).Of(counts[k]));
     PollKeyboard();
     PutColour(p, k * rowStep, colours[k], toFile);
   }
@@ -57,7 +63,7 @@ void ScanFast(CountWorkers& counts, bool toFile) {
   ScanColours(
       counts,
       [&](int j, const uint8_t* colours, const int16_t* columnCounts) {
-        DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile, PixelCost);
+        DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile);
       },
       [&machine] { machine.Service(); });
 }
@@ -74,7 +80,7 @@ void Tones() {
 
 int16_t EscapeCount(Extended cx, Extended cy) {
   const int16_t count = EscapeIterations(cx, cy, CurrentView.BailOut, CurrentView.MaxIter);
-  pc::M().Busy(PixelCost.Of(count));
+  pc::M().Busy(PixelCostNow(pc::M()).Of(count));
   PollKeyboard();
   return count;
 }

@@ -10,17 +10,23 @@ bool SelectKernel(const char* name, std::string& error) {
     PlainLoop = true;
     return true;
   }
-  std::string names;
-  for (Kernel k : kEveryKernel) {
-    if (std::strcmp(name, KernelName(k)) == 0) {
-      if (!KernelRuns(k)) {
-        error = std::string("FRAKTAL_KERNEL=") + name + ": this processor (or this build) cannot run it";
+  // "auto", then the kernels' names in the table's order.
+  std::string names = "auto, ";
+  if (std::strcmp(name, "auto") == 0) {
+    RenderKernel = Kernel::kAuto;
+    return true;
+  }
+  for (const KernelRow& row : kKernelTable) {
+    if (std::strcmp(name, row.name) == 0) {
+      if (!KernelRuns(row.kernel)) {
+        error = std::string("FRAKTAL_KERNEL=") + name + ": this processor (or this build) cannot run it (it needs " +
+                row.needs + ")";
         return false;
       }
-      RenderKernel = k;
+      RenderKernel = row.kernel;
       return true;
     }
-    names += std::string(KernelName(k)) + ", ";
+    names += std::string(row.name) + ", ";
   }
   error = std::string("FRAKTAL_KERNEL=") + name + ": not one of " + names + "plain";
   return false;

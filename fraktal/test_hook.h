@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-// One of the kernels' names (KernelName: auto, avx512, avx2, generic,
-// generic-wide, extended) or "plain" for the plain loop. Sets RenderKernel
-// and PlainLoop; false with a message for a name it does not know or a
-// kernel this processor (or build) cannot run.
+// "auto", a kernel's name (a row of fraktal/kernels/table.h) or "plain" for
+// the plain loop. Sets RenderKernel and PlainLoop; false with a message for
+// a name it does not know (listing those it knows) or a kernel this
+// processor (or build) cannot run.
 bool SelectKernel(const char* name, std::string& error);

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   const auto reads = [](const std::vector<std::string>& args) {
     return std::vector<std::string>{args.empty() ? std::string(kPictureFileName) : args[0].substr(0, 255)};
   };
-  return rt::Run({"palshow", false, &ProgramMain, {}, reads}, argc, argv);
+  return rt::Run({"palshow", false, &ProgramMain, {}, reads, kProgramHelp}, argc, argv);
 }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "quarvel/quarvel.h"
+#include "settings_help.h"
 
 namespace quarvel {
 
@@ -223,6 +224,9 @@ void Slides(const Options& o) {
   WriteFilesAtomically({{name + ".SCR", picture.pixels}, {name + ".PAL", SlidePalettes(picture.palette, steps)}});
 }
 
+// --settings: the settings page instead of a subcommand.
+struct ShowSettings {};
+
 CLI::App* Sub(CLI::App& app, const char* name, const char* what) {
   CLI::App* sub = app.add_subcommand(name, what);
   sub->set_version_flag("--version", kVersion);
@@ -238,6 +242,9 @@ int Main(int argc, char** argv) {
                "(6-bit components) and 1024 x 768 pixels, column by column.",
                "quarvel");
   app.set_version_flag("--version", kVersion);
+  app.add_flag_callback(
+      "--settings", [] { throw ShowSettings(); },
+      "Show the settings of the programs' stand-in PC (as man quarvel-settings does) and exit");
   app.require_subcommand(1);
 
   CLI::App* render = Sub(app, "render", "Compute one of fraktal's views as the picture file fraktal writes");
@@ -302,6 +309,9 @@ int Main(int argc, char** argv) {
   TakeEndSignals();
   try {
     app.parse(argc, argv);
+  } catch (const ShowSettings&) {
+    std::cout << kSettingsHelp;
+    return 0;
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "ringe", kProgramHelp); code >= 0) return code;
-  return rt::Run({"ringe", true, &RingeMain}, argc, argv);
+  return rt::Run({"ringe", true, &RingeMain, {}, {}, kProgramHelp}, argc, argv);
 }

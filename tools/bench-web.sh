@@ -6,9 +6,19 @@
 # on one thread, after a quick start and a cold one (tests/web/bench.mjs);
 # and the page's goal: 3 x the native soft build's run + 0.15 s. Builds what is missing: build-rel/ (Release), build-soft/
 # (Release, -DQUARVEL_EXTENDED=soft) and the page (tools/build-web.sh).
-# Usage: tools/bench-web.sh [runs, default 3]
+# The page's figures come from each engine asked for (tests/web/browser.mjs:
+# chromium, firefox, webkit, webkit-sab; all: the four), one after the other.
+# Usage: tools/bench-web.sh [--engine LIST] [runs, default 3]
+#   LIST: comma-separated, default $QUARVEL_ENGINE, else chromium
 set -euo pipefail
 cd "$(dirname "$0")/.."
+engines="${QUARVEL_ENGINE:-chromium}"
+if [[ ${1:-} == --engine ]]; then
+  engines="$2"
+  shift 2
+fi
+[[ $engines == all ]] && engines="chromium,firefox,webkit,webkit-sab"
+IFS=, read -r -a engines <<<"$engines"
 runs="${1:-3}"
 for d in rel soft; do
   if [[ ! -x build-$d/bin/fraktal ]]; then
@@ -36,4 +46,8 @@ soft_one=$(best taskset -c 0 "$PWD/build-soft/bin/fraktal")
 echo "native soft, all cores ($(nproc)):  $soft_all s"
 echo "native soft, one core:             $soft_one s"
 awk -v a="$soft_all" -v o="$soft_one" 'BEGIN { printf "goal for the page: threads %.3f s, one thread %.3f s\n", 3 * a + 0.15, 3 * o + 0.15 }'
-node tests/web/bench.mjs "$runs"
+for e in "${engines[@]}"; do
+  pre=()
+  [[ $e == webkit* ]] && pre=(xvfb-run -a -s "-screen 0 1600x1200x24")
+  QUARVEL_ENGINE="$e" "${pre[@]}" node tests/web/bench.mjs "$runs" 2> >(grep -v 'WARNING\|^$' >&2)
+done

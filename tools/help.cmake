@@ -148,7 +148,6 @@ function(quarvel_program_help name)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} help)
   quarvel_readme_table("The window" window_keys)
-  quarvel_readme_table("Settings" settings)
   set(doc ${CMAKE_INSTALL_PREFIX}/share/doc/quarvel)
   string(APPEND help "\nWindow keys:\n"
     "  In a window these keys are the window's own; the program sees none\n"
@@ -159,16 +158,46 @@ function(quarvel_program_help name)
     "  \$XDG_DATA_HOME/quarvel/C (default ~/.local/share/quarvel/C), made when\n"
     "  missing.\n"
     "\nSettings:\n"
-    "  The stand-in PC reads these environment variables once at start. The\n"
-    "  same NAME=value lines may stand in \$XDG_CONFIG_HOME/quarvel/pc.conf\n"
-    "  (default ~/.config/quarvel/pc.conf), one a line, # starting a comment\n"
-    "  line; the environment overrides the file. A bad line stops the program\n"
-    "  with exit status 4, naming the file and the line.\n" "${settings}"
-    "\nSee also:\n  quarvel(1), fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), and\n"
-    "  the README, ${doc}/README.md, and more in ${doc}/docs/\n")
+    "  The stand-in PC reads its settings (PC_DISPLAY, PC_KEYS, PC_SHOTS,\n"
+    "  PC_DRIVE_C, PC_SCALE, PC_VIDEO and others) once at start, from the\n"
+    "  environment and from \$XDG_CONFIG_HOME/quarvel/pc.conf (default\n"
+    "  ~/.config/quarvel/pc.conf); a bad one stops the program with exit\n"
+    "  status 4. Every setting: quarvel --settings, or man quarvel-settings.\n"
+    "\nSee also:\n  quarvel-settings(7), quarvel(1), fraktal(1), palshow(1), diashow(1),\n"
+    "  unkraut(1), ringe(1), and the README, ${doc}/README.md, and more in\n"
+    "  ${doc}/docs/\n")
   set(header ${CMAKE_CURRENT_BINARY_DIR}/program_help.h)
   file(WRITE ${header}.new "// Generated from help.txt and README.md's tables.\n#pragma once\n"
     "inline constexpr const char* kProgramHelp = R\"help(${help})help\";\n")
   configure_file(${header}.new ${header} COPYONLY)
   quarvel_man_page("${help}" ${name} 1 ${CMAKE_BINARY_DIR}/man/${name}.1)
+endfunction()
+
+# The stand-in PC's settings, one page for all five programs, from the
+# README's table: the header settings_help.h (kSettingsHelp) in the current
+# binary folder, for quarvel --settings, and the manual page
+# quarvel-settings.7 in the build's man folder.
+function(quarvel_settings_help)
+  quarvel_readme_table("Settings" settings)
+  set(help "")
+  string(APPEND help "quarvel-settings - the settings of the Quarvel '94 stand-in PC\n"
+    "\nDescription:\n"
+    "  fraktal, palshow, diashow, unkraut and ringe run on a stand-in PC,\n"
+    "  which reads these settings once at start: environment variables, and\n"
+    "  the same NAME=value lines in \$XDG_CONFIG_HOME/quarvel/pc.conf (default\n"
+    "  ~/.config/quarvel/pc.conf), one a line, blank lines and lines starting\n"
+    "  with # ignored; the environment overrides the file. A line that is not\n"
+    "  a setting, or a bad value, stops the program with exit status 4 and one\n"
+    "  line naming the file and the line; nothing runs.\n"
+    "\nSettings:\n" "${settings}"
+    "\nExample:\n"
+    "  PC_DISPLAY=headless PC_KEYS='xnN@<esc>' PC_SHOTS=shots palshow\n"
+    "\nSee also:\n  fraktal(1), palshow(1), diashow(1), unkraut(1), ringe(1), quarvel(1),\n"
+    "  and ${CMAKE_INSTALL_PREFIX}/share/doc/quarvel/docs/stand-in-pc.md\n")
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/settings_help.h)
+  file(WRITE ${header}.new "// Generated from README.md's settings table.\n#pragma once\n"
+    "inline constexpr const char* kSettingsHelp = R\"help(${help})help\";\n")
+  configure_file(${header}.new ${header} COPYONLY)
+  quarvel_man_page("${help}" quarvel-settings 7 ${CMAKE_BINARY_DIR}/man/quarvel-settings.7)
+  install(FILES ${CMAKE_BINARY_DIR}/man/quarvel-settings.7 DESTINATION share/man/man7)
 endfunction()

@@ -36,8 +36,13 @@ small diashow/0052.png Lanczos 256 diashow.png
 montage gallery/view{00,04,08,10,12,21,27,30}-s7.png -tile 8x1 -geometry 144x108+1+1 -background black miff:- |
   convert - -colors 256 -strip "PNG8:$out/gallery.png"
 
-# Icons, 256, 64 and 48 pixels square: the fractal's spiral, recoloured for
+# Icons, 16 to 256 pixels square, and a scalable one (the 256-pixel picture
+# in an SVG, which a desktop scales as it likes): the fractal's spiral, recoloured for
 # palshow and as four slides for diashow; the weed; the emblem.
+svg() {
+  printf '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="256" height="256" viewBox="0 0 256 256">\n'
+  printf '<image width="256" height="256" xlink:href="data:image/png;base64,%s"/>\n</svg>\n' "$(base64 -w0 "$1")"
+}
 spiral() { convert "$1" -crop 560x560+60+120 +repage -resize "$2x$2" "$3"; }
 spiral fraktal/0001.png 256 fraktal.png
 spiral palshow1/0003.png 256 palshow.png
@@ -46,6 +51,7 @@ montage slide{1,2,3,4}.png -tile 2x2 -geometry +2+2 -background none diashow.png
 convert unkraut/0304.png -crop 470x470+85+10 +repage -resize 256x256 unkraut.png
 convert ringe/0001.png -shave 1x1 -resize 256x192 -background 'srgb(170,170,170)' -gravity center -extent 256x256 ringe.png
 for p in fraktal palshow diashow unkraut ringe; do
-  for size in 256 64 48; do convert "$p.png" -resize "${size}x$size" -colors 256 -strip "PNG8:$icons/$p-$size.png"; done
+  for size in 256 128 64 48 32 24 22 16; do convert "$p.png" -resize "${size}x$size" -colors 256 -strip "PNG8:$icons/$p-$size.png"; done
+  svg "$icons/$p-256.png" >"$icons/$p.svg"
 done
 ls -l "$out" "$icons"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: unit and end-to-end tests, the window tests under Xvfb
 # (a window's sessions replayed headless among them),
-# the web page in headless chromium, the Debian package and lintian, its
+# the web page in headless chromium (all of it) and firefox and WebKit (a
+# subset: tools/test-web.sh --engine all runs all), the Debian package and lintian, its
 # build (without tests) installed into an empty prefix, the tests with the software
 # extended reals and on arm64 under emulation, the same tests again under
 # AddressSanitizer and UBSan, and each fuzz target for 20 s.

@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   if (const int code = AnswerInfoRequest(argc, argv, "unkraut", kProgramHelp); code >= 0) return code;
-  return rt::Run({"unkraut", true, &ProgramMain}, argc, argv);
+  return rt::Run({"unkraut", true, &ProgramMain, {}, {}, kProgramHelp}, argc, argv);
 }

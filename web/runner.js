@@ -13,6 +13,9 @@
 var Module = null;
 
 (() => {
+// Alive, twice a second, until the program and its threads have loaded: the
+// page gives up a threads runner that falls silent before.
+const alive = setInterval(() => self.postMessage({type: 'alive'}), 500);
 let ready = false;   // the program's exports can be called
 let early = [];      // messages that came before that
 let ended = false;
@@ -183,10 +186,18 @@ function whenStarted(go) {
 
 // Posts 'loaded' once the program waits for its start with everything it
 // needs at hand: its module instantiated and every thread of its pool loaded.
+// (The page gives up a threads runner that does not say so in time.)
+let toldLoaded = false;
 function tellLoaded(tries = 2000) {
+  if (toldLoaded) return;
   const pool = Module.PThread ? Module.PThread.unusedWorkers : [];
-  if (pool.every((w) => w.loaded) || tries === 0) post({type: 'loaded'});
-  else setTimeout(() => tellLoaded(tries - 1), 5);
+  if (pool.every((w) => w.loaded) || tries === 0) {
+    toldLoaded = true;
+    clearInterval(alive);
+    post({type: 'loaded'});
+  } else {
+    setTimeout(() => tellLoaded(tries - 1), 5);
+  }
 }
 
 // The program's script and module are the build's own: their URLs are made
@@ -227,7 +238,7 @@ function load(m) {
     },
     quarvel: {
       whenStarted: (go) => {
-        if (!started) tellLoaded();
+        tellLoaded();
         whenStarted(go);
       },
       // Drive C: as the page keeps it, the settings, and the folder the program starts in.
@@ -242,7 +253,19 @@ function load(m) {
         }
         // A file the program wrote is saved when it closes it, as one it
         // deleted or renamed is when it does.
-        const close = FS.close, unlink = FS.unlink, rename = FS.rename;
+        const close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
+        // The drive's files the run reads, told once each: a link copied of
+        // the run names the page's own files it needs (a render, the sample).
+        const told = new Set();
+        FS.open = function () {
+          const stream = open.apply(this, arguments);
+          const m = /^\/c\/([^/]+)$/.exec(stream.path || '');
+          if (m && (stream.flags & 3) !== 1 && !told.has(m[1])) {  // not O_WRONLY
+            told.add(m[1]);
+            post({type: 'read', name: m[1]});
+          }
+          return stream;
+        };
         FS.close = function (stream) {
           const wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
           const r = close.apply(this, arguments);

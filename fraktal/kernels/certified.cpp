@@ -17,16 +17,7 @@ bool CertifiedApplies(Extended bailOutE, int maxIter) {
   return maxIter >= 1 && static_cast<long double>(b) == bailOut && b >= 0x1p-100 && b <= 0x1p32;
 }
 
-double RootBound(Kernel kernel, double sm) {
-  switch (kernel) {
-    case Kernel::kCertifiedAvx512:
-      return RootBoundAvx512(sm);
-    case Kernel::kCertifiedAvx2:
-      return RootBoundAvx2(sm);
-    default:
-      return RootBoundGeneric(sm);
-  }
-}
+double RootBound(Kernel kernel, double sm) { return RowOf(kernel).rootBound(sm); }
 
 CertifiedRows::CertifiedRows(const Extended* cy, int count)
     : n(count), dy(static_cast<size_t>(count)), tail(static_cast<size_t>(count)), absCy(static_cast<size_t>(count)) {
@@ -73,19 +64,8 @@ int CertifiedCounts(Kernel kernel, Extended cxE, const CertifiedRows& prepared, 
   }
   const CertifiedColumn c{dx, dy, e0.data(), cc.data(), static_cast<double>(bailOut), maxIter, counts};
   const int m = static_cast<int>(rows.size());
-  switch (kernel) {
-    case Kernel::kCertifiedAvx512:
-      return left + CertifiedRunAvx512(c, rows.data(), m, undecided + left);
-    case Kernel::kCertifiedAvx2:
-      return left + CertifiedRunAvx2(c, rows.data(), m, undecided + left);
-    case Kernel::kCertifiedGeneric:
-      return left + CertifiedRunGeneric(c, rows.data(), m, undecided + left);
-    case Kernel::kCertifiedGenericWide:
-      return left + CertifiedRunGenericWide(c, rows.data(), m, undecided + left);
-    case Kernel::kAuto:
-    case Kernel::kExtended:
-      break;  // not certified kernels: nothing decided
-  }
+  if (const CertifiedRun run = RowOf(kernel).run; run != nullptr)
+    return left + run(c, rows.data(), m, undecided + left);
   for (int j = 0; j < m; ++j) undecided[left++] = rows[j];
   return left;
 }

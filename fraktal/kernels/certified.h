@@ -62,19 +62,13 @@ inline void CertifiedStartBounds(double dx, double dy, double tailX, double tail
 // the bail-out must be a double in [2^-100, 2^32], the bound at least 1.
 bool CertifiedApplies(Extended bailOut, int maxIter);
 
-// The kernel of each instruction set (certified_*.cpp), over the rows listed.
-int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided);
-int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided);
 // The factor R that turns an instruction set's approximate root r' into
 // the bound R·r' >= √s (see RootBound in certified_lanes.h); its margin over
 // the instruction's documented error is what the proof stands on, and the
 // tests drive the kernel's step with roots that err by that much.
 constexpr double kRootFactorAvx512 = 1 + 0x1p-12;  // VRSQRT14PD: relative error below 2^-14
 constexpr double kRootFactorAvx2 = 1 + 0x1p-10;    // RSQRTPS: at most 1.5·2^-12, after rounding to float
-// Each kernel's bound on the root of a test value sm (>= √sm), for tests.
+// A certified kernel's bound on the root of a test value sm (>= √sm), for
+// tests. (The entries of each instruction set's file, certified_*.cpp, are
+// declared with its row, table.h.)
 double RootBound(Kernel kernel, double sm);
-double RootBoundAvx512(double sm);
-double RootBoundAvx2(double sm);
-double RootBoundGeneric(double sm);

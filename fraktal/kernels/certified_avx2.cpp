@@ -35,7 +35,7 @@ struct Avx2 {
 }  // namespace
 
 int CertifiedRunAvx2(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Avx2>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedAvx2, Avx2>(c, rows, n, undecided);
 }
 
 double RootBoundAvx2(double sm) { return Avx2::kRootFactor * Avx2::RootBound(Avx2::Splat(sm))[0]; }

@@ -38,7 +38,7 @@ struct Avx512 {
 }  // namespace
 
 int CertifiedRunAvx512(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Avx512>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedAvx512, Avx512>(c, rows, n, undecided);
 }
 
 double RootBoundAvx512(double sm) { return Avx512::kRootFactor * Avx512::RootBound(Avx512::Splat(sm))[0]; }

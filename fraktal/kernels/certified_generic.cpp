@@ -63,10 +63,11 @@ using Wide = Generic<Eight, 2>;
 }  // namespace
 
 int CertifiedRunGeneric(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Narrow>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedGeneric, Narrow>(c, rows, n, undecided);
 }
 int CertifiedRunGenericWide(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
-  return CertifiedLanes<Wide>(c, rows, n, undecided);
+  return CertifiedLanes<Kernel::kCertifiedGenericWide, Wide>(c, rows, n, undecided);
 }
 
 double RootBoundGeneric(double sm) { return Narrow::kRootFactor * Narrow::RootBound(Narrow::Splat(sm))[0]; }
+double RootBoundGenericWide(double sm) { return Wide::kRootFactor * Wide::RootBound(Wide::Splat(sm))[0]; }

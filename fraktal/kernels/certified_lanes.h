@@ -132,11 +132,14 @@ template <class Isa>
   return Isa::Below(k.bail, Isa::MulAdd(-(eo * 0.5), t, k.down * sm));
 }
 
-template <class Isa>
+// The certified kernel K (its row in table.h gives the lanes and vectors).
+template <Kernel K, class Isa>
 int CertifiedLanes(const CertifiedColumn& c, const int* rows, int n, int* undecided) {
   using V = typename Isa::V;
   constexpr int W = Isa::kWidth;
   constexpr int G = Isa::kGroups;  // vectors side by side, so that one runs while another waits
+  static_assert(RowOf(K).run != nullptr && RowOf(K).lanes == W && RowOf(K).vectors == G,
+                "the kernel's row in table.h gives its lanes and vectors");
   constexpr int N = W * G;
   static_assert(N <= 16);
   constexpr int kIdleBase = 1 << 30;  // an idle lane never reaches its bound

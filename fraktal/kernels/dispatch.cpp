@@ -1,52 +1,8 @@
-// The kernels that compute fraktal's counts, and which one runs.
-//
-// kernel (hook name)    | where it runs                 | what it decides                | falls back to    | where its proof is
-// ----------------------+-------------------------------+--------------------------------+------------------+----------------------
-// kCertifiedAvx512      | x86-64 with AVX-512F (not     | the counts whose double orbit  | the extended     | certified_lanes.h;
-// (avx512)              | WebAssembly)                  | keeps clear of the bail-out by | kernels, for the | root bound:
-//                       |                               | its carried error bound (views | rows it leaves   | certified_avx512.cpp
-//                       |                               | where CertifiedApplies)        | undecided        |
-//
-// kCertifiedAvx2        | x86 with AVX2 and FMA         | as above                       | as above         | certified_lanes.h;
-// (avx2)                |                               |                                |                  | certified_avx2.cpp
-//
-// kCertifiedGeneric     | every processor: generic      | as above                       | as above         | certified_lanes.h;
-// (generic)             | vector code, 2 lanes          |                                |                  | certified_generic.cpp
-//
-// kCertifiedGenericWide | every processor: the same     | as above (for tests of         | as above         | as above
-// (generic-wide)        | code in AVX-512's layout      | that layout)                   |                  |
-//
-// kExtended (extended): | builds on the x87's           | points with |cx| + |cy| <=     | a failing block: | x87_blocks.cpp
-// x87 blocks            | long double                   | DeferredTestLimit(bail-out)    | again, tested    | (why deferring
-//                       |                               |                                | at every step    | is exact)
-//
-//   x87 pairs           | builds on the x87's           | every other point              | -                | x87_pairs.cpp
-//                       | long double                   |                                |                  | (the plain loop's
-//                       |                               |                                |                  | operations)
-//
-//   software type       | extended reals in integers    | every point, one by one        | -                | EscapeIterations-
-//                       | (arm64, WebAssembly)          |                                |                  | Cycle
-//
-// (none applies)        | a bail-out that is no double, | every point, one by one        | -                | EscapeIterations-
-//                       | or a negative bound           |                                |                  | Cycle
-//
-// The extended kernels end an orbit that returns exactly to an earlier state
-// with the bound (CycleTest): it can never escape.
-//
-// kAuto takes the first of kAutoOrder that this processor runs.
-// - A kernel goes into kAutoOrder only once its sameness test (`ctest -L
-//   sameness`: every count of every view against the plain loop, on every
-//   kernel the processor runs) has passed on a processor that runs it; a
-//   kernel that fails it there comes out (docs/kernels.md). AVX-512 passed
-//   on an AMD EPYC with AVX-512F, where it is 1.6-2x as fast as AVX2.
-// - The generic certified kernel is no faster than the x87 kernels in view
-//   31 and far slower where orbits cycle (the default view), so where the
-//   x87 is there it is not chosen. With the extended reals in integers the
-//   extended kernel computes point by point in that type, several times
-//   slower than the generic kernel (WebAssembly: 48 s against 10 s for view
-//   31 on one thread), so there it comes first.
+// Which kernel runs (the kernels are the rows of table.h), and a column's
+// counts on it.
 #include "fraktal/kernels/dispatch.h"
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -57,12 +13,6 @@
 Kernel RenderKernel = Kernel::kAuto;
 
 namespace {
-
-constexpr Kernel kAutoOrder[] = {Kernel::kCertifiedAvx512, Kernel::kCertifiedAvx2,
-#if QUARVEL_EXTENDED_SOFT
-                                 Kernel::kCertifiedGeneric,
-#endif
-                                 Kernel::kExtended};
 
 // The points of the rows listed, on the extended kernels.
 bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::atomic<bool>& stop) {
@@ -97,54 +47,28 @@ bool ExtendedColumn(const ColumnPoints& c, const int* rows, int n, const std::at
 }  // namespace
 
 bool KernelRuns(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kCertifiedAvx512:
-#if defined(__x86_64__) && !defined(__EMSCRIPTEN__)
-      return __builtin_cpu_supports("avx512f");
-#else
-      return false;
-#endif
-    case Kernel::kCertifiedAvx2:
-#if defined(__x86_64__) || defined(__i386__)
-      return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-#else
-      return false;
-#endif
-    case Kernel::kAuto:
-    case Kernel::kCertifiedGeneric:
-    case Kernel::kCertifiedGenericWide:
-    case Kernel::kExtended:
-      return true;
-  }
+  if (kernel == Kernel::kAuto) return true;
+  // Each row's needs, tested once.
+  static const auto runs = [] {
+    std::array<bool, std::size(kKernelTable)> r{};
+    for (size_t i = 0; i < r.size(); ++i) r[i] = CpuHas(kKernelTable[i].needs);
+    return r;
+  }();
+  for (size_t i = 0; i < runs.size(); ++i)
+    if (kKernelTable[i].kernel == kernel) return runs[i];
   return false;
 }
 
 Kernel ResolveKernel(Kernel kernel) {
   if (kernel != Kernel::kAuto) return kernel;
-  for (Kernel k : kAutoOrder)
-    if (KernelRuns(k)) return k;
+  for (const KernelRow& row : kKernelTable)
+    if (row.automatic && KernelRuns(row.kernel)) return row.kernel;
   return Kernel::kExtended;
 }
 
-bool IsCertified(Kernel kernel) { return kernel != Kernel::kAuto && kernel != Kernel::kExtended; }
+bool IsCertified(Kernel kernel) { return RowOf(kernel).run != nullptr; }
 
-const char* KernelName(Kernel kernel) {
-  switch (kernel) {
-    case Kernel::kAuto:
-      return "auto";
-    case Kernel::kCertifiedAvx512:
-      return "avx512";
-    case Kernel::kCertifiedAvx2:
-      return "avx2";
-    case Kernel::kCertifiedGeneric:
-      return "generic";
-    case Kernel::kCertifiedGenericWide:
-      return "generic-wide";
-    case Kernel::kExtended:
-      return "extended";
-  }
-  return "?";
-}
+const char* KernelName(Kernel kernel) { return kernel == Kernel::kAuto ? "auto" : RowOf(kernel).name; }
 
 bool EscapeColumn(Extended cx, const Extended* cy, int n, Extended bailOut, int16_t maxIter, int16_t* counts,
                   const std::atomic<bool>& stop, const CertifiedRows* prepared) {

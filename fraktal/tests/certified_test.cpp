@@ -2,17 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/certified.h"
+#include "fraktal/tests/cpu_flags.h"
 #include "fraktal/test_hook.h"
-#include "pc/tests/extended/literal.h"
+#include "pc/extended_literal.h"
 
 // The kernel's step and escape test, here over one lane.
 #include "fraktal/kernels/certified_lanes.h"
@@ -21,8 +20,8 @@ namespace {
 
 std::vector<Kernel> RunnableCertifiedKernels() {
   std::vector<Kernel> kernels;
-  for (Kernel kernel : kEveryKernel)
-    if (IsCertified(kernel) && KernelRuns(kernel)) kernels.push_back(kernel);
+  for (const KernelRow& row : kKernelTable)
+    if (IsCertified(row.kernel) && KernelRuns(row.kernel)) kernels.push_back(row.kernel);
   return kernels;
 }
 
@@ -227,7 +226,7 @@ void WalkBeside(Extended cxE, Extended cyE, Extended bailOut, int16_t maxIter, F
 }
 
 void WalkBeside(Kernel kernel, Extended cx, Extended cy, Extended bailOut, int16_t maxIter, Findings& f) {
-  if (kernel == Kernel::kCertifiedAvx2 || kernel == Kernel::kCertifiedAvx512) {
+  if (RowOf(kernel).fused) {
     OneLane<true>::kernel = kernel;
     WalkBeside<OneLane<true>>(cx, cy, bailOut, maxIter, f);
   } else {
@@ -351,23 +350,6 @@ TEST(Certified, TheBoundHoldsWithTheWorstRootsTheInstructionsAllow) {
   walk(WorstAvx512<+1>{}, "VRSQRT14PD 2^-14 high");
   walk(WorstAvx2<-1>{}, "RSQRTPS 1.5*2^-12 low");
   walk(WorstAvx2<+1>{}, "RSQRTPS 1.5*2^-12 high");
-}
-
-// Whether the processor reports this feature flag, as the system lists it
-// (none off x86).
-bool CpuReports(const std::string& flag) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__EMSCRIPTEN__)
-  std::ifstream in("/proc/cpuinfo");
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("flags", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find(':') + 1));
-    for (std::string word; words >> word;)
-      if (word == flag) return true;
-    return false;
-  }
-#endif
-  (void)flag;
-  return false;
 }
 
 // The names the hook takes, and the kernel "auto" stands for: AVX-512 where

@@ -7,7 +7,7 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/dispatch.h"
 #include "fraktal/kernels/extended_kernels.h"
-#include "pc/tests/extended/literal.h"
+#include "pc/extended_literal.h"
 
 namespace {
 
@@ -15,8 +15,8 @@ namespace {
 // extended kernels behind it, and the extended kernels alone.
 std::vector<Kernel> RunnableKernels() {
   std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::kCertifiedAvx512, Kernel::kCertifiedAvx2, Kernel::kCertifiedGeneric, Kernel::kExtended})
-    if (KernelRuns(k)) kernels.push_back(k);
+  for (const KernelRow& row : kKernelTable)
+    if (KernelRuns(row.kernel)) kernels.push_back(row.kernel);
   return kernels;
 }
 

@@ -79,6 +79,45 @@ TEST(FraktalPace, EveryOutputIsTheSameAtEveryPace) {
   }
 }
 
+// In a window the pace may change while the picture grows (Ctrl+F11, Ctrl+F12;
+// at 1.3 s the picture is far from done at these paces): the file, the trace
+// and the screen are those of a run at max.
+TEST(FraktalPace, AChangeOfPaceWhileThePictureGrowsChangesNoOutput) {
+  struct Outputs {
+    int code;
+    std::string file;
+    pc::testing::ParsedTrace trace;
+    pc::Screen screen;
+  };
+  auto run = [](pc::Host* host, Speed speed) {
+    TempDir drive;
+    Reset();
+    pc::testing::RunResult r = RunOnPc(ProgramMain, {.keys = "x",
+                                                     .driveC = drive.path(),
+                                                     .name = "fraktal",
+                                                     .needsFpu = true,
+                                                     .host = host,
+                                                     .speed = speed});
+    Reset();
+    return Outputs{r.code, ReadFile(drive / "X"), std::move(r.trace), std::move(r.screen)};
+  };
+  const Outputs atMax = run(nullptr, Speed::Max);
+  pc::testing::FakeHost window;
+  window.paces = {{50, Speed::I386}, {400, Speed::Pentium}, {900, Speed::Max}, {900, Speed::I486},
+                  {1300, Speed::Max}};
+  const Outputs changed = run(&window, Speed::Pentium);
+  EXPECT_EQ(window.pacesSaid, (std::vector<Speed>{Speed::Pentium, Speed::I386, Speed::Pentium, Speed::Max,
+                                                  Speed::I486, Speed::Max}));
+  // From the last change on the rest of the picture takes no time: then the two tones of 1.2 s.
+  EXPECT_LT(window.now, 1300u + 2400 + 100) << "fraktal's pixels kept the time of an earlier pace";
+  EXPECT_EQ(changed.code, 0);
+  ASSERT_EQ(changed.file.size(), kPictureFileBytes);
+  EXPECT_TRUE(changed.file == atMax.file);
+  EXPECT_EQ(changed.trace.lines, atMax.trace.lines);
+  EXPECT_EQ(changed.trace.pixels, atMax.trace.pixels);
+  EXPECT_TRUE(changed.screen.text == atMax.screen.text);
+}
+
 // A small picture: every 16th column and row of view 31, no file.
 void SmallView() {
   ColumnStep = 16;
@@ -89,6 +128,7 @@ void SmallView() {
 }
 
 TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
+  uint64_t modelledMs[4] = {};  // by Speed
   for (const Pace& pace : kPaces) {
     EXPECT_EQ(pc::Cycles(pace.speed, escape_cost::kStep), pace.stepCycles) << pace.name;
     // What the model gives: per pixel its count's steps and the rest of its
@@ -120,7 +160,25 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
     Reset();
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(host->Ticks(), 2400 + busyMs) << pace.name << ": the two tones and the processor's time";
+    modelledMs[static_cast<int>(pace.speed)] = busyMs;
   }
+  // In a window that starts at the Pentium's pace and is asked for the 386's
+  // half way through the picture, the pixels left take the 386's time: about
+  // half of its whole (the steps, alike on both, are nearly all of a pixel's
+  // time). Pixels that kept the Pentium's clocks would take 1/12 of that.
+  const uint64_t pentium = modelledMs[static_cast<int>(Speed::Pentium)],
+                 i386 = modelledMs[static_cast<int>(Speed::I386)];
+  pc::testing::FakeHost window;
+  Reset();
+  const auto live = RunOnPc(
+      [&] {
+        window.paces = {{window.now + pentium / 2, Speed::I386}};
+        SmallView();
+      },
+      {.name = "fraktal", .needsFpu = true, .host = &window, .trace = false, .speed = Speed::Pentium});
+  Reset();
+  EXPECT_EQ(live.code, 0);
+  EXPECT_NEAR(static_cast<double>(window.now), 2400 + pentium / 2.0 + i386 / 2.0, i386 / 10.0);
 }
 
 // The delivered picture, view 31, takes on the virtual clock what the cost

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fraktal/fraktal.h"
+#include "fraktal/kernels/table.h"
 #include "fraktal/tests/fresh_state.h"
 #include "fraktal/test_hook.h"
 #include "pc/machine.h"
@@ -72,11 +75,16 @@ TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
 
 // The delivered picture file, byte for byte, whichever kernel computes it.
 TEST(Fraktal, PictureFileIsTheSameOnEveryKernel) {
-  for (const char* kernel : {"plain", "extended", "generic", "generic-wide", "avx2", "avx512", "auto"}) {
+  std::vector<const char*> kernels = {"plain", "auto"};
+  for (const KernelRow& row : kKernelTable) kernels.push_back(row.name);
+  for (const char* kernel : kernels) {
     std::string error;
     const bool runs = SelectKernel(kernel, error);
     Reset();
-    if (!runs) continue;
+    if (!runs) {
+      std::printf("not run here: %s\n", error.c_str());
+      continue;
+    }
     TempDir dir;
     const auto run = pc::testing::RunProgram(QUARVEL_BIN_DIR, "fraktal", dir.path(),
                                              {{"PC_DISPLAY", "headless"}, {"PC_KEYS", "x"}, {"FRAKTAL_KERNEL", kernel}});

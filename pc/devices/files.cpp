@@ -46,9 +46,10 @@ void OpenFiles::TellNotCreated(const std::string& dosName, const std::string& wh
 
 void OpenFiles::TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder) {
   if (!toldMissing_.insert(key).second) return;
-  std::cerr << who_ << ": " << dosName << ": no such file";
-  if (!driveFolder.empty()) std::cerr << " on drive C: (the folder " << driveFolder << ")";
-  std::cerr << "\n";
+  std::string line = dosName + ": no such file";
+  if (!driveFolder.empty()) line += " on drive C: (the folder " + driveFolder + ")";
+  std::cerr << who_ << ": " << line << "\n";
+  if (tellAlso_) tellAlso_(line);
 }
 
 void OpenFiles::AllowFast(int handle) {

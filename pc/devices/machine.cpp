@@ -98,15 +98,8 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
   script_ = KeyScript::Reader(config_.keys);
-  if (const Processor* cpu = ProcessorOf(config_.speed)) {
-    namespace r = routines;
-    const Speed v = config_.speed;
-    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
-              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
-              Cycles(v, {{Op::VideoWrite, 1}})};
-    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
-    paceAt_ = paceCycles_;
-  }
+  SetCosts();
+  files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
   OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
@@ -115,6 +108,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   currentMachine = this;
   TraceEvent("start ", programName_);
   host_.Title(programName_);
+  host_.PaceIs(config_.speed);
   host_.Present(screen_);
 }
 
@@ -291,6 +285,43 @@ void Machine::ChargeBiosPixel(int x, int y) {
   }
 }
 
+void Machine::SetCosts() {
+  costs_ = {};
+  paceCycles_ = 0;
+  paceAt_ = UINT64_MAX;
+  if (const Processor* cpu = ProcessorOf(config_.speed)) {
+    namespace r = routines;
+    const Speed v = config_.speed;
+    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
+              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
+              Cycles(v, {{Op::VideoWrite, 1}})};
+    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
+    paceAt_ = cycles_ + paceCycles_;
+  }
+}
+
+void Machine::ChangePace(Speed speed) {
+  if (speed != config_.speed) {
+    if (paceCycles_) {
+      // What the old pace charged is due as it was: headless on the virtual
+      // clock now, in a window at the same moment of real time as before.
+      const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;
+      if (!liveKeyboard_ && ms > pacedMs_) {
+        host_.Sleep(static_cast<uint32_t>(ms - pacedMs_));
+        busyMs_ += ms - pacedMs_;
+      }
+      paceStartMs_ += ms;
+    } else {
+      paceStartMs_ = host_.Ticks();
+    }
+    cycles_ = 0;
+    pacedMs_ = 0;
+    config_.speed = speed;
+    SetCosts();
+  }
+  host_.PaceIs(config_.speed);
+}
+
 void Machine::Pace() {
   paceAt_ = cycles_ + paceCycles_;
   const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;  // since the pace's start
@@ -306,17 +337,19 @@ void Machine::Pace() {
   // A window: real time catches up, in short steps that watch the keyboard.
   // A key typed meanwhile ends the wait, so that the program's next poll
   // finds it at once; one that was waiting before does not end later waits.
+  // (The service may change the pace: the time due is asked anew each step.)
   const size_t pending = arrived_.size();
   host_.Present(screen_);
   TakeHostKeys();
   Service();
+  const auto due = [this] { return paceStartMs_ + Nanoseconds(config_.speed, cycles_) / 1'000'000; };
   uint64_t now = host_.Ticks();
-  if (now > paceStartMs_ + ms + kBehindMs || EndAsked()) {
+  if (now > due() + kBehindMs || EndAsked()) {
     PaceSince(now);
     return;
   }
-  while (now < paceStartMs_ + ms && arrived_.size() <= pending && !WaitEnds() && !finished_) {
-    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(paceStartMs_ + ms - now, 10)));
+  while (now < due() && arrived_.size() <= pending && !WaitEnds() && !finished_) {
+    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due() - now, 10)));
     TakeHostKeys();
     Service();
     host_.Present(screen_);
@@ -326,7 +359,7 @@ void Machine::Pace() {
 
 void Machine::PaceSince(uint64_t nowMs) {
   cycles_ = 0;
-  paceAt_ = paceCycles_;
+  paceAt_ = paceCycles_ ? paceCycles_ : UINT64_MAX;
   paceStartMs_ = nowMs;
 }
 
@@ -444,12 +477,14 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
   // silent and the program's clock stands still until the next key.
   const uint64_t from = host_.Ticks();
   if (tone_) host_.Tone(0);
+  host_.Paused(true);
   std::optional<Key> next;
   for (Key k; !next;) {
     if (host_.NextKey(k)) next = k;
     else if (host_.Closed() || interrupted.load(std::memory_order_relaxed)) break;
     else host_.Present(screen_), host_.Sleep(10);
   }
+  host_.Paused(false);
   pausedMs_ += host_.Ticks() - from;
   if (tone_) host_.Tone(tone_);
   return next;
@@ -633,6 +668,7 @@ void Machine::Beep() {
 }
 
 void Machine::Service() {
+  if (Speed asked; host_.PaceAsked(asked)) ChangePace(asked);
   if (host_.WantsFilesWritten()) {
     files_.FlushAll();
     host_.FilesWritten();

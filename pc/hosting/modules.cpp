@@ -31,12 +31,17 @@ void* LoadModule(const std::string& fileName, std::string& error) {
   if (!folder.empty()) paths = {folder + fileName, folder + "../lib/quarvel/" + fileName};
   const std::string installed = QUARVEL_MODULES_INSTALLED;
   if (!installed.empty() && installed[0] == '/') paths.push_back(installed + "/" + fileName);
+  bool there = false;
   for (const std::string& path : paths) {
     if (void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
     // Where the module is there but does not load, that reason tells most.
     const char* why = dlerror();
-    if (error.empty() || access(path.c_str(), F_OK) == 0) error = why ? why : path;
+    if (access(path.c_str(), F_OK) == 0) {
+      if (!there) error = why ? why : path;
+      there = true;
+    }
   }
+  if (!there) error = fileName + " is not installed";
   return nullptr;
 }
 

@@ -56,6 +56,7 @@ std::unique_ptr<Recorder> Recorder::Open(int fd, const std::string& name, Scale 
   const VideoModule& m = Module();
   if (m.open == nullptr) {
     error = "cannot record: the video module cannot be loaded: " + m.error;
+    if (m.error.ends_with(" is not installed")) error += " (the package quarvel-video has it)";
     ::close(fd);
     return nullptr;
   }

@@ -160,7 +160,7 @@ int Run(const Program& program, int argc, char** argv) {
   }
   std::unique_ptr<pc::Host> host;
   if (config->display == pc::Display::Window) {
-    host = pc::MakeWindowHost(program.name, *config, error);
+    host = pc::MakeWindowHost(program.name, *config, error, program.help);
     if (!host) {
       std::cerr << program.name << ": " << pc::Printable(error) << "\n";
       return pc::kExitBadSetting;
@@ -169,7 +169,7 @@ int Run(const Program& program, int argc, char** argv) {
     // The default: a window where one can open, else headless, which is said
     // first, since keys then come from the key script alone.
     std::string why;
-    if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why);
+    if (pc::WindowAvailable(why)) host = pc::MakeWindowHost(program.name, *config, why, program.help);
     if (!host) std::cerr << program.name << ": no window (" << why << "); the run goes on headless\n";
   }
   if (!host) host = pc::MakeHeadlessHost(program.name);

@@ -40,7 +40,8 @@ WindowModule& Module() {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error) {
+std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error,
+                                     const char* help) {
   WindowModule& m = Module();
   if (!m.open) {
     error = "the window cannot be loaded: " + m.error;
@@ -48,7 +49,8 @@ std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& con
   }
   const QuarvelWindowOptions options{title.c_str(),      static_cast<int>(config.scale),
                                      config.fullscreen,  config.captureDir.c_str(),
-                                     config.capture4By3, static_cast<int>(config.volume)};
+                                     config.capture4By3, static_cast<int>(config.volume),
+                                     help != nullptr ? help : "",        static_cast<int>(config.speed)};
   char message[512] = {};
   auto* host = static_cast<Host*>(m.open(&options, message, sizeof message));
   if (host == nullptr) error = message;

@@ -10,8 +10,8 @@ using namespace pc::testing;
 namespace {
 
 // Runs body on a headless machine whose drive C: is root.
-void OnDriveC(const std::string& root, std::function<void()> body) {
-  ASSERT_EQ(RunOnPc(std::move(body), {.driveC = root}).code, 0);
+void OnDriveC(const std::string& root, std::function<void()> body, pc::Host* host = nullptr) {
+  ASSERT_EQ(RunOnPc(std::move(body), {.driveC = root, .host = host}).code, 0);
 }
 
 TEST(Dos, NamesResolveCaseInsensitivelyAndStayOnTheDrive) {
@@ -70,6 +70,7 @@ TEST(Dos, AMissingFileIsToldOncePerNameWithDriveCsFolder) {
   WriteFile(dir / "F", "x");
   std::filesystem::create_directory(dir / "Sub");
   std::string told;
+  FakeHost window;  // which tells a person at the window as well
   OnDriveC(dir.path(), [&told] {
     dos::File f;
     ::testing::internal::CaptureStderr();
@@ -93,10 +94,14 @@ TEST(Dos, AMissingFileIsToldOncePerNameWithDriveCsFolder) {
       dos::Close(f);
     }
     told = ::testing::internal::GetCapturedStderr();
-  });
-  const std::string drive = " on drive C: (the folder " + std::filesystem::canonical(dir.path()).string() + ")\n";
-  EXPECT_EQ(told, "test: nosuchfile.xyz: no such file" + drive + "test: sub\\gone\\X: no such file" + drive +
-                      "test: ../../q/PHOTO: no such file" + drive + "test: /nonexistent-host-file: no such file\n");
+  }, &window);
+  const std::string drive = " on drive C: (the folder " + std::filesystem::canonical(dir.path()).string() + ")";
+  EXPECT_EQ(told, "test: nosuchfile.xyz: no such file" + drive + "\ntest: sub\\gone\\X: no such file" + drive +
+                      "\ntest: ../../q/PHOTO: no such file" + drive + "\ntest: /nonexistent-host-file: no such file\n");
+  EXPECT_EQ(window.notices, (std::vector<std::string>{"nosuchfile.xyz: no such file" + drive,
+                                                      "sub\\gone\\X: no such file" + drive,
+                                                      "../../q/PHOTO: no such file" + drive,
+                                                      "/nonexistent-host-file: no such file"}));
 }
 
 TEST(Dos, CreateReplacesAMatchingFileAndEveryEndKeepsWhatWasWritten) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/tests/graph_test_util.h"
+#include "graph_test_util.h"
 
 using namespace graphtest;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <queue>
 
-#include "pc/tests/graph_test_util.h"
+#include "graph_test_util.h"
 
 using namespace graphtest;
 using pc::testing::Picture;

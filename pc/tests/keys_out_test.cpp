@@ -94,6 +94,7 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   EXPECT_LE(took, 110u);
   EXPECT_EQ(read, 'y');
   EXPECT_EQ(host.tones, (std::vector<uint32_t>{440, 0, 440, 0}));
+  EXPECT_EQ(host.pausesSaid, (std::vector<bool>{true, false})) << "the window says it is paused, and no longer";
 }
 
 // Headless, the record is the script normalised: each key where the program

@@ -41,6 +41,19 @@ TEST(Missing, TheDefaultModeSaysWhyItRunsHeadless) {
   }
 }
 
+// A program without its video module (a package installed without
+// quarvel-video) asked for a video: a bad setting, naming what is missing.
+TEST(Missing, NoVideoModuleIsToldByName) {
+  TempDir noModule, dir;
+  std::filesystem::copy_file(std::string(QUARVEL_BIN_DIR) + "/ringe", noModule / "ringe");
+  const Outcome o = RunProgram(noModule.path(), "ringe", dir.path(),
+                               {{"PC_KEYS", "x"}, {"PC_DISPLAY", "headless"}, {"PC_VIDEO", "v.webm"}});
+  EXPECT_EQ(o.code, 4);
+  EXPECT_EQ(o.err, "ringe: PC_VIDEO: cannot record: the video module cannot be loaded: libpc_video.so is "
+                   "not installed (the package quarvel-video has it)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "v.webm"));
+}
+
 TEST(Missing, AFileThatIsNotThereIsToldWithDriveCsFolder) {
   TempDir dir;
   const std::string folder = std::filesystem::canonical(dir.path()).string();

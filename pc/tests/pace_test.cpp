@@ -117,4 +117,51 @@ TEST(Pace, AWindowWaitsForTheTimeAndAKeyTypedEndsOneWait) {
   EXPECT_NEAR(static_cast<double>(drawn), static_cast<double>(64 * lineMs) / 1000.0, 3.0);
 }
 
+// A window's keys change the pace while the program runs: the work before
+// the change takes the old pace's time, the work after it the new one's. 64
+// lines of 640 pixels of the graphics library, the change asked for a given
+// time after they start (worked by hand from the clocks of docs/speed.md: a
+// pixel is 205 clocks at 33.333 MHz on the 386, 6.150 us; 128 at 66.667 MHz
+// on the 486, 1.920 us; 96 at 90 MHz on the Pentium, 1.067 us).
+TEST(Pace, AChangeOfPaceTimesTheWorkAfterItAndNotBefore) {
+  struct Case {
+    const char* what;
+    Speed from;
+    uint64_t at;  // ms after the lines start; 0: before them
+    Speed to;
+    double ms;    // the lines' time
+  } cases[] = {
+      // 40,960 pixels x 6.150 us
+      {"386 throughout (a change to the same pace)", Speed::I386, 100, Speed::I386, 251.9},
+      // the pixels of the first 100 ms, then none of the time
+      {"386, then max", Speed::I386, 100, Speed::Max, 100.0},
+      // 100 ms draw 16,260 pixels; the other 24,700 x 1.920 us = 47.4 ms
+      {"386, then 486", Speed::I386, 100, Speed::I486, 147.4},
+      // 20 ms draw 18,750 pixels; the other 22,210 x 6.150 us = 136.6 ms
+      {"pentium, then 386", Speed::Pentium, 20, Speed::I386, 156.6},
+      // all 40,960 x 1.920 us
+      {"max, then 486 before the lines", Speed::Max, 0, Speed::I486, 78.6},
+  };
+  for (const Case& c : cases) {
+    pc::testing::FakeHost host;
+    uint64_t drawn = 0;
+    const auto run = pc::testing::RunOnPc(
+        [&] {
+          int16_t driver = graph::Detect, mode = 0;
+          graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
+          graph::InitGraph(driver, mode, "");
+          host.paces = {{host.now + c.at, c.to}};
+          pc::M().Delay(0);  // the machine's service: a change asked for now is taken here
+          const uint64_t t = pc::M().Ticks();
+          for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
+          pc::M().Delay(0);
+          drawn = pc::M().Ticks() - t;
+        },
+        {.host = &host, .trace = false, .speed = c.from});
+    EXPECT_EQ(run.code, 0) << c.what;
+    EXPECT_NEAR(static_cast<double>(drawn), c.ms, 3.0) << c.what;
+    EXPECT_EQ(host.pacesSaid, (std::vector<Speed>{c.from, c.to})) << c.what << ": the window is told each pace";
+  }
+}
+
 }  // namespace

@@ -971,6 +971,23 @@ TEST(Quarvel, HelpAndVersionOfEverySubcommand) {
   EXPECT_TRUE(Listing(dir).empty());
 }
 
+// quarvel --settings is the settings' one page: every setting the stand-in
+// PC reads (the README's table) with its values, and the settings file.
+TEST(Quarvel, SettingsPageNamesEverySetting) {
+  TempDir dir;
+  const Outcome o = Quarvel(dir, {"--settings"});
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out.rfind("quarvel-settings - ", 0), 0u) << o.out;
+  for (const char* name : {"PC_DISPLAY", "PC_KEYS", "PC_KEYS_FILE", "PC_KEYS_OUT", "PC_SHOTS", "PC_WAV",
+                           "PC_TRACE", "PC_DRIVE_C", "PC_GRAPHICS", "PC_FPU", "PC_SPEED", "PC_UPLOAD_MS",
+                           "PC_SCALE", "PC_VOLUME", "PC_FULLSCREEN", "PC_CAPTURE_DIR", "PC_CAPTURE_ASPECT",
+                           "PC_VIDEO"})
+    EXPECT_NE(o.out.find(std::string("\n  ") + name + " "), std::string::npos) << name;
+  for (const char* text : {"pc.conf", "exit status 4", "640x350", "pentium", "crt"})
+    EXPECT_NE(o.out.find(text), std::string::npos) << text;
+  EXPECT_TRUE(Listing(dir).empty());
+}
+
 }  // namespace
 
 namespace {
@@ -982,8 +999,10 @@ TEST(Programs, HelpAndVersionAnswerBeforeThePcStarts) {
     EXPECT_EQ(o.code, 0) << name;
     EXPECT_EQ(o.out.rfind(std::string(name) + " - ", 0), 0u) << o.out;
     for (const char* text : {"\nKeys:\n", "\nWindow keys:\n", "  Ctrl+F5 ", "  Ctrl+F8 ", "  Pause ",
-                             "\nSettings:\n", "  PC_DISPLAY ", "  PC_UPLOAD_MS "})
+                             "\nSettings:\n", "quarvel --settings", "man quarvel-settings"})
       EXPECT_NE(o.out.find(text), std::string::npos) << name << ": " << text;
+    // The settings' table is on its page, not repeated in every program's help.
+    EXPECT_EQ(o.out.find("  PC_UPLOAD_MS "), std::string::npos) << name;
     EXPECT_EQ(o.err, "") << name;
     o = Program(dir, name, "", {"--version"});
     EXPECT_EQ(o.code, 0) << name;

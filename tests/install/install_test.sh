@@ -63,22 +63,35 @@ fi
 for p in "${programs[@]}"; do
   id=io.github.quarvel.$p
   for f in share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
-           share/icons/hicolor/{48x48,64x64,256x256}/apps/$id.png; do
+           share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/$id.png \
+           share/icons/hicolor/scalable/apps/$id.svg; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
   done
-  grep -q "^Exec=quarvel-desktop $p\$" "$prefix/share/applications/$id.desktop" ||
+  grep -Eq "^Exec=quarvel-desktop $p( %f)?\$" "$prefix/share/applications/$id.desktop" ||
     fail "$id.desktop does not start $p through the launcher"
+  grep -q "^StartupWMClass=$id\$" "$prefix/share/applications/$id.desktop" ||
+    fail "$id.desktop does not name its window's class $id"
 done
+[[ -e $prefix/share/mime/packages/io.github.quarvel.xml ]] || fail "the file types were not installed"
 home=$tmp/home
 mkdir "$home"
 launch() {  # launch KEYS PROGRAM: as the menu starts it, headless, with a trace
   (cd / && env -u XDG_DATA_HOME HOME="$home" PC_DISPLAY=headless PC_KEYS="$1" PC_TRACE="$tmp/trace" \
     "$prefix/bin/quarvel-desktop" "$2" </dev/null)
 }
+# The first start gives drive C: fraktal's X and the sample slides.
+launch 'x<esc>' palshow || fail "palshow from the launcher ended with $?"
+grep -q '^open .*X read .*-> ok' "$tmp/trace" || fail "palshow's first start did not open a sample X: $(grep '^open' "$tmp/trace")"
+launch 'xa<esc>' diashow || fail "diashow from the launcher ended with $?"
+for f in mandl00v.SCR mandl00v.PAL; do
+  grep -q "^open .*$f read .*-> ok" "$tmp/trace" || fail "diashow's start did not open a sample $f: $(grep '^open' "$tmp/trace")"
+done
+rm "$home/.local/share/quarvel/C/X"
 launch x fraktal || fail "fraktal from the launcher ended with $?"
 [[ $(stat -c %s "$home/.local/share/quarvel/C/X") == 787200 ]] || fail "the launcher's fraktal left no X in ~/.local/share/quarvel/C"
 launch 'x<esc>' palshow || fail "palshow from the launcher ended with $?"
 grep -q '^open .*X read .*-> ok' "$tmp/trace" || fail "palshow from the launcher did not open X: $(grep '^open' "$tmp/trace")"
+"$prefix/bin/quarvel-desktop" --help | grep -q '^Usage: quarvel-desktop' || fail "quarvel-desktop --help"
 rc=0
 "$prefix/bin/quarvel-desktop" nosuch 2>/dev/null || rc=$?
 [[ $rc == 2 ]] || fail "the launcher took an unknown program (exit $rc)"
@@ -90,10 +103,15 @@ if command -v man >/dev/null; then
   for page in quarvel quarvel-desktop "${programs[@]}"; do
     MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null | grep '^NAME' >/dev/null || fail "man -l $page.1"
   done
+  # The settings' page names every setting of the README's table.
+  text=$(MANWIDTH=80 man -l "$tmp/moved/share/man/man7/quarvel-settings.7" 2>/dev/null)
+  for want in NAME PC_DISPLAY PC_DRIVE_C PC_SCALE PC_VIDEO pc.conf; do
+    [[ $text == *"$want"* ]] || fail "man quarvel-settings does not say $want"
+  done
   # The programs' pages name the window's keys and where the README is.
   for page in "${programs[@]}"; do
     text=$(MANWIDTH=80 man -l "$tmp/moved/share/man/man1/$page.1" 2>/dev/null)
-    for want in Ctrl+F5 Ctrl+Alt+F5 Alt+Enter Ctrl+F8 Ctrl+Pause pc.conf /share/doc/quarvel/README.md; do
+    for want in Ctrl+F5 Ctrl+Alt+F5 Alt+Enter Ctrl+F8 Ctrl+Pause pc.conf quarvel-settings /share/doc/quarvel/README.md; do
       [[ $text == *"$want"* ]] || fail "man $page does not say $want"
     done
   done

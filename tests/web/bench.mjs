@@ -1,5 +1,6 @@
-// fraktal from the click on Run to its first tone in the page (headless
-// chromium), with WebAssembly threads and on one thread: the best of a few
+// fraktal from the click on Run to its first tone in the page (headless, in
+// the engine QUARVEL_ENGINE names: browser.mjs), with WebAssembly threads
+// (where the engine has them) and on one thread: the best of a few
 // runs each. A quick start is the page as a user meets it: the runner made
 // ready ahead (at the page's load, and again after each run) has loaded
 // before the click. A cold start (?warm=0) loads the program after the click,
@@ -7,7 +8,7 @@
 // program. Usage: node tests/web/bench.mjs [runs]   (tools/bench-web.sh)
 import {join} from 'node:path';
 
-import {launch, repo, serve} from './browser.mjs';
+import {engine, launch, repo, serve} from './browser.mjs';
 
 const runs = Number(process.argv[2] || 3);
 const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
@@ -16,6 +17,10 @@ const browser = await launch();
 const list = (times) => times.map((t) => t.toFixed(3)).join(' ');
 try {
   for (const variant of ['threads', 'single']) {
+    if (variant === 'threads' && engine === 'webkit') {
+      console.log(`${engine}, threads: none (no SharedArrayBuffer)`);
+      continue;
+    }
     for (const quick of [true, false]) {
       const page = await browser.newPage();
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
@@ -34,8 +39,8 @@ try {
         await page.waitForFunction(() => quarvel.run.state === 'ended', {timeout: 60000});
       }
       const cores = await page.evaluate(() => navigator.hardwareConcurrency);
-      const what = `page, ${variant === 'threads' ? `threads (${cores} cores)` : 'one thread'}, ${quick ? 'quick' : 'cold'} start:`;
-      console.log(`${what.padEnd(38)} ${Math.min(...times).toFixed(3)} s to the first tone ` +
+      const what = `${engine}, ${variant === 'threads' ? `threads (${cores} cores)` : 'one thread'}, ${quick ? 'quick' : 'cold'} start:`;
+      console.log(`${what.padEnd(44)} ${Math.min(...times).toFixed(3)} s to the first tone ` +
         `(runs: ${list(times)}; first frame at ${list(frames)})`);
       await page.close();
     }

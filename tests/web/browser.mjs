@@ -1,25 +1,38 @@
-// Opens the page in Debian's chromium (headless) over the DevTools protocol,
-// served from build-web/ with the headers of tools/serve-web.mjs.
+// Opens the page in one of three engines, headless, through one interface:
+// Debian's chromium (the DevTools protocol) and firefox-esr (WebDriver BiDi),
+// both driven by puppeteer-core, and WebKitGTK's MiniBrowser through
+// WebKitWebDriver (W3C WebDriver over HTTP, under a display: xvfb-run -a),
+// whose pages answer the few puppeteer calls the tests make (Page below).
+// The page is served from build-web/ with the headers of tools/serve-web.mjs.
+//
+// QUARVEL_ENGINE: chromium (default), firefox, webkit or webkit-sab
+// (WebKit with SharedArrayBuffer switched on: JSC_useSharedArrayBuffer=1);
+// QUARVEL_CHROMIUM, QUARVEL_FIREFOX, QUARVEL_WEBKIT_DRIVER and
+// QUARVEL_MINIBROWSER name the programs.
 import {spawn} from 'node:child_process';
 import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 export const repo = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const engines = ['chromium', 'firefox', 'webkit', 'webkit-sab'];
+export const engine = process.env.QUARVEL_ENGINE || 'chromium';
+if (!engines.includes(engine)) throw new Error(`QUARVEL_ENGINE is one of ${engines.join(', ')}, not "${engine}"`);
 
-// QUARVEL_CHROMIUM names the browser; else the first chromium on PATH.
-export function findChromium() {
-  if (process.env.QUARVEL_CHROMIUM) return process.env.QUARVEL_CHROMIUM;
+function onPath(names, variable, what) {
+  if (process.env[variable]) return process.env[variable];
   for (const dir of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
+    for (const name of names) {
       const p = join(dir, name);
       if (existsSync(p)) return p;
     }
   }
-  throw new Error('no chromium found: install it (tools/install-deps.sh --web) or set QUARVEL_CHROMIUM');
+  throw new Error(`no ${what} found: install it (tools/install-deps.sh --web) or set ${variable}`);
 }
+export const findChromium = () => onPath(['chromium', 'chromium-browser'], 'QUARVEL_CHROMIUM', 'chromium');
 
 // Starts the server on a free port (isolated: with the headers threads
 // need); resolves to {url, close}.
@@ -42,7 +55,7 @@ export function serve(folder, {isolated = true} = {}) {
   });
 }
 
-export async function launch() {
+async function launchChromium() {
   const profile = mkdtempSync(join(tmpdir(), 'quarvel-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
@@ -56,4 +69,275 @@ export async function launch() {
     rmSync(profile, {recursive: true, force: true});
   };
   return browser;
+}
+
+async function launchFirefox() {
+  const browser = await puppeteer.launch({browser: 'firefox', headless: true, defaultViewport: null,
+    executablePath: onPath(['firefox-esr', 'firefox'], 'QUARVEL_FIREFOX', 'firefox-esr'),
+    extraPrefsFirefox: {
+      'media.autoplay.default': 0,  // the speaker plays without a click first
+      'media.autoplay.blocking_policy': 0,
+      'full-screen-api.transition-duration.enter': '0 0',
+      'full-screen-api.transition-duration.leave': '0 0',
+      'full-screen-api.warning.timeout': 0,
+    }});
+  return browser;
+}
+
+// --- WebKit over W3C WebDriver ---
+
+function freePort() {
+  return new Promise((r, reject) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const {port} = s.address();
+      s.close(() => r(port));
+    });
+    s.on('error', reject);
+  });
+}
+
+const kKeys = {Enter: '\uE007', Escape: '\uE00C', Pause: '\uE00B', Control: '\uE009', Shift: '\uE008', Alt: '\uE00A',
+  Backspace: '\uE003', Tab: '\uE004', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+  F1: '\uE031', F5: '\uE035', Home: '\uE011', End: '\uE010', PageUp: '\uE00E', PageDown: '\uE00F', Delete: '\uE017', Insert: '\uE016'};
+const keyValue = (k) => kKeys[k] || k;
+
+// The in-page part of evaluate: the function's source and its arguments;
+// answers {v} or {e} through WebDriver's callback.
+const evaluateScript = (source, args) => `const done = arguments[arguments.length - 1];
+Promise.resolve().then(() => (${source})(...${JSON.stringify(args)}))
+  .then((v) => done({v: v === undefined ? null : v}), (e) => done({e: String(e && e.message || e)}));`;
+
+// Errors of the page's own scripts, gathered in the page from its load on.
+const kErrorCatcher = `if (!window.__quarvelErrors) {
+  window.__quarvelErrors = [];
+  addEventListener('error', (e) => __quarvelErrors.push(e.message));
+  addEventListener('unhandledrejection', (e) => __quarvelErrors.push(String(e.reason && e.reason.message || e.reason)));
+}`;
+
+class WebDriver {
+  constructor(url, session) {
+    this.url = url;
+    this.session = session;
+    this.current = null;
+    this.queue = Promise.resolve();
+    this.pages = new Set();
+  }
+  async command(method, path, body) {
+    const r = await fetch(`${this.url}/session/${this.session}${path}`, {method,
+      headers: {'content-type': 'application/json'}, body: body === undefined ? undefined : JSON.stringify(body)});
+    const j = await r.json();
+    if (j.value && j.value.error) throw new Error(`WebDriver ${path}: ${j.value.error}: ${j.value.message}`);
+    return j.value;
+  }
+  // Commands of one page at a time, in that page's window.
+  inWindow(handle, fn) {
+    const next = this.queue.then(async () => {
+      if (this.current !== handle) {
+        await this.command('POST', '/window', {handle});
+        this.current = handle;
+      }
+      return fn();
+    });
+    this.queue = next.catch(() => {});
+    return next;
+  }
+}
+
+class Element {
+  constructor(page, id) {
+    this.page = page;
+    this.id = id;
+  }
+  uploadFile(...paths) {
+    return this.page.call('POST', `/element/${this.id}/value`, {text: paths.join('\n')});
+  }
+  tap() {
+    return this.page.call('POST', `/element/${this.id}/click`, {});
+  }
+  click() {
+    return this.tap();
+  }
+}
+
+class Page {
+  constructor(driver, handle) {
+    this.driver = driver;
+    this.handle = handle;
+    this.keyboard = {
+      down: (k) => this.actions([{type: 'keyDown', value: keyValue(k)}]),
+      up: (k) => this.actions([{type: 'keyUp', value: keyValue(k)}]),
+      press: (k) => this.actions([{type: 'keyDown', value: keyValue(k)}, {type: 'keyUp', value: keyValue(k)}]),
+      type: (text) => this.actions([...text].flatMap((c) => [{type: 'keyDown', value: c}, {type: 'keyUp', value: c}])),
+    };
+  }
+  call(method, path, body) {
+    return this.driver.inWindow(this.handle, () => this.driver.command(method, path, body));
+  }
+  actions(keys) {
+    return this.call('POST', '/actions', {actions: [{type: 'key', id: 'keyboard', actions: keys}]});
+  }
+  on() {}  // the page's errors: pageErrors() reads them from the page
+  async goto(url) {
+    await this.call('POST', '/url', {url});
+    await this.catchErrors();
+  }
+  async reload() {
+    await this.call('POST', '/refresh', {});
+    await this.catchErrors();
+  }
+  catchErrors() {
+    return this.call('POST', '/execute/sync', {script: kErrorCatcher, args: []});
+  }
+  async evaluateSource(source, args) {
+    const r = await this.call('POST', '/execute/async', {script: evaluateScript(source, args), args: []});
+    if (r && 'e' in r) throw new Error(`in the page: ${r.e}`);
+    return r ? r.v : r;
+  }
+  evaluate(fn, ...args) {
+    return this.evaluateSource(fn.toString(), args);
+  }
+  $eval(selector, fn, ...args) {
+    return this.evaluateSource(`(s, ...a) => {
+      const e = document.querySelector(s);
+      if (!e) throw new Error('no element ' + s);
+      return (${fn.toString()})(e, ...a);
+    }`, [selector, ...args]);
+  }
+  $$eval(selector, fn, ...args) {
+    return this.evaluateSource(`(s, ...a) => (${fn.toString()})([...document.querySelectorAll(s)], ...a)`, [selector, ...args]);
+  }
+  async $(selector) {
+    const found = await this.call('POST', '/elements', {using: 'css selector', value: selector});
+    return found.length ? new Element(this, Object.values(found[0])[0]) : null;
+  }
+  async click(selector) {
+    const e = await this.$(selector);
+    if (!e) throw new Error('no element ' + selector);
+    await e.click();
+  }
+  focus(selector) {
+    return this.$eval(selector, (e) => e.focus());
+  }
+  select(selector, value) {
+    return this.$eval(selector, (e, v) => {
+      e.value = v;
+      e.dispatchEvent(new Event('input', {bubbles: true}));
+      e.dispatchEvent(new Event('change', {bubbles: true}));
+    }, value);
+  }
+  async waitForFunction(fn, options = {}, ...args) {
+    const timeout = options.timeout ?? 30000;
+    const every = typeof options.polling === 'number' ? options.polling : 50;
+    const t0 = Date.now();
+    for (;;) {
+      let got;
+      try {
+        got = await this.evaluateSource(fn.toString(), args);
+      } catch (e) {
+        if (!/JavaScript error|in the page|stale|no such/.test(e.message)) throw e;  // mid-navigation
+      }
+      if (got) return got;
+      if (Date.now() - t0 > timeout) throw new Error(`waiting for ${fn.toString().slice(0, 80)} timed out after ${timeout} ms`);
+      await new Promise((r) => setTimeout(r, every));
+    }
+  }
+  async waitForNavigation() {
+    await new Promise((r) => setTimeout(r, 300));
+    await this.waitForFunction(() => document.readyState === 'complete', {timeout: 30000});
+    await this.catchErrors();
+  }
+  // The window's size, so that the page has about the viewport asked for.
+  async setViewport({width, height}) {
+    const [w, h] = await this.evaluate(() => [outerWidth - innerWidth, outerHeight - innerHeight]);
+    await this.call('POST', '/window/rect', {width: width + w, height: height + h});
+  }
+  // The others out of sight, as a tab brought to the front puts them (each
+  // page is a window of its own here: the others are minimised).
+  async bringToFront() {
+    for (const other of this.driver.pages) {
+      if (other !== this) await other.call('POST', '/window/minimize', {});
+    }
+    await this.call('POST', '/window', {handle: this.handle});
+  }
+  async close() {
+    await this.driver.inWindow(this.handle, () => this.driver.command('DELETE', '/window'));
+    this.driver.pages.delete(this);
+    this.driver.current = null;
+  }
+  async screenshot(selector) {
+    const e = await this.$(selector);
+    return Buffer.from(await this.call('GET', `/element/${e.id}/screenshot`), 'base64');
+  }
+  errorsInPage() {
+    return this.evaluate(() => window.__quarvelErrors || []);
+  }
+}
+
+async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) {
+  const port = await freePort();
+  const env = {...process.env};
+  if (sharedArrayBuffer) env.JSC_useSharedArrayBuffer = '1';
+  const driverPath = onPath(['WebKitWebDriver'], 'QUARVEL_WEBKIT_DRIVER', 'WebKitWebDriver (webkit2gtk-driver)');
+  const child = spawn(driverPath, [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit'], env});
+  const gone = new Promise((r) => child.on('exit', r));
+  const url = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      if ((await (await fetch(url + '/status')).json()).value.ready) break;
+    } catch {
+      if (i > 100) throw new Error('WebKitWebDriver did not start');
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  const minibrowser = process.env.QUARVEL_MINIBROWSER ||
+    ['4.1', '4.0', '6.0'].map((v) => `/usr/lib/x86_64-linux-gnu/webkit2gtk-${v}/MiniBrowser`).find(existsSync) ||
+    ['4.1', '4.0', '6.0'].map((v) => `/usr/lib/aarch64-linux-gnu/webkit2gtk-${v}/MiniBrowser`).find(existsSync);
+  if (!minibrowser) throw new Error('no MiniBrowser found: install webkit2gtk-driver or set QUARVEL_MINIBROWSER');
+  const r = await (await fetch(url + '/session', {method: 'POST', headers: {'content-type': 'application/json'},
+    body: JSON.stringify({capabilities: {alwaysMatch: {
+      'webkitgtk:browserOptions': {binary: minibrowser, args: ['--automation']},
+    }}})})).json();
+  if (!r.value || !r.value.sessionId) throw new Error('WebKitWebDriver gave no session: ' + JSON.stringify(r.value));
+  const driver = new WebDriver(url, r.value.sessionId);
+  await driver.command('POST', '/timeouts', {script: 600000, pageLoad: 60000, implicit: 0});
+  // The session's first window stays open (blank): new windows are made from it.
+  const first = await driver.command('GET', '/window');
+  driver.current = first;
+  return {
+    engine,
+    async newPage() {
+      const w = await driver.inWindow(first, () => driver.command('POST', '/window/new', {type: 'window'}));
+      const page = new Page(driver, w.handle);
+      driver.pages.add(page);
+      return page;
+    },
+    async close() {
+      await fetch(`${url}/session/${driver.session}`, {method: 'DELETE'}).catch(() => {});
+      child.kill();
+      await gone;
+    },
+  };
+}
+
+export async function launch(options = {}) {
+  const which = options.engine || engine;
+  const browser = which === 'chromium' ? await launchChromium()
+    : which === 'firefox' ? await launchFirefox()
+    : await launchWebKit({sharedArrayBuffer: options.sharedArrayBuffer ?? which === 'webkit-sab'});
+  browser.engine = which;
+  return browser;
+}
+
+// What the page's scripts threw, as far as the engine tells (puppeteer's
+// pageerror events, gathered into page.errors; in WebKit the page's own list).
+export async function pageErrors(page) {
+  return [...(page.errors || []), ...(page.errorsInPage ? await page.errorsInPage() : [])];
+}
+
+// A PNG of the element as the engine draws it.
+export async function screenshotOf(page, selector) {
+  await page.$eval(selector, (e) => e.scrollIntoView({block: 'center'}));
+  if (page.screenshot && page.errorsInPage) return page.screenshot(selector);
+  return Buffer.from(await (await page.$(selector)).screenshot({type: 'png'}));
 }

@@ -3,26 +3,45 @@
 // headless machine's shot shows at the same key wait. fraktal's picture file
 // must come out of the page's drive C: to the byte.
 //
+// Every test runs in the engine QUARVEL_ENGINE names (browser.mjs): where an
+// engine lacks what a test uses (Keyboard Lock, touch, the DevTools
+// protocol), the test checks what the page does without it.
+//
 // QUARVEL_NATIVE_BIN: the headless programs (default build/bin);
 // QUARVEL_WEB_DIR: the page (default build-web); QUARVEL_WEB_VARIANTS: the
 // builds to run, threads and/or single (default: those that were built).
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
+import {brotliDecompressSync, gunzipSync} from 'node:zlib';
+import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {after, before, describe, test} from 'node:test';
+import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {launch, repo, serve} from './browser.mjs';
-import {readLink, readQuery} from '../../web/link.mjs';
+import {engine, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
+import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
 const site = process.env.QUARVEL_WEB_DIR || join(repo, 'build-web');
+// WebKit as Debian ships it has no SharedArrayBuffer: no threads build there.
+const noThreads = engine === 'webkit';
 const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\s+/)
-  .filter((v) => v && existsSync(join(site, v)));
+  .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
+// QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
+// the tests where engines differ most (a program in each build, the page's
+// choice of build and its way out, menus, full screen); the others say they
+// were left to the whole run.
+const kSubset = /^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard)/;
+function test(name, options, fn) {
+  if (typeof options === 'function') [options, fn] = [{}, options];
+  if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
+    options = {...options, skip: `left out of CI's subset in ${engine} (tools/test-web.sh --engine ${engine} runs it)`};
+  return nodeTest(name, options, fn);
+}
+
 const kFraktalSha = '7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd';
 
 const work = mkdtempSync(join(tmpdir(), 'quarvel-web-test-'));
@@ -32,6 +51,27 @@ before(async () => {
   assert.ok(variants.length > 0, `no build in ${site}: run tools/build-web.sh`);
   server = await serve(site);
   browser = await launch();
+  // The page keeps its settings (pace, scaling, volume) in the browser: each
+  // test's pages start from the defaults unless a test asks to keep them.
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async ({keepSettings = false} = {}) => {
+    const page = await newPage();
+    if (!keepSettings && page.evaluateOnNewDocument) {
+      await page.evaluateOnNewDocument(() => {
+        try {
+          localStorage.removeItem('quarvel-settings');
+        } catch {
+          // an opaque origin (about:blank) has no storage
+        }
+      });
+    } else if (!keepSettings) {
+      // WebDriver runs nothing before a page's scripts: the settings are
+      // cleared from a file of the page's origin that runs none.
+      await page.goto(`${server.url}manifest.webmanifest`);
+      await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
+    }
+    return page;
+  };
 });
 
 after(async () => {
@@ -61,8 +101,8 @@ function headless(program, keys, {args = [], files = {}} = {}) {
   return {drive, shots, code: r.status};
 }
 
-async function openPage(variant, monitor) {
-  const page = await browser.newPage();
+async function openPage(variant, monitor, {keepSettings = false} = {}) {
+  const page = await browser.newPage({keepSettings});
   await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -80,6 +120,40 @@ async function upload(page, paths) {
   const names = paths.map((p) => p.split('/').pop());
   await page.waitForFunction((n) => quarvel.drive.all().then((fs) => n.every((x) => fs.some((f) => f.name === x))),
     {timeout: 10000}, names);
+}
+
+// Downloads: into a folder where the engine lets the test choose it
+// (Chromium's DevTools protocol); elsewhere the test takes the bytes the page
+// hands the browser's download (the link it clicks) and writes them there.
+async function allowDownloads(page, folder) {
+  if (engine === 'chromium') {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    return;
+  }
+  await page.evaluate(() => {
+    window.downloads = [];
+    HTMLAnchorElement.prototype.click = function () {
+      if (this.download) {
+        fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
+          const d = new Uint8Array(b);
+          let s = '';
+          for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+          downloads.push({name: this.download, data: btoa(s)});
+        });
+      }
+    };
+  });
+}
+
+async function downloaded(page, folder, name) {
+  const file = join(folder, name);
+  if (engine !== 'chromium') {
+    await page.waitForFunction((n) => downloads.some((d) => d.name === n), {timeout: 10000}, name);
+    writeFileSync(file, Buffer.from(await page.evaluate((n) => downloads.find((d) => d.name === n).data, name), 'base64'));
+  }
+  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  return file;
 }
 
 async function run(page, program, commandLine) {
@@ -170,13 +244,16 @@ const fraktalX = () => {
   return join(dir, 'c', 'X');
 };
 
+if (noThreads) {
+  test('the page (WebAssembly threads): not in WebKit without SharedArrayBuffer, which cannot run them', {skip: 'no SharedArrayBuffer'}, () => {});
+}
+
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
       const page = await openPage(variant, '1024x768');
       const downloads = mkdtempSync(join(work, 'downloads-'));
-      const cdp = await page.createCDPSession();
-      await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+      await allowDownloads(page, downloads);
       // The quick start: the page loaded fraktal's runner ahead, threads and all.
       await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
       const t0 = Date.now();
@@ -186,8 +263,7 @@ for (const variant of variants) {
       await press(page, 'x');
       assert.equal(await ended(page), 0);
       await page.click('button[data-file="X"]');
-      const file = join(downloads, 'X');
-      for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+      const file = await downloaded(page, downloads, 'X');
       const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
       assert.equal(sha, kFraktalSha);
       const computed = await page.evaluate(() => quarvel.run.firstTone);
@@ -206,7 +282,7 @@ for (const variant of variants) {
         return [...d].map((b) => b.toString(16).padStart(2, '0')).join('');
       });
       assert.equal(again, kFraktalSha, 'the second run');
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       // The drive outlives the page: after a reload palshow shows fraktal's picture.
       await page.reload();
       await run(page, 'palshow');
@@ -234,7 +310,7 @@ for (const variant of variants) {
       assert.ok(compared >= 15, `only ${compared} graphics key waits compared`);
       await press(page, 'Escape');
       assert.equal(await ended(page), 0);
-      assert.deepEqual(page.errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       await page.close();
     });
 
@@ -319,14 +395,19 @@ for (const variant of variants) {
   });
 }
 
+// What the page says it runs on, isolated, in this engine: WebKit's Linux
+// builds have no SharedArrayBuffer unless it is switched on.
+const threadsText = engine === 'webkit' ? /^one thread \(this browser has no SharedArrayBuffer\)$/ : /^WebAssembly threads \(\d+ cores\)$/;
+
 describe('from a plain static host', () => {
-  test('the service worker makes the page isolated: threads; after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+  test('the service worker makes the page isolated: threads (one thread in WebKit without SharedArrayBuffer); after that it works offline', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
     const plain = await serve(site, {isolated: false});
     const page = await browser.newPage();
     try {
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      page.errors = errors;
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
@@ -334,7 +415,7 @@ describe('from a plain static host', () => {
       const ringe = async (what) => {
         await run(page, 'ringe');
         assert.equal(await playAgainstShots(page, [], native.shots, what), 1);
-        assert.match(await page.$eval('#variant', (e) => e.textContent), /WebAssembly threads/);
+        assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
         await press(page, 'x');
         assert.equal(await ended(page), 0);
       };
@@ -346,7 +427,7 @@ describe('from a plain static host', () => {
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
       assert.equal(await page.evaluate(() => crossOriginIsolated), true);
       await ringe('ringe offline');
-      assert.deepEqual(errors, []);
+      assert.deepEqual(await pageErrors(page), []);
       const manifest = await page.evaluate(async () => (await fetch('manifest.webmanifest')).json());
       assert.equal(manifest.start_url, './');
     } finally {
@@ -355,11 +436,15 @@ describe('from a plain static host', () => {
     }
   });
 
-  test('without a service worker the page runs the one-thread build', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+  test('without a service worker the page runs the one-thread build (not in WebKit: WebDriver cannot keep the service worker away)', {skip: (!built('single', 'ringe') && 'no one-thread build') ||
+    (engine.startsWith('webkit') && 'WebDriver has no hook that runs before the page\'s scripts')}, async () => {
     const plain = await serve(site, {isolated: false});
     try {
       const page = await browser.newPage();
-      await page.setBypassServiceWorker(true);
+      // Chromium bypasses service workers for the page; in Firefox the API is
+      // taken from the page before its scripts run.
+      if (engine === 'chromium') await page.setBypassServiceWorker(true);
+      else if (engine === 'firefox') await page.evaluateOnNewDocument(() => { delete Navigator.prototype.serviceWorker; });
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
       await page.goto(`${plain.url}?monitor=640x480`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
@@ -375,6 +460,124 @@ describe('from a plain static host', () => {
       plain.close();
     }
   });
+});
+
+describe('threads or one thread', () => {
+  // The page's own choice (no ?variant=), from what a worker found: threads
+  // in Chromium, Firefox and WebKit with SharedArrayBuffer switched on; one
+  // thread, and why, in WebKit as Debian ships it. A link's choice is said so.
+  test('the page picks its build by what the browser can do and says why; a link may choose', {skip: !built('single', 'ringe') && 'no one-thread build'}, async () => {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+    for (const [query, want] of [['', threadsText], ['variant=single&', /^one thread \(as the link asks\)$/]]) {
+      await page.goto(`${server.url}?${query}monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      assert.match(await page.$eval('#variant', (e) => e.textContent), want, query || 'the page\'s choice');
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      assert.equal(await playAgainstShots(page, [], native.shots, `ringe, ${query || 'the page\'s choice'}`), 1);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  // A runner held for good while it makes its pool (as Firefox has been seen
+  // to, in new Worker()): here the threads build's ringe.js never returns.
+  test('a threads runner silent for 10 s before its pool started is given up: the run starts again on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !built('threads', 'ringe') && 'no threads build'}, async () => {
+    const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
+    cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
+    writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
+    // The server would send the compressed copies of the real one.
+    for (const packed of ['ringe.js.br', 'ringe.js.gz']) rmSync(join(copy, 'threads', packed), {force: true});
+    const hung = await serve(copy);
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      await page.goto(`${hung.url}?monitor=640x480`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      const native = headless('ringe', 'x');
+      await run(page, 'ringe');
+      const threads = engine !== 'webkit';
+      assert.match(await page.$eval('#variant', (e) => e.textContent), threadsText);
+      await waitFor(page, 1, 60000);
+      assert.equal(await playAgainstShots(page, [], native.shots, 'ringe after the pool was given up'), 1);
+      if (threads) {
+        assert.equal(await page.$eval('#variant', (e) => e.textContent), "one thread (the threads' pool did not start: its runner was silent for 10 s)");
+        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start: its runner was silent for 10 s; the run started again on one thread/);
+      }
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      // The next run goes to one thread at once.
+      await run(page, 'ringe');
+      await waitFor(page, 1, 30000);
+      assert.match(await page.$eval('#variant', (e) => e.textContent), /^one thread/);
+      await press(page, 'x');
+      assert.equal(await ended(page), 0);
+      await page.close();
+    } finally {
+      await hung.close();
+    }
+  });
+});
+
+// Each menu as the engine draws it: a dark ground with light text (a native
+// menu button, light in WebKitGTK, ignores the page's background); the
+// options, whose list the engine draws itself, in the page's colours.
+test('the menus are readable: light text on the dark ground, drawn by the page', async () => {
+  const page = await openPage(variants[0], '640x480');
+  const luminance = (r, g, b) => {
+    const f = (v) => {
+      const x = v / 255;
+      return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4;
+    };
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const menus = await page.$$eval('select', (all) => all.filter((e) => e.getBoundingClientRect().width > 0).map((e) => e.id));
+  assert.ok(menus.includes('speed') && menus.includes('scale'), menus.join(' '));
+  for (const id of menus) {
+    // (WebKit's first picture of an element may come before it is painted: all one colour.)
+    const file = join(work, `menu-${id}.png`);
+    let rgba;
+    for (let tries = 0; tries < 20; tries++) {
+      if (tries) await new Promise((r) => setTimeout(r, 250));
+      writeFileSync(file, await screenshotOf(page, `#${id}`));
+      ({rgba} = readPng(file));
+      if (rgba.some((v, i) => v !== rgba[i & 3])) break;
+    }
+    const lum = [];
+    for (let i = 0; i < rgba.length; i += 4) lum.push(luminance(rgba[i], rgba[i + 1], rgba[i + 2]));
+    lum.sort((a, b) => a - b);
+    const ground = lum[lum.length >> 1], text = lum[Math.floor(lum.length * 0.99)];
+    assert.ok(ground < 0.05, `#${id}: its ground is light (luminance ${ground.toFixed(2)})`);
+    assert.ok((text + 0.05) / (ground + 0.05) >= 4.5, `#${id}: its text does not stand out (${text.toFixed(2)} on ${ground.toFixed(2)})`);
+  }
+  const options = await page.$$eval('option', (all) => all.map((e) => [e.value, getComputedStyle(e).color, getComputedStyle(e).backgroundColor]));
+  for (const [what, color, background] of options) {
+    const l = (css) => luminance(...css.match(/[\d.]+/g).slice(0, 3).map(Number));
+    assert.ok((l(color) + 0.05) / (l(background) + 0.05) >= 7, `option ${what}: ${color} on ${background}`);
+  }
+  await page.close();
+});
+
+// A full screen the browser refuses (as it does a page in a frame that may
+// not, or on a phone's browser without the API on elements): the page says
+// so and the keys go on to the program, not to the button clicked.
+test('a refused full screen leaves the keys with the program', {skip: !built(variants[0], 'ringe') && 'ringe not built'}, async () => {
+  const page = await openPage(variants[0], '640x480');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  await page.evaluate(() => {
+    Element.prototype.requestFullscreen = () => Promise.reject(new TypeError('Fullscreen request denied'));
+  });
+  await page.focus('#fullscreen');
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => /full screen refused/.test(document.getElementById('status').textContent), {timeout: 10000});
+  assert.equal(await page.evaluate(() => document.activeElement && document.activeElement.id), 'monitor');
+  await page.keyboard.press('x');
+  assert.equal(await ended(page, 10000), 0);
+  await page.close();
 });
 
 test('the page lists the five programs with their keys and a glossary', async () => {
@@ -469,6 +672,32 @@ test("the address's reader takes the page's own values only", () => {
     assert.deepEqual([l.program, l.args, l.keys], [program, args, keys], hash);
     assert.ok(problem ? l.problem.startsWith(problem) : l.problem === '', `${hash}: ${l.problem}`);
   }
+  // A link's extras: pace, scaling and the files to make first; a value the
+  // page has not is left out with a note, and the link still runs.
+  const extras = [
+    // fragment, speed, scale, files, render [view, scheme, name], notes (their starts)
+    ['#program=palshow&speed=486&scale=crt', '486', 'crt', [], null, []],
+    ['#program=diashow&files=sample,sample', '', '', ['sample'], null, []],
+    ['#program=palshow&render=31,7', '', '', [], [31, 7, 'X'], []],
+    ['#program=palshow&render=0,255,BILD.PIC', '', '', [], [0, 255, 'BILD.PIC'], []],
+    ['#program=palshow&speed=8086&scale=__proto__&files=..%2Fx&render=256,1', '', '', [], null,
+      ['speed="8086" ignored', 'scale="__proto__" ignored', 'files="../x" ignored', 'render="256,1" ignored']],
+    ['#program=palshow&render=1,2,..%2FX', '', '', [], null, ['render="1,2,../X" ignored']],
+    ['#program=palshow&render=1,2,ABCDEFGHI', '', '', [], null, ['render="1,2,ABCDEFGHI" ignored']],
+  ];
+  for (const [hash, speed, scale, files, render, notes] of extras) {
+    const l = readLink(hash);
+    assert.equal(l.problem, '', hash);
+    assert.deepEqual([l.speed, l.scale, l.files, l.render && [l.render.view, l.render.scheme, l.render.name]],
+      [speed, scale, files, render], hash);
+    assert.equal(l.notes.length, notes.length, `${hash}: ${l.notes}`);
+    notes.forEach((n, i) => assert.ok(l.notes[i].startsWith(n + ':'), `${hash}: ${l.notes[i]}`));
+  }
+  // The key that ended a run, left out of the link copied after it.
+  for (const [record, less] of [['x1n<esc>', 'x1n'], ['nn', 'n'], ['x[poll 12]<esc>', 'x'], ['{n<esc>}', '{n}'],
+    ['ab[poll 3]{<ret>}', 'ab'], ['a😀', 'a'], ['<lt>>', '<lt>'], ['', '']]) {
+    assert.equal(withoutLastKey(record), less, record);
+  }
   // 16 MiB of UTF-8: of one, two and four byte characters; a byte more is refused.
   const most = 16 * 1024 * 1024;
   for (const [ch, count] of [['x', most], ['ü', most / 2], ['😀', most / 4]]) {
@@ -487,19 +716,23 @@ test("the address's reader takes the page's own values only", () => {
   const whole = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length));
   assert.ok(whole.program === 'ringe' && whole.problem.startsWith("the link's key script is "), whole.problem);
   const huge = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length + 1));
-  assert.deepEqual(huge, {program: '', args: '', keys: '',
+  assert.deepEqual(huge, {program: '', args: '', keys: '', speed: '', scale: '', files: [], render: null, notes: [],
     problem: 'the link is 50,397,185 characters long, longer than a link of the largest key script (50,397,184)'});
 });
 
 // A request sent as written (no normalising of the path), with its Host.
-function rawGet(url, path, host) {
+function rawGet(url, path, host, extra = {}) {
   return new Promise((resolvePromise, reject) => {
     const u = new URL(url);
-    const req = request({host: u.hostname, port: u.port, path, headers: host ? {Host: host} : {}}, (res) => {
+    const req = request({host: u.hostname, port: u.port, path, headers: {...(host ? {Host: host} : {}), ...extra}}, (res) => {
       let body = '';
+      const bytes = [];
       res.setEncoding('latin1');
-      res.on('data', (d) => { body += d; });
-      res.on('end', () => resolvePromise({status: res.statusCode, body}));
+      res.on('data', (d) => {
+        body += d;
+        bytes.push(Buffer.from(d, 'latin1'));
+      });
+      res.on('end', () => resolvePromise({status: res.statusCode, body, bytes: Buffer.concat(bytes), headers: res.headers}));
     });
     req.on('error', reject);
     req.end();
@@ -634,7 +867,7 @@ describe('drive C: in the page', () => {
     assert.match(status, /^fraktal ended with exit code 0 — drive C: could not be saved \(QuotaExceededError: .*full/);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('QuotaExceededError').length - 1, 1, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -663,7 +896,7 @@ describe('drive C: in the page', () => {
     assert.equal(await ended(page), 0);
     const log = await page.$eval('#log', (e) => e.textContent);
     assert.equal(log.split('left out of the run').length - 1, 5, log);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -688,7 +921,7 @@ describe('drive C: in the page', () => {
     await input.uploadFile(join(dir, 'b', 'Pic.X'));
     await page.waitForFunction(() => document.getElementById('drive-message').hidden, {timeout: 10000});
     assert.deepEqual(await stored(), [['OTHER.X', 'other'], ['Pic.X', 'third']]);
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -708,7 +941,12 @@ async function sameScreenAsShot(page, shotPath, what) {
 
 describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
-  const phone = {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true};
+  // Touch where the engine synthesises it (Chromium); elsewhere clicks, and
+  // the On-screen keys button a page with a mouse shows.
+  const touch = engine === 'chromium';
+  const phone = touch ? {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true}
+    : {width: 360, height: 740, deviceScaleFactor: 1};
+  const tapOn = (handle) => (touch ? handle.tap() : handle.click());
 
   // Nothing wider than the screen, and every button big enough for a finger.
   async function fits(page, what) {
@@ -721,7 +959,7 @@ describe('on a phone', () => {
     assert.deepEqual(small, [], `${what}: touch targets under 44 px`);
   }
 
-  test('palshow from on-screen keys and the system keyboard, in the width of the phone', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+  test('palshow from on-screen keys and the system keyboard, in the width of the phone (tapped in Chromium, clicked elsewhere)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
     const x = fraktalX();
     const native = headless('palshow', '<ret>#5<ret>63<ret>0<ret>0<ret><esc>', {files: {X: readFileSync(x)}});
     assert.equal(native.code, 0);
@@ -729,27 +967,30 @@ describe('on a phone', () => {
     await page.setViewport(phone);
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
+    page.errors = errors;
     await page.goto(`${server.url}?variant=${variant}`);
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
     await fits(page, 'before a run');
-    // The monitor comes first.
-    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
+    // The Run buttons come first before a run, the monitor in it.
+    assert.ok(await page.$eval('button.run', (c) => c.getBoundingClientRect().bottom <= innerHeight));
     await upload(page, [x]);
-    await (await page.$('button.run[data-program=palshow]')).tap();
+    await tapOn(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
+    if (!touch) await page.click('#show-keys');
+    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
     assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
     await fits(page, 'palshow running');
     for (const width of [390, 412]) {
       await page.setViewport({...phone, width});
       await fits(page, `${width} px`);
     }
-    const tap = async (key) => (await page.$(`#touch-keys button[data-key="${key}"]`)).tap();
+    const tap = async (key) => tapOn(await page.$(`#touch-keys button[data-key="${key}"]`));
     // Return, then '#', '5', Return from the on-screen keys; '6', '3', Return
     // and '0', Return from the system keyboard; '0', Return on screen again.
     const steps = [() => tap('Enter'), () => tap('#'), () => tap('5'), () => tap('Enter'),
       async () => {
-        await (await page.$('#type')).tap();
+        await tapOn(await page.$('#type'));
         await page.keyboard.type('6');
       }, () => page.keyboard.type('3'), () => page.keyboard.press('Enter'),
       () => page.keyboard.type('0'), () => page.keyboard.press('Enter'),
@@ -763,7 +1004,60 @@ describe('on a phone', () => {
     await sameScreenAsShot(page, join(native.shots, String(steps.length + 1).padStart(4, '0') + '.png'), 'entry 5 set to red');
     await tap('Escape');
     assert.equal(await ended(page), 0);
-    assert.deepEqual(errors, []);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+  test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+    const tall = {...phone, width: 390, height: 844};
+    const page = await browser.newPage();
+    await page.setViewport(tall);
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const rect = (sel) => page.$eval(sel, (e) => {
+      const r = e.getBoundingClientRect();
+      return {top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+    });
+    assert.ok((await rect('button.run')).bottom <= 844, 'a Run button on arrival');
+    await upload(page, [fraktalX()]);
+    await (await page.$('button.run[data-program=palshow]')).tap();
+    await waitFor(page, 1);
+    // The last of palshow's keys scrolled to: the monitor is still all in view.
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const monitor = await rect('#monitor');
+    assert.ok(monitor.top >= 0 && monitor.bottom <= 844, `the monitor at ${monitor.top}..${monitor.bottom} with the last key in view`);
+    const last = await rect('#touch-keys .key-group:last-child button.key:last-child');
+    assert.ok(last.top >= monitor.bottom && last.bottom <= 844, 'the last key in view under the monitor');
+    await (await page.$('#touch-keys .key-group:last-child button.key:last-child')).tap();  // Return: the picture
+    await waitFor(page, 2);
+    // Every key says what it does in words; the typing field has a visible label.
+    const unlabelled = await page.$$eval('button.key', (bs) => bs.filter((b) => {
+      const words = b.textContent.replace(/Esc|Ctrl|Return/g, '');
+      const swap = /^swap/.test(b.querySelector('small')?.textContent || '');
+      return !/[a-z]{3,}/.test(words) || /two codes/.test(words) || (swap && !/(red|green|blue).*(red|green|blue)/.test(words));
+    }).map((b) => b.textContent));
+    assert.deepEqual(unlabelled, []);
+    assert.match(await page.$eval('#typing', (i) => (i.labels[0] && i.labels[0].textContent) || ''), /[a-z]{4,}/);
+    // Full screen: no advice to hold a key a phone has not; the button leaves it.
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => document.fullscreenElement && /full screen:/.test(document.getElementById('status').textContent));
+    assert.doesNotMatch(await page.$eval('#status', (e) => e.textContent), /hold Esc/);
+    assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => !document.fullscreenElement);
+    // On its side: the keys beside the monitor, the first of them in view.
+    await page.setViewport({...tall, width: 844, height: 390, isLandscape: true});
+    await page.evaluate(() => document.getElementById('screen').scrollIntoView());
+    const side = await rect('#monitor');
+    const esc = await rect('#touch-keys button.key');
+    assert.ok(side.top >= 0 && side.bottom <= 390, `the monitor on its side at ${side.top}..${side.bottom}`);
+    assert.ok(esc.left >= side.right && esc.bottom <= 390, `the Esc key beside the monitor: ${JSON.stringify(esc)}`);
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const stays = await rect('#monitor');
+    assert.ok(stays.top >= 0 && stays.bottom <= 390, 'the monitor stays in view beside the last key');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
     await page.close();
   });
 });
@@ -830,7 +1124,7 @@ test("a link's keys beyond ASCII reach the program as the headless run's do", {s
     assert.equal(await ended(page, 30000), code, keys);
     assert.deepEqual(await page.evaluate(() => quarvel.run.out), message ? [message] : [], keys);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1033,7 +1327,7 @@ describe('the address and the uploads, as anyone may write them', () => {
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle'], name);
     }
     await new Promise((r) => setTimeout(r, 500));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1111,7 +1405,7 @@ describe('the address and the uploads, as anyone may write them', () => {
         'more than a key script holds (16 MiB, 16,777,216 bytes)'), status);
       assert.deepEqual(await page.evaluate(() => [quarvel.run.worker, quarvel.run.state]), [null, 'idle']);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 
@@ -1122,7 +1416,7 @@ describe('the address and the uploads, as anyone may write them', () => {
     assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
     await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
     assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
 });
@@ -1132,6 +1426,7 @@ describe('the address and the uploads, as anyone may write them', () => {
 // to leave full screen. (puppeteer's press sends a plain key down, which
 // passes by the browser's full screen handling.)
 async function rawKey(page, key, code) {
+  if (engine !== 'chromium') return page.keyboard.press(key);  // BiDi's and WebDriver's keys are the browser's own
   const cdp = await page.createCDPSession();
   for (const type of ['rawKeyDown', 'keyUp'])
     await cdp.send('Input.dispatchKeyEvent', {type, key, code: key, windowsVirtualKeyCode: code, nativeVirtualKeyCode: code});
@@ -1142,8 +1437,8 @@ async function rawKey(page, key, code) {
 // for its picture (none here: exit code 3). With the browser's Keyboard Lock
 // Esc reaches the program in full screen; without it (Firefox, Safari: the
 // API hidden here) Esc leaves full screen, as the page says.
-test('full screen locks the keyboard: Esc reaches the program; without Keyboard Lock Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
-  for (const lock of [true, false]) {
+test('full screen locks the keyboard where the engine has Keyboard Lock (Chromium): Esc reaches the program; without it Esc leaves full screen', {skip: !built(variants[0], 'palshow') && 'palshow not built'}, async () => {
+  for (const lock of engine === 'chromium' ? [true, false] : [false]) {
     const page = await openPage(variants[0], '640x480');
     await page.evaluate((lock) => {
       if (!lock) {
@@ -1186,7 +1481,7 @@ test('full screen locks the keyboard: Esc reaches the program; without Keyboard 
       await rawKey(page, 'Escape', 27);
       assert.equal(await ended(page, 10000), 0);
     }
-    assert.deepEqual(page.errors, []);
+    assert.deepEqual(await pageErrors(page), []);
     await page.close();
   }
 });
@@ -1304,7 +1599,7 @@ test("the page's frompng makes the host command's picture files from a PNG and a
   assert.ok(await playAgainstShots(page, ['x'], shots, "palshow, the page's frompng picture") >= 1);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1381,7 +1676,7 @@ test("the page's frompng makes CMYK JPEGs RGB as the host command does", {skip: 
     }, name);
     assert.equal(hash, createHash('sha256').update(out).digest('hex'), `${image}: the page's picture file is the host command's`);
   }
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
 });
 
@@ -1426,6 +1721,279 @@ test("the page's render and slides make the host command's files; the sample sli
   assert.equal(await playAgainstShots(page, ['x', 'x'], shots, 'diashow, the sample slides'), 2);
   await press(page, 'Escape');
   assert.equal(await ended(page), 0);
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await pageErrors(page), []);
   await page.close();
+});
+
+// --- the keyboard, the status, the settings, the files and links around a run ---
+
+// A file of the page's drive C:, as its bytes.
+async function driveFile(page, name) {
+  const b64 = await page.evaluate(async (n) => {
+    const d = (await quarvel.drive.all()).find((f) => f.name === n).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, name);
+  return Buffer.from(b64, 'base64');
+}
+
+const activeId = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+
+describe('the page around a run', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('Tab leaves the idle monitor; in a run Tab is the program\'s, Ctrl+Alt+Tab leaves, and a button hands the keyboard back', {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    for (const tab of ['Tab', ['Shift', 'Tab']]) {
+      await page.focus('#monitor');
+      await press(page, tab);
+      assert.notEqual(await activeId(page), 'monitor', `${tab} with no program running`);
+    }
+    await run(page, 'unkraut');
+    await waitFor(page, 1);
+    await press(page, 'Tab');  // any key starts the weed
+    await waitFor(page, 2);
+    assert.equal(await activeId(page), 'monitor', 'Tab went to the program');
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Alt');
+    await page.keyboard.up('Control');
+    assert.equal(await activeId(page), 'stop', 'Ctrl+Alt+Tab moves on to Stop');
+    assert.equal(await page.evaluate(() => quarvel.run.waits), 2, 'Ctrl+Alt+Tab is no key of the program');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /: waiting for a key$/, 'Ctrl and Alt alone end no wait');
+    // Screenshot, then Space: one more step of the weed, not a second screenshot.
+    await page.click('#shot');
+    assert.equal(await activeId(page), 'monitor', 'the Screenshot button hands the keyboard back');
+    await press(page, ' ');
+    await waitFor(page, 3);
+    await page.click('#stop');
+    assert.equal(await ended(page), 255);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test('the status tells waiting and paused; an on-screen Pause; mute and volume; the settings kept across reloads, read as anyone\'s', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480', {keepSettings: true});
+    await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
+    const statusText = () => page.$eval('#status', (e) => e.textContent);
+    await run(page, 'ringe');
+    await waitFor(page, 1);
+    assert.match(await statusText(), /: waiting for a key$/);
+    // Frames that come while it waits (a new scaling) leave it waiting.
+    const frames = await page.evaluate(() => quarvel.frames());
+    await page.select('#scale', 'smooth');
+    await page.waitForFunction((n) => quarvel.frames() > n, {}, frames);
+    assert.match(await statusText(), /: waiting for a key$/, 'a frame while ringe waits');
+    assert.equal(await page.evaluate(() => quarvel.run.state), 'waiting', 'a frame while ringe waits');
+    for (const how of ['keyboard', 'on-screen']) {
+      if (how === 'keyboard') {
+        await press(page, 'Pause');
+      } else {
+        await page.click('#show-keys');
+        await page.click('#pause-key');
+        assert.equal(await activeId(page), 'monitor', 'the on-screen Pause leaves the keyboard on the monitor');
+      }
+      assert.match(await statusText(), /: paused/, how);
+      await press(page, 'x');  // the pause takes it: ringe waits on
+      assert.match(await statusText(), /: waiting for a key$/, `${how}: after the pause`);
+      assert.notEqual(await page.evaluate(() => quarvel.run.state), 'ended');
+    }
+    await press(page, 'y');
+    assert.equal(await ended(page), 0);
+    // The speaker's loudness: 0.08 at full volume, a quarter of it at 25, none muted.
+    const gain = async () => {
+      await page.evaluate(() => {
+        quarvel.speaker.start();
+        quarvel.speaker.tone(440);
+      });
+      await new Promise((r) => setTimeout(r, 100));
+      return page.evaluate(() => quarvel.speaker.gain.gain.value);
+    };
+    await page.$eval('#volume', (e) => {
+      e.value = '100';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.08) < 1e-6);
+    await page.$eval('#volume', (e) => {
+      e.value = '25';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.02) < 1e-6);
+    await page.click('#mute');
+    assert.equal(await gain(), 0);
+    await page.evaluate(() => quarvel.speaker.tone(0));
+    // Kept across a reload, pace and scaling too.
+    await page.select('#speed', '486');
+    await page.select('#scale', 'crt');
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const settings = () => page.evaluate(() => ['speed', 'scale', 'volume', 'upload-ms'].map((id) => document.getElementById(id).value)
+      .concat(document.getElementById('mute').getAttribute('aria-pressed')));
+    assert.deepEqual(await settings(), ['486', 'crt', '25', '2', 'true']);
+    // What storage holds is anyone's: values the page has not are left at their defaults.
+    for (const stored of ['{"speed":"<img src=x>","scale":"__proto__","volume":1e9,"uploadMs":"99999","muted":"yes"}', 'not json', '[1]', 'null']) {
+      await page.evaluate((v) => localStorage.setItem('quarvel-settings', v), stored);
+      await page.reload();
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+      assert.deepEqual(await settings(), ['max', 'sharp', '50', '2', 'false'], stored);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test('a file dropped anywhere goes where it fits; after frompng, Show in palshow shows the picture', {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'palshow')) && 'no tools or palshow build'}, async () => {
+    const page = await openPage(variant, '1024x768');
+    // A PNG made in the page and a picture file, dropped on the glossary together.
+    await page.evaluate(async () => {
+      const c = document.createElement('canvas');
+      c.width = 64;
+      c.height = 48;
+      const g = c.getContext('2d');
+      g.fillStyle = '#c33';
+      g.fillRect(0, 0, 64, 48);
+      g.fillStyle = '#36c';
+      g.fillRect(16, 12, 32, 24);
+      const png = await new Promise((r) => c.toBlob(r, 'image/png'));
+      const dt = new DataTransfer();
+      dt.items.add(new File([png], 'photo.png', {type: 'image/png'}));
+      dt.items.add(new File([new Uint8Array([1, 2, 3])], 'PIC.X'));
+      document.querySelector('#glossary td').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => quarvel.drive.all().then((fs) => fs.some((f) => f.name === 'PIC.X')), {timeout: 10000});
+    assert.equal(await page.$eval('#frompng-chosen', (e) => e.textContent), 'photo.png');
+    assert.equal(await page.evaluate(() => quarvel.drive.all().then((fs) => fs.map((f) => f.name).join())), 'PIC.X',
+      'the image went to frompng, not to the drive');
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), true, 'no Show in palshow before a conversion');
+    await page.click('#frompng');
+    await page.waitForFunction(() => /written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), false);
+    await page.click('#show-palshow');
+    assert.equal(await page.$eval('#args-palshow', (e) => e.value), 'c:\\PHOTO.PIC');
+    await waitFor(page, 1);
+    await page.focus('#monitor');
+    await press(page, 'Enter');
+    await waitFor(page, 2);
+    // The same picture as headless palshow shows of the page's file.
+    const pic = await driveFile(page, 'PHOTO.PIC');
+    const native = headless('palshow', '<ret>', {args: ['c:\\PHOTO.PIC'], files: {'PHOTO.PIC': pic}});
+    await sameAsShot(page, join(native.shots, '0002.png'), 'palshow of the converted picture');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test("a link makes the files it names first, carries pace and scaling, and Copy link after the end leaves out the key that ended it", {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'diashow') || !built(variant, 'palshow')) && 'no tools, diashow or palshow build'}, async () => {
+    const dir = mkdtempSync(join(work, 'link-files-'));
+    const quarvelCmd = (...args) => {
+      const r = spawnSync(join(nativeBin, 'quarvel'), args, {cwd: dir, encoding: 'latin1'});
+      assert.equal(r.status, 0, `quarvel ${args.join(' ')}: ${r.stderr}`);
+    };
+    quarvelCmd('render', '--view', '31', '--scheme', '7', '-o', 'V31');
+    quarvelCmd('slides', 'V31', '-o', 'mandl00v', '--ops', 'n*5,c,0,i');
+    quarvelCmd('render', '--view', '12', '--scheme', '3', '-o', 'X');
+    const page = await openPage(variant, '1024x768', {keepSettings: true});
+    const base = `${server.url}?variant=${variant}&monitor=1024x768`;
+    // Each link opened as a new visit of the page (not a change of the fragment).
+    const open = async (hash) => {
+      await page.goto('about:blank');
+      await page.goto(base + hash);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    };
+    const copy = async () => {
+      await page.$eval('#link', (e) => { e.value = ''; });
+      await page.click('#copy-link');
+      await page.waitForFunction(() => document.getElementById('link').value);
+      return new URLSearchParams(new URL(await page.$eval('#link', (e) => e.value)).hash.slice(1));
+    };
+    // diashow's sample slides, made on an empty drive: the headless run's screens.
+    const slides = headless('diashow', 'xx', {files: {'mandl00v.SCR': readFileSync(join(dir, 'mandl00v.SCR')),
+      'mandl00v.PAL': readFileSync(join(dir, 'mandl00v.PAL'))}}).shots;
+    await open('#program=diashow&files=sample&keys=x');
+    await waitFor(page, 2);
+    await sameAsShot(page, join(slides, '0002.png'), 'diashow of the link\'s sample slides');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    let h = await copy();
+    assert.deepEqual([h.get('program'), h.get('files'), h.get('keys'), h.get('render'), h.get('speed'), h.get('scale')],
+      ['diashow', 'sample', 'x', null, null, null], 'the copied link: its files, its keys but the Esc that ended it');
+    // A render for palshow, at a 486's pace in CRT scaling; the link sets them for its run only.
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const picture = headless('palshow', '<ret>', {files: {X: readFileSync(join(dir, 'X'))}}).shots;
+    await open('#program=palshow&render=12,3&speed=486&scale=crt&keys=%3Cret%3E');
+    await waitFor(page, 2);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('speed').value, document.getElementById('scale').value]),
+      ['486', 'crt']);
+    assert.ok((await driveFile(page, 'X')).equals(readFileSync(join(dir, 'X'))), 'the link\'s X is quarvel render\'s');
+    h = await copy();
+    assert.deepEqual([h.get('render'), h.get('speed'), h.get('scale'), h.get('files')], ['12,3,X', '486', 'crt', null]);
+    await page.select('#scale', 'sharp');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    await open('');
+    assert.equal(await page.$eval('#speed', (e) => e.value), 'max', 'a link\'s pace is not kept as the page\'s');
+    // A drive with its own X keeps it: the link's render is left out with a line.
+    const own = new Uint8Array(1000).fill(7);
+    await page.evaluate((d) => quarvel.drive.replace([{name: 'x', data: new Uint8Array(d)}]), [...own]);
+    await open('#program=palshow&args=c%3A%5Cx&render=12,3');
+    await waitFor(page, 1).catch(() => {});
+    await page.waitForFunction(() => quarvel.run.out.some((l) => /render=12,3,X not made: drive C: has its own C:\\x, kept/.test(l)),
+      {timeout: 30000});
+    assert.deepEqual(await page.evaluate(async () => (await quarvel.drive.all()).map((f) => [f.name, f.data.length])), [['x', 1000]]);
+    await page.click('#stop');
+    await ended(page);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+});
+
+// The build's compressed copies, sent only to a request that takes them; the
+// page's description and PNG icons for home screens.
+test('the server sends brotli or gzip where the request takes it, with Vary; the page has a description and PNG icons', async () => {
+  const plain = readFileSync(join(site, 'page.js'));
+  const cases = [
+    // Accept-Encoding, the encoding sent (null: none)
+    [undefined, null],
+    ['gzip, deflate, br', 'br'],
+    ['gzip', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['BR;q=0.5', 'br'],
+    ['*', 'br'],
+    ['identity', null],
+    ['gzip;q=0, br;q=0', null],
+    ['deflate', null],
+  ];
+  for (const [accept, encoding] of cases) {
+    const r = await rawGet(server.url, '/page.js', '127.0.0.1', accept === undefined ? {} : {'Accept-Encoding': accept});
+    assert.equal(r.status, 200, String(accept));
+    assert.equal(r.headers['content-encoding'], encoding ?? undefined, `Accept-Encoding: ${accept}`);
+    assert.match(r.headers.vary || '', /Accept-Encoding/, `Accept-Encoding: ${accept}: Vary`);
+    assert.equal(Number(r.headers['content-length']), r.bytes.length);
+    const body = encoding === 'br' ? brotliDecompressSync(r.bytes) : encoding === 'gzip' ? gunzipSync(r.bytes) : r.bytes;
+    assert.ok(body.equals(plain), `Accept-Encoding: ${accept}: the file itself`);
+  }
+  // A module too, and never a compressed copy by its own name, nor an image compressed.
+  const wasm = await rawGet(server.url, `/${variants[0]}/ringe.wasm`, '127.0.0.1', {'Accept-Encoding': 'br'});
+  assert.equal(wasm.headers['content-encoding'], 'br');
+  assert.ok(brotliDecompressSync(wasm.bytes).equals(readFileSync(join(site, variants[0], 'ringe.wasm'))));
+  assert.equal((await rawGet(server.url, '/page.js.br', '127.0.0.1')).status, 404);
+  assert.equal((await rawGet(server.url, '/page.js.gz', '127.0.0.1')).status, 404);
+  const icon = await rawGet(server.url, '/icon-192.png', '127.0.0.1', {'Accept-Encoding': 'gzip, br'});
+  assert.equal(icon.headers['content-encoding'], undefined);
+  // The description, and the icons the manifest and the page name: PNGs of their sizes.
+  const html = readFileSync(join(site, 'index.html'), 'utf8');
+  assert.match(html, /<meta name="description" content="[^"]{50,}">/);
+  const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+  const pngs = manifest.icons.filter((i) => i.type === 'image/png').map((i) => [i.src, i.sizes]);
+  assert.deepEqual(pngs.map(([, size]) => size).sort(), ['192x192', '512x512']);
+  const touch = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(html);
+  assert.ok(touch, 'an apple-touch-icon');
+  for (const [src, size] of [...pngs, [touch[1], '180x180']]) {
+    const png = readPng(join(site, src));
+    assert.equal(`${png.width}x${png.height}`, size, src);
+  }
 });

@@ -138,9 +138,25 @@ xdotool key Pause
 sleep 0.6
 xdotool key q
 sleep 1.5
+# Ctrl+Alt+P pauses as Pause does, and is recorded as it. The window's own
+# keys are not recorded: the pace's (Ctrl+F11, Ctrl+F12), and Ctrl+F1 with
+# the key that hides its list.
+xdotool key N
+sleep 0.1
+xdotool key ctrl+alt+p
+sleep 0.6
+xdotool key w
+sleep 1.5
+xdotool key ctrl+F11 ctrl+F11 ctrl+F12
+sleep 0.2
+xdotool key ctrl+F1
+sleep 0.3
+xdotool key z
+sleep 0.3
 xdotool key Escape
 replay "$bin"
-grep -q '<pause>' live.keys || fail "the record has no pause: $(cat live.keys)"
+[ "$(grep -o '<pause>' live.keys | wc -l)" = 2 ] || fail "the record does not have both pauses: $(cat live.keys)"
+grep -q 'z' live.keys && fail "the key that hid the list of keys was recorded: $(cat live.keys)"
 grep -q 'upload 0 256 (x' live.trace || fail "the live run did not turn the palette"
 
 # fraktal: Esc while the picture is computed and drawn (a poll finds it).

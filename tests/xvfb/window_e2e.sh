@@ -9,15 +9,20 @@ set -u
 
 say() { echo "window_e2e: $*" >&2; }
 
-if [ "${1:-}" != "--inner" ]; then
+if [ "${1:-}" != "--inner" ] && [ "${1:-}" != "--sizes" ]; then
   if [ $# -ne 1 ] || [ ! -x "$1/bin/diashow" ]; then
     say "usage: $0 BUILD-DIR (with bin/diashow built)"
     exit 2
   fi
-  for tool in xvfb-run xdotool xwd convert compare perl cc ffprobe; do
+  for tool in xvfb-run xdotool xprop xwd convert compare perl cc ffprobe; do
     command -v "$tool" >/dev/null || { say "FAIL: $tool is not installed"; exit 1; }
   done
   bin=$(cd "$1" && pwd)/bin/diashow
+  # The class the window must have: its launcher's StartupWMClass.
+  launcher=$(ls "$1"/desktop/*.diashow.desktop 2>/dev/null | head -1)
+  class=$(sed -n 's/^StartupWMClass=//p' "$launcher" 2>/dev/null)
+  [ -n "$class" ] || { say "FAIL: no StartupWMClass in the build's launcher of diashow (${launcher:-none})"; exit 1; }
+  export WINDOW_CLASS=$class
   here=$(cd "$(dirname "$0")" && pwd)
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
@@ -40,8 +45,38 @@ if [ "${1:-}" != "--inner" ]; then
     }
     close $p;' "$work" || { say "FAIL: cannot write the slide files"; exit 1; }
 
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --inner "$bin" "$work"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash "$0" --inner "$bin" "$work" || exit 1
+  # A desktop with room for pixel's and crt's sizes.
+  xvfb-run -a -s "-screen 0 2560x1800x24 -nolisten tcp" bash "$0" --sizes "$bin" "$work"
   exit $?
+fi
+
+if [ "$1" = "--sizes" ]; then
+  # pixel and crt open at the whole multiple of text mode's 720 x 540 where
+  # they show: 3 for pixel's 3 x 4 (2160 x 1620), 2 for crt's scanlines.
+  cd "$3" || exit 1
+  for case in pixel:2160x1620 crt:1440x1080; do
+    PC_DISPLAY=window PC_SCALE=${case%%:*} "$2" >/dev/null 2>err-sizes.txt &
+    pid=$!
+    wid=
+    for ((i = 0; i < 100; i++)); do
+      sleep 0.1
+      wid=$(xdotool search --name '^diashow' 2>/dev/null | head -1)
+      [ -n "$wid" ] && break
+    done
+    [ -n "$wid" ] || { say "FAIL: PC_SCALE=${case%%:*}: no window"; kill "$pid"; exit 1; }
+    sleep 0.5
+    size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+    title=$(xdotool getwindowname "$wid")
+    kill "$pid"
+    wait "$pid"
+    [ "$size" = "${case#*:}" ] || { say "FAIL: PC_SCALE=${case%%:*} opened at $size, not ${case#*:}"; exit 1; }
+    case "$title" in
+      *PC_SCALE*) say "FAIL: PC_SCALE=${case%%:*}: the title says it fell back: $title"; exit 1 ;;
+    esac
+  done
+  say "ok: pixel and crt open where they show"
+  exit 0
 fi
 
 # --- inside the X server ---
@@ -138,9 +173,17 @@ size_of() { convert "$1" -format '%wx%h' info:; }
 start main
 # The title names the window's own keys for a few seconds at the start.
 case "$(xdotool getwindowname "$wid")" in
-  "diashow - Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Pause"*) ;;
+  "diashow - pace max - Ctrl+F1 shows the keys, Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Ctrl+F11/F12 pace, Pause"*) ;;
   *) fail "the title does not name the window's keys at the start: $(xdotool getwindowname "$wid")" ;;
 esac
+# The window's class is its launcher's (so that a desktop files it under the
+# menu entry), and it has its 64-pixel icon.
+case "$(xprop -id "$wid" WM_CLASS)" in
+  "WM_CLASS(STRING) = \"$WINDOW_CLASS\", \"$WINDOW_CLASS\"") ;;
+  *) fail "the window's class is not its launcher's $WINDOW_CLASS: $(xprop -id "$wid" WM_CLASS)" ;;
+esac
+icon=$(xprop -id "$wid" -notype -f _NET_WM_ICON 32c ' $0 $1\n' _NET_WM_ICON)
+[ "$icon" = "_NET_WM_ICON 64 64" ] || fail "the window has no 64 x 64 icon: $icon"
 wait_file shots/0001.png
 # The 720 x 400 text screen fills the whole 4:3 window; scaled, so compared
 # with a tolerance (the blinking cursor and filtering differ a little).
@@ -193,8 +236,52 @@ case "$(xdotool getwindowname "$wid")" in
   *"sound on"*) ;;
   *) fail "the title does not tell of the sound back on: $(xdotool getwindowname "$wid")" ;;
 esac
+
+title_is() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    case "$(xdotool getwindowname "$wid")" in $1) return 0 ;; esac
+    sleep 0.1
+  done
+  fail "$2: the title is $(xdotool getwindowname "$wid")"
+}
+title_not() {
+  local i
+  for ((i = 0; i < 20; i++)); do
+    case "$(xdotool getwindowname "$wid")" in $1) ;; *) return 0 ;; esac
+    sleep 0.1
+  done
+  fail "$2: the title is $(xdotool getwindowname "$wid")"
+}
+# Pause, and Ctrl+Alt+P for keyboards without it: "paused" in the title
+# until the next key, which the pause takes.
+for k in Pause ctrl+alt+p; do
+  xdotool key "$k"
+  title_is "diashow - pace max - paused (a key goes on)*" "$k"
+  xdotool key b
+  title_not "*paused*" "the key after $k"
+done
+# Ctrl+F11 slower, Ctrl+F12 faster, through max, pentium, 486 and 386.
+xdotool key ctrl+F11
+title_is "diashow - pace pentium*" "Ctrl+F11 at max"
+xdotool key ctrl+F11 ctrl+F11 ctrl+F11
+title_is "diashow - pace 386 - 386 is the slowest pace" "Ctrl+F11 at 386"
+xdotool key ctrl+F12
+title_is "diashow - pace 486*" "Ctrl+F12 at 386"
+xdotool key ctrl+F12 ctrl+F12 ctrl+F12
+title_is "diashow - pace max - max is the fastest pace" "Ctrl+F12 at max"
+# Ctrl+F1: the keys over the dimmed picture until the next key, which goes no further.
+xdotool key ctrl+F1
+capture keys.png
+convert keys.png -crop 1024x768+128+0 +repage png24:keys-part.png
+read -r shown listed < <(convert shots/0003.png keys-part.png -format '%[fx:round(mean*1000)] ' info: | tr -d '\n'; echo)
+awk -v a="$shown" -v b="$listed" 'BEGIN { exit !(b * 3 < a) }' ||
+  fail "Ctrl+F1: the picture is not dimmed under the list (mean $listed against $shown)"
+[ "$(convert keys-part.png -format '%[fx:maxima]' info:)" = "1" ] || fail "Ctrl+F1: no white text over the picture"
+xdotool key a
+window_shows shots/0003.png 1024x768+128+0 "the key after Ctrl+F1 hid the list"
 sleep 0.5
-[ -e shots/0004.png ] && fail "Ctrl+F5 or Ctrl+F8 reached the program"
+[ -e shots/0004.png ] && fail "Ctrl+F5, Ctrl+F8, a pause's key, a pace key or the key after Ctrl+F1 reached the program"
 
 xdotool key Escape
 finish main 0
@@ -218,6 +305,13 @@ finish break 255
 export PC_SCALE=pixel PC_CAPTURE_DIR=$work/caps PC_CAPTURE_ASPECT=4:3
 start pixel
 wait_file shots/0001.png
+# Too small a desktop for pixel's 2160 x 1620: the default size, and the title says why.
+[ "$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')" = 1024x768 ] ||
+  fail "PC_SCALE=pixel did not fall back to 1024 x 768"
+case "$(xdotool getwindowname "$wid")" in
+  "diashow - pace max - PC_SCALE=pixel: text mode's whole multiples need a window of 2160 x 1620, the desktop has room for 1248 x 960; opened at 1024 x 768; Ctrl+F1"*) ;;
+  *) fail "PC_SCALE=pixel: the title does not say why the window is smaller: $(xdotool getwindowname "$wid")" ;;
+esac
 xdotool windowmove --sync "$wid" 0 0
 xdotool windowsize --sync "$wid" 1280 1024
 # No pair of whole factors keeps text mode (720 x 400) within 4 % of 4:3 in
@@ -275,6 +369,10 @@ unset PC_SCALE PC_CAPTURE_DIR PC_CAPTURE_ASPECT
 export PC_SCALE=crt
 start crt
 wait_file shots/0001.png
+case "$(xdotool getwindowname "$wid")" in
+  *"PC_SCALE=crt: text mode's scanlines need a window of 1440 x 1080, the desktop has room for 1248 x 960; opened at 1024 x 768"*) ;;
+  *) fail "PC_SCALE=crt: the title does not say why the window is smaller: $(xdotool getwindowname "$wid")" ;;
+esac
 xdotool windowmove --sync "$wid" 0 0
 xdotool windowsize --sync "$wid" 1280 1024
 for try in 1 2 3 4 5; do
@@ -300,6 +398,10 @@ for ((i = 0; i < 100; i++)); do
 done
 [ -n "$wid" ] || fail "no window titled fraktal appeared"
 xdotool windowfocus --sync "$wid" || fail "cannot give fraktal's window the keyboard"
+case "$(xdotool getwindowname "$wid")" in
+  "fraktal - pace 486"*) ;;
+  *) fail "PC_SPEED=486: the title does not say the pace: $(xdotool getwindowname "$wid")" ;;
+esac
 sleep 5
 capture pace.png
 # Five seconds of a 486 draw a few columns at the left; the rest is still the cleared screen.
@@ -324,6 +426,73 @@ pid=
 [ "$took_ms" -lt 10000 ] || fail "PC_SPEED=486: Esc took $took_ms ms to end the run"
 size=$(stat -c %s X)
 [ "$size" -gt 768 ] && [ "$size" -lt 787200 ] || fail "PC_SPEED=486: the picture file holds $size bytes after Esc"
+
+# --- run 7: fraktal from a 386's pace to max while it draws: the same picture ---
+rm -f X
+PC_SPEED=386 "$(dirname "$bin")/fraktal" >out-live.txt 2>err-live.txt &
+pid=$!
+wid=
+for ((i = 0; i < 100; i++)); do
+  [ -n "$wid" ] && break
+  sleep 0.1
+  wid=$(xdotool search --name '^fraktal' 2>/dev/null | head -1)
+done
+[ -n "$wid" ] || fail "no window titled fraktal appeared"
+xdotool windowfocus --sync "$wid" || fail "cannot give fraktal's window the keyboard"
+sleep 2
+xdotool key ctrl+F12
+title_is "fraktal - pace 486*" "Ctrl+F12 at 386"
+sleep 1
+xdotool key ctrl+F12 ctrl+F12
+title_is "fraktal - pace max*" "Ctrl+F12 at pentium"
+# At max the rest of the picture (11 minutes at a 486's pace) takes seconds.
+for ((i = 0; i < 600; i++)); do
+  [ "$(stat -c %s X 2>/dev/null)" = 787200 ] && break
+  sleep 0.1
+done
+[ "$(stat -c %s X 2>/dev/null)" = 787200 ] || fail "the picture was not complete within a minute at max"
+sleep 3  # the two tones
+xdotool key space
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "fraktal did not end at a key after its picture"
+wait "$pid"
+rc=$?
+pid=
+[ "$rc" -eq 0 ] || fail "fraktal at a changed pace: exit code $rc ($(cat err-live.txt))"
+# The picture file of view 31, as at every pace (docs/speed.md).
+[ "$(sha256sum X | cut -d' ' -f1)" = 7748bfbd4911aef617cd87751608ce7852640b64f61c13a6de523fcc6df294fd ] ||
+  fail "fraktal at a changed pace wrote another picture"
+
+# --- run 8: a file that is not there is said in the title for a few seconds ---
+"$(dirname "$bin")/palshow" nosuch.pic >out-missing.txt 2>err-missing.txt &
+pid=$!
+wid=
+for ((i = 0; i < 100; i++)); do
+  [ -n "$wid" ] && break
+  sleep 0.1
+  wid=$(xdotool search --name '^palshow' 2>/dev/null | head -1)
+done
+[ -n "$wid" ] || fail "no window titled palshow appeared"
+xdotool windowfocus --sync "$wid" || fail "cannot give palshow's window the keyboard"
+sleep 0.5
+xdotool key x
+title_is "palshow - pace max - nosuch.pic: no such file on drive C: (the folder *)" "palshow nosuch.pic"
+grep -q "^palshow: nosuch.pic: no such file on drive C: " err-missing.txt || fail "standard error does not say it either"
+sleep 7
+case "$(xdotool getwindowname "$wid")" in
+  *"no such file"*) fail "the title still says the file is not there after 7 s" ;;
+esac
+xdotool key Escape
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "palshow did not end at Esc"
+wait "$pid" || fail "palshow nosuch.pic: exit code $?"
+pid=
 
 say "ok"
 exit 0

@@ -299,7 +299,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t quarvel_web_files_written() { return filesWritten.
 
 }  // extern "C"
 
-std::unique_ptr<Host> MakeWindowHost(const std::string&, const Config& config, std::string&) {
+std::unique_ptr<Host> MakeWindowHost(const std::string&, const Config& config, std::string&, const char*) {
   return std::make_unique<WebHost>(config);
 }
 

@@ -63,6 +63,14 @@ WindowKey MapKeyDown(int32_t sym, uint16_t mod) {
     if (CtrlOnly(mod)) return {WindowKeyAction::Screenshot, {}};
   }
   if (sym == SDLK_F8 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::ToggleMute, {}};
+  if (sym == SDLK_F1 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::ShowKeys, {}};
+  if (sym == SDLK_F11 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::PaceSlower, {}};
+  if (sym == SDLK_F12 && (mod & KMOD_CTRL) != 0 && !alt) return {WindowKeyAction::PaceFaster, {}};
+  // Ctrl+Alt+P (the left Alt) is the Pause key for keyboards without one;
+  // not AltGr+P (the right Alt, Ctrl+Alt on some hosts), where layouts put
+  // characters.
+  if (sym == SDLK_p && (mod & KMOD_CTRL) != 0 && (mod & KMOD_LALT) != 0 && (mod & (KMOD_RALT | KMOD_MODE)) == 0)
+    return {WindowKeyAction::Key, {Key::Pause, 0}};
   if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt && (mod & KMOD_CTRL) == 0)
     return {WindowKeyAction::ToggleFullscreen, {}};
   if (sym == SDLK_PAUSE) return {WindowKeyAction::Key, {(mod & KMOD_CTRL) != 0 ? Key::Break : Key::Pause, 0}};

@@ -19,16 +19,19 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pc/host.h"
 #include "pc/monitor.h"
 #include "pc/recorder.h"
 #include "pc/render.h"
 #include "pc/window/capture.h"
+#include "pc/window/identity.h"
 #include "pc/frame_handoff.h"
 #include "pc/window/keymap.h"
 #include "pc/window/recording.h"
 #include "pc/window/speaker.h"
+#include "pc/window/title.h"
 #include "pc/window_module.h"
 
 namespace pc {
@@ -38,9 +41,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMessageMs = 2500;      // how long a message stays in the title
+constexpr int kNoticeMs = 6000;       // how long the run's notices (a file not there) stay
 constexpr int kKeysHintMs = 6000;     // how long the window's keys stay in the title at the start
+constexpr int kSizeNoteMs = 10000;    // how long the title says why the window opened smaller
 constexpr const char* kKeysHint =
-    "Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, Ctrl+F8 sound off/on, Pause pauses";
+    "Ctrl+F1 shows the keys, Ctrl+F5 screenshot, Ctrl+Alt+F5 video, Alt+Enter full screen, "
+    "Ctrl+F8 sound off/on, Ctrl+F11/F12 pace, Pause pauses";
 constexpr size_t kMaxQueuedKeys = 256;  // a safety net; the machine drains them at every poll
 
 std::atomic<uint64_t> framesShown{0};
@@ -82,12 +88,31 @@ struct Options {
   std::string captureDir;
   bool capture4By3 = false;
   uint32_t volume = 100;
+  std::string help;  // the program's help text
+  Speed speed = Speed::Max;  // the pace at the start
 };
+
+// Keys that only change the others: they neither hide the list of keys nor reach the PC.
+bool IsModifier(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LALT: case SDLK_RALT:
+    case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR:
+    case SDLK_SCROLLLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
 
 class WindowHost final : public Host {
  public:
   explicit WindowHost(Options options)
-      : options_(std::move(options)), baseTitle_(options_.title), start_(Clock::now()) {}
+      : options_(std::move(options)),
+        baseTitle_(options_.title),
+        start_(Clock::now()),
+        keysList_(KeysOverlay(options_.title, options_.help)) {
+    pace_ = options_.speed;
+  }
 
   ~WindowHost() override {
     stop_ = true;
@@ -153,6 +178,43 @@ class WindowHost final : public Host {
   bool Closed() override { return closed_.load(std::memory_order_acquire); }
   bool HasLiveKeyboard() const override { return true; }
 
+  void PaceIs(Speed speed) override {
+    {
+      std::lock_guard lock(titleMutex_);
+      pace_ = speed;
+      titleChanged_ = true;
+    }
+    Wake();
+  }
+
+  bool PaceAsked(Speed& speed) override {
+    if (!paceWanted_.load(std::memory_order_acquire)) return false;
+    std::lock_guard lock(titleMutex_);
+    paceWanted_.store(false, std::memory_order_release);
+    if (!paceAsked_) return false;
+    speed = pace_ = *paceAsked_;
+    paceAsked_.reset();
+    return true;
+  }
+
+  void Paused(bool paused) override {
+    {
+      std::lock_guard lock(titleMutex_);
+      paused_ = paused;
+      titleChanged_ = true;
+    }
+    Wake();
+  }
+
+  void Notice(const std::string& line) override {
+    {
+      std::lock_guard lock(titleMutex_);
+      notices_.push_back(line);
+      titleChanged_ = true;
+    }
+    Wake();
+  }
+
  private:
   // --- the window's thread ---
 
@@ -171,9 +233,11 @@ class WindowHost final : public Host {
   std::string Init() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C in the terminal is the machine's
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, options_.title.c_str());  // the sound stream's and screen saver's name for it
     if (!DisplayNamed())
       return "PC_DISPLAY=window: no display can be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     ChooseVideoDrivers();
+    NameWindowClass(AppId(QUARVEL_ID_PREFIX, options_.title));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return OneLine(std::string("PC_DISPLAY=window: no display can be opened (") +
                      SDL_GetError() + ")");
@@ -182,24 +246,21 @@ class WindowHost final : public Host {
       return "PC_DISPLAY=window: no display can be opened (SDL has only the video driver \"" +
              std::string(SDL_GetCurrentVideoDriver()) + "\")";
 
-    int w = 1024, h = 768;  // mode 38h at one screen pixel per PC pixel
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-      double fit = std::min((usable.w - 32) / 1024.0, (usable.h - 64) / 768.0);
-      if (fit < 1.0) {
-        w = std::max(320, static_cast<int>(1024 * fit));
-        h = w * 3 / 4;
-      }
-    }
-    ShowMessage(kKeysHint, kKeysHintMs);  // the window's own keys, for a few seconds
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+    const OpeningSize size = ChooseOpeningSize(options_.scale, usable.w, usable.h);
+    // The window's own keys, for a few seconds; first why it opened smaller.
+    if (!size.note.empty() && !options_.fullscreen) ShowMessage(size.note + "; " + kKeysHint, kSizeNoteMs);
+    else ShowMessage(kKeysHint, kKeysHintMs);
     const std::string title = TitleNow(Clock::now());
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
     if (window_ == nullptr)
       return OneLine(std::string("PC_DISPLAY=window: the window cannot be opened (") +
                      SDL_GetError() + ")");
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    SetProgramIcon(window_, options_.title);
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -266,6 +327,15 @@ class WindowHost final : public Host {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_.store(true, std::memory_order_release);
         return true;
       case SDL_KEYDOWN: {
+        if (keysShown_) {
+          // The list of keys is over the monitor: the next key hides it and
+          // goes no further, nor does the text it types.
+          if (e.key.repeat || IsModifier(e.key.keysym.sym)) return false;
+          keysShown_ = false;
+          swallowText_ = true;
+          return true;
+        }
+        swallowText_ = false;
         WindowKey k = MapKeyDown(e.key.keysym.sym, e.key.keysym.mod);
         switch (k.action) {
           case WindowKeyAction::Key: Queue(k.key); break;
@@ -281,11 +351,23 @@ class WindowHost final : public Host {
           case WindowKeyAction::ToggleMute:
             if (!e.key.repeat) ShowMessage(speaker_.ToggleMute() ? "sound off (Ctrl+F8 turns it on)" : "sound on");
             break;
+          case WindowKeyAction::ShowKeys:
+            if (e.key.repeat) break;
+            keysShown_ = true;
+            return true;
+          case WindowKeyAction::PaceSlower:
+          case WindowKeyAction::PaceFaster:
+            if (!e.key.repeat) StepPaceBy(k.action == WindowKeyAction::PaceFaster ? 1 : -1);
+            break;
           case WindowKeyAction::None: break;
         }
         return false;
       }
+      case SDL_KEYUP:
+        swallowText_ = false;
+        return false;
       case SDL_TEXTINPUT:
+        if (swallowText_) return false;
         for (const Key& k : MapTextInput(e.text.text, static_cast<uint16_t>(SDL_GetModState())))
           Queue(k);
         return false;
@@ -303,6 +385,22 @@ class WindowHost final : public Host {
     if (keys_.size() >= kMaxQueuedKeys) return;
     keys_.push_back(key);
     queuedKeys_.store(keys_.size(), std::memory_order_release);
+  }
+
+  // Ctrl+F11 and Ctrl+F12: the pace the machine takes at its next service.
+  void StepPaceBy(int steps) {
+    Speed from, to;
+    {
+      std::lock_guard lock(titleMutex_);
+      from = paceAsked_.value_or(pace_);
+      to = StepPace(from, steps);
+      if (to != from) {
+        paceAsked_ = to;
+        paceWanted_.store(true, std::memory_order_release);
+        titleChanged_ = true;
+      }
+    }
+    if (to == from) ShowMessage(std::string(PaceName(to)) + (steps > 0 ? " is the fastest pace" : " is the slowest pace"));
   }
 
   void ToggleFullscreen() {
@@ -337,6 +435,7 @@ class WindowHost final : public Host {
   }
 
   void ShowMessage(const std::string& message, int ms = kMessageMs) {
+    messageIsNotice_ = false;
     message_ = message;
     messageUntil_ = Clock::now() + std::chrono::milliseconds(ms);
     std::lock_guard lock(titleMutex_);
@@ -345,15 +444,30 @@ class WindowHost final : public Host {
 
   std::string TitleNow(Clock::time_point now) {
     std::lock_guard lock(titleMutex_);
-    if (messageUntil_ && now >= *messageUntil_) messageUntil_.reset();
+    if (messageUntil_ && now >= *messageUntil_) messageUntil_.reset(), messageIsNotice_ = false;
     titleChanged_ = false;
-    std::string title = baseTitle_;
-    if (recording_.active()) title += " - recording " + recording_.file();
-    if (messageUntil_) title += " - " + message_;
-    return title;
+    return WindowTitle({baseTitle_, paceAsked_.value_or(pace_), paused_,
+                        recording_.active() ? recording_.file() : std::string(),
+                        messageUntil_ ? message_ : std::string()});
+  }
+
+  // The run's notices since the last look, in the title for a few seconds
+  // (after those still shown).
+  void TakeNotices() {
+    std::vector<std::string> lines;
+    {
+      std::lock_guard lock(titleMutex_);
+      lines.swap(notices_);
+    }
+    if (lines.empty()) return;
+    std::string text = messageIsNotice_ && messageUntil_ ? message_ : std::string();
+    for (const std::string& line : lines) text += (text.empty() ? "" : "; ") + line;
+    ShowMessage(text, kNoticeMs);
+    messageIsNotice_ = true;
   }
 
   void UpdateTitle(Clock::time_point now) {
+    TakeNotices();
     {
       std::lock_guard lock(titleMutex_);
       if (messageUntil_ && now >= *messageUntil_) titleChanged_ = true;
@@ -381,6 +495,8 @@ class WindowHost final : public Host {
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     DrawScaled(RenderScreen(shown_, cursor), options_.scale, outW, outH, static_cast<uint32_t*>(pixels),
                static_cast<size_t>(pitch) / sizeof(uint32_t));
+    if (keysShown_)
+      DrawOverlay(keysList_, outW, outH, static_cast<uint32_t*>(pixels), static_cast<size_t>(pitch) / sizeof(uint32_t));
     SDL_UnlockTexture(texture_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
@@ -434,7 +550,12 @@ class WindowHost final : public Host {
   std::atomic<uint32_t> wakeEvent_{0};
   std::mutex titleMutex_;
   std::string baseTitle_;
-  bool titleChanged_ = false;  // under titleMutex_
+  bool titleChanged_ = false;  // under titleMutex_, as are the four below
+  Speed pace_ = Speed::Max;            // the machine's, as it said
+  std::optional<Speed> paceAsked_;     // by the window's keys, not yet taken
+  bool paused_ = false;
+  std::vector<std::string> notices_;   // not yet in the title
+  std::atomic<bool> paceWanted_{false};  // paceAsked_ may be set
   const Clock::time_point start_;
   WindowRecording recording_;
 
@@ -448,6 +569,10 @@ class WindowHost final : public Host {
   bool videoUp_ = false;
   std::string message_;
   std::optional<Clock::time_point> messageUntil_;
+  bool messageIsNotice_ = false;
+  const std::vector<std::string> keysList_;  // what Ctrl+F1 shows
+  bool keysShown_ = false;
+  bool swallowText_ = false;  // the key that hid the list types no text either
 };
 
 void CopyLine(const std::string& s, char* out, size_t size) {
@@ -469,6 +594,8 @@ extern "C" __attribute__((visibility("default"))) void* quarvel_window_open(cons
   options.captureDir = o->captureDir;
   options.capture4By3 = o->capture4By3 != 0;
   options.volume = static_cast<uint32_t>(std::clamp(o->volume, 0, 100));
+  options.help = o->help != nullptr ? o->help : "";
+  options.speed = static_cast<Speed>(o->speed);
   auto host = std::make_unique<WindowHost>(options);
   std::string message;
   if (!host->Open(message)) {

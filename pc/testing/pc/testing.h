@@ -169,6 +169,14 @@ class FakeHost final : public Host {
     Key key;
   };
   std::vector<TimedKey> keys;  // in the order of their times
+  struct TimedPace {
+    uint64_t at;
+    Speed speed;
+  };
+  std::vector<TimedPace> paces;  // asked for at their times (a window's keys), in order
+  std::vector<Speed> pacesSaid;  // what the machine said of its pace (PaceIs)
+  std::vector<bool> pausesSaid;  // what it said of halting (Paused)
+  std::vector<std::string> notices;
   uint64_t closeAt = std::numeric_limits<uint64_t>::max();
   uint64_t signalAt = std::numeric_limits<uint64_t>::max();
   bool wantFiles = false;  // asks once for the open files to be written out
@@ -217,6 +225,14 @@ class FakeHost final : public Host {
   bool HasLiveKeyboard() const override { return true; }
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
+  void PaceIs(Speed speed) override { pacesSaid.push_back(speed); }
+  bool PaceAsked(Speed& speed) override {
+    if (nextPace_ >= paces.size() || paces[nextPace_].at > now) return false;
+    speed = paces[nextPace_++].speed;
+    return true;
+  }
+  void Paused(bool paused) override { pausesSaid.push_back(paused); }
+  void Notice(const std::string& line) override { notices.push_back(line); }
   void KeysRecorded(const std::string& text) override {
     recorded += text;
     if (recordMs) Sleep(recordMs);
@@ -232,6 +248,7 @@ class FakeHost final : public Host {
     arrivals_.store(n, std::memory_order_release);
   }
   size_t next_ = 0;
+  size_t nextPace_ = 0;
   mutable std::atomic<uint32_t> arrivals_{0};
 };
 

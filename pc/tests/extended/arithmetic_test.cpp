@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/extended.h"
-#include "pc/tests/extended/operands.h"
+#include "operands.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cinttypes>
 
 #include "pc/extended.h"
-#include "pc/tests/extended/operands.h"
+#include "operands.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "pc/extended.h"
-#include "pc/tests/extended/operands.h"
+#include "operands.h"
 
 #ifdef QUARVEL_HAVE_X87
 #include <quadmath.h>

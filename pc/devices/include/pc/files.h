@@ -60,6 +60,9 @@ class OpenFiles {
   // is not there: the DOS name and the host folder that is drive C: (none
   // for a host path).
   void TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder);
+  // Where what TellMissing says goes as well (the line without the
+  // program's name): the machine's host, whose window shows it.
+  void TellAlso(std::function<void(const std::string&)> tell) { tellAlso_ = std::move(tell); }
   // Tells on standard error, once per DOS name, that a file the program
   // created could not be made, and why.
   void TellNotCreated(const std::string& dosName, const std::string& why);
@@ -69,6 +72,7 @@ class OpenFiles {
   std::string who_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
   std::set<std::string> toldMissing_, toldNotCreated_;
+  std::function<void(const std::string&)> tellAlso_;
   // AppendByte's file: while there is one, its bytes pending end at
   // fastNext_, not at its `pending`, which EndFast brings up to date.
   void EndFast();

@@ -144,6 +144,8 @@ class Machine {
   struct Costs {
     uint64_t biosPixel = 0, bankSwitch = 0, keyPressed = 0, dosCall = 0, dosByte = 0, graphPixel = 0, videoWrite = 0;
   };
+  // The pace: PC_SPEED's at the start; a window's keys may change it while
+  // the program runs (which changes only how long its work takes).
   Speed speed() const { return config_.speed; }
   const Costs& costs() const { return costs_; }
   // The processor was busy for cycles: the clock the program sees moves on
@@ -200,6 +202,11 @@ class Machine {
   void PixelBatch();
   void ChargeBiosPixel(int x, int y);
   void Pace();
+  // The costs and the pace's step of the processor of config_.speed.
+  void SetCosts();
+  // The pace changes to speed: the time the work so far takes at the old
+  // pace stays as it was, what follows takes the new one's.
+  void ChangePace(Speed speed);
   // The processor's time so far is on the clock, before the clock is read
   // or time passes otherwise (a tone, a delay, a wait, the end).
   void Settle() {

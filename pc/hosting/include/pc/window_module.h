@@ -13,6 +13,8 @@ struct QuarvelWindowOptions {
   const char* captureDir;   // where Ctrl+F5 and Ctrl+Alt+F5 put their files; "" the current folder
   int capture4By3;          // screenshots as the 4:3 picture
   int volume;               // the speaker's loudness, 0 to 100
+  const char* help;         // the program's help text (its keys for Ctrl+F1), or ""
+  int speed;                // the pace the run starts at, a pc::Speed
 };
 
 // Opens the window; returns a pc::Host (the caller owns it), or null with

@@ -23,6 +23,8 @@ struct Program {
   // The DOS names of the files it reads on drive C:, from its command line's
   // words: inputs of the run, which no output may name.
   std::function<std::vector<std::string>(const std::vector<std::string>& args)> reads{};
+  // Its help text (--help's): a window shows the keys it names.
+  const char* help = nullptr;
 };
 
 // A real run: settings from the environment, host chosen by them. Returns the exit code.

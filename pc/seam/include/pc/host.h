@@ -68,12 +68,29 @@ class Host {
   // and answers with FilesWritten.
   virtual bool WantsFilesWritten() { return false; }
   virtual void FilesWritten() {}
+  // The processor's pace (PC_SPEED), at the start and at every change: a
+  // window says it in its title.
+  virtual void PaceIs(Speed) {}
+  // True (once per request) when the person asked for another pace (a
+  // window's keys): the machine runs at speed from its next service on. The
+  // pace changes the run's timing only, never what the program computes.
+  virtual bool PaceAsked(Speed& speed) {
+    (void)speed;
+    return false;
+  }
+  // The machine halts on Pause (true) and goes on (false).
+  virtual void Paused(bool) {}
+  // A line the run also writes on standard error that a person at a window
+  // should see (a file the program looked for is not there).
+  virtual void Notice(const std::string&) {}
 };
 
 // programName: the name under which a recording's failure is told.
 std::unique_ptr<Host> MakeHeadlessHost(const std::string& programName = {});
 // Opens the window; on failure returns null and sets error to one line.
-std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error);
+// help: the program's help text, whose keys the window can show.
+std::unique_ptr<Host> MakeWindowHost(const std::string& title, const Config& config, std::string& error,
+                                     const char* help = nullptr);
 // True when a graphical display can be opened here; else why sets why not,
 // in a few words.
 bool WindowAvailable(std::string& why);

@@ -16,6 +16,9 @@ enum class WindowKeyAction : uint8_t {
   ToggleRecording,   // Ctrl+Alt+F5 (or Ctrl+Shift+F5): start or stop a video
   ToggleFullscreen,  // Alt+Enter
   ToggleMute,        // Ctrl+F8: the speaker off and on
+  ShowKeys,          // Ctrl+F1: the keys over the monitor until the next key
+  PaceSlower,        // Ctrl+F11: the processor's pace one step slower
+  PaceFaster,        // Ctrl+F12: one step faster
 };
 
 struct WindowKey {
