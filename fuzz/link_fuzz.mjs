@@ -1,6 +1,7 @@
 // Fuzzes the page's reader of its own address (web/link.mjs): the query
 // (?variant=, ?monitor=, ?warm=, ?keys=) and a link's fragment
-// (#program=&keys=&args=). A bounded randomized run under node, as the
+// (#program=&keys=&args=&speed=&scale=&files=&render=), and the key record
+// a copied link leaves its last key out of. A bounded randomized run under node, as the
 // readers in C++ have libFuzzer: inputs from the committed corpus, mutated
 // and made of the address's own words, for a time budget, each checked
 // against what must hold whatever an address holds. A finding is printed
@@ -10,7 +11,8 @@
 import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 
-import {kFragmentMost, kFrameMost, kPrograms, kScriptMost, kVariants, readLink, readQuery} from '../web/link.mjs';
+import {kFileSets, kFragmentMost, kFrameMost, kPrograms, kScales, kScriptMost, kSpeeds, kVariants, readLink, readQuery,
+  readRender, withoutLastKey} from '../web/link.mjs';
 
 const seconds = Number(process.argv[2] || 20);
 const corpusDir = process.argv[3] || new URL('corpus/link/', import.meta.url).pathname;
@@ -63,7 +65,22 @@ function checkQuery(search) {
 function checkLink(hash) {
   const l = readLink(hash);
   if (l === null) return null;
-  check(typeof l === 'object' && Object.keys(l).sort().join() === 'args,keys,problem,program', 'readLink: its fields');
+  check(typeof l === 'object' && Object.keys(l).sort().join() === 'args,files,keys,notes,problem,program,render,scale,speed',
+    'readLink: its fields');
+  // The extras are the page's own values or none: no name of the address
+  // reaches the tools, the settings or drive C: unchecked.
+  check(l.speed === '' || kSpeeds.includes(l.speed), `speed ${JSON.stringify(l.speed)}`);
+  check(l.scale === '' || kScales.includes(l.scale), `scale ${JSON.stringify(l.scale)}`);
+  check(Array.isArray(l.files) && l.files.every((f) => kFileSets.includes(f)) && new Set(l.files).size === l.files.length,
+    `files ${JSON.stringify(l.files)}`);
+  if (l.render !== null) {
+    check(Object.keys(l.render).sort().join() === 'name,scheme,view', 'render: view, scheme and name');
+    check([l.render.view, l.render.scheme].every((v) => Number.isInteger(v) && v >= 0 && v <= 255), 'render: numbers 0 to 255');
+    check(/^[A-Za-z0-9_-]{1,8}(\.[A-Za-z0-9_-]{1,3})?$/.test(l.render.name), `render name ${JSON.stringify(l.render.name)}`);
+  }
+  check(Array.isArray(l.notes) && l.notes.every(oneLine), 'link notes: one short line each');
+  check(l.problem === '' || (l.speed === '' && l.scale === '' && l.files.length === 0 && l.render === null),
+    'a link that cannot run takes no extras');
   check(l.program === '' || kPrograms.includes(l.program), `program ${JSON.stringify(l.program)}`);
   check(typeof l.problem === 'string' && (l.problem === '' || oneLine(l.problem)), 'problem: one short line');
   check(l.problem !== '' || kPrograms.includes(l.program), 'a link that runs names one of the programs');
@@ -79,6 +96,7 @@ function one(address) {
   const hash = at < 0 ? '' : address.slice(at);
   const q = checkQuery(search);
   const l = checkLink(hash);
+  if (l) checkShorter(l.keys);
   // Each reader takes the other's part, or the whole, as well.
   checkQuery(address);
   checkQuery(hash);
@@ -112,6 +130,20 @@ function text(most) {
   return s;
 }
 
+// A record less its last key: shorter, within a script, no [poll N] left
+// without its key, and nothing left of a record of one key.
+function checkShorter(keys) {
+  const less = withoutLastKey(keys);
+  check(typeof less === 'string', 'withoutLastKey gives a string');
+  if (keys === '') {
+    check(less === '', 'nothing less of no keys');
+    return;
+  }
+  check(less.length < keys.length, 'withoutLastKey takes a key off');
+  check(!/\[poll [0-9]+\]$/.test(less), 'no [poll N] left without its key');
+  check(utf8.encode(less).length <= kScriptMost, 'within a script');
+}
+
 // A link as the page's Copy link writes it reads back as it was.
 function roundTrip() {
   const program = pick(kPrograms);
@@ -121,9 +153,22 @@ function roundTrip() {
   h.set('program', program);
   if (keys) h.set('keys', keys);
   if (args) h.set('args', args);
+  const speed = random() < 0.5 ? pick(kSpeeds) : '';
+  const scale = random() < 0.5 ? pick(kScales) : '';
+  const render = random() < 0.5 ? `${below(256)},${below(256)}` + (random() < 0.5 ? ',BILD.PIC' : '') : '';
+  const files = random() < 0.5 ? 'sample' : '';
+  for (const [k, v] of [['speed', speed], ['scale', scale], ['render', render], ['files', files]]) if (v) h.set(k, v);
   const l = readLink('#' + h.toString().replaceAll('+', '%20'));
   check(l && l.program === program && l.keys === keys && l.args === args && l.problem === '',
     'a copied link reads back as it was');
+  check(l.speed === speed && l.scale === scale && l.files.join() === files && l.notes.length === 0 &&
+    JSON.stringify(l.render) === JSON.stringify(render ? readRender(render) : null), 'its extras read back as they were');
+  // One key less: of a record of one named key and characters, the characters.
+  const chars = text(10).replace(/[<>{}\[\]\r\n]/g, '');
+  const key = pick(['<esc>', '<ret>', '<^r>', '<f1>', 'x', 'ü', '😀']);
+  check(withoutLastKey(chars + key) === chars && withoutLastKey(`${chars}[poll ${1 + below(99)}]${key}`) === chars &&
+    withoutLastKey(`${chars}{n${key}}`) === chars + '{n}' && withoutLastKey(`${chars}{${key}}`) === chars,
+    `the last key of ${JSON.stringify(chars + key)} taken off`);
   const variant = pick(kVariants);
   const width = 1 + below(kFrameMost), height = 1 + below(kFrameMost);
   const q = readQuery(`?variant=${variant}&monitor=${width}x${height}`);
@@ -131,7 +176,8 @@ function roundTrip() {
     'a valid query reads back as it was');
 }
 
-const words = ['?', '#', '&', '=', 'program', 'keys', 'args', 'variant', 'monitor', 'warm', 'threads', 'single',
+const words = ['?', '#', '&', '=', 'program', 'keys', 'args', 'speed', 'scale', 'files', 'render', 'sample', 'crt', '486',
+  '31,7', '255,255,BILD.PIC', '256,1', '1,2,../x', ',',  'variant', 'monitor', 'warm', 'threads', 'single',
   ...kPrograms, 'constructor', '__proto__', 'toString', 'hasOwnProperty', 'valueOf', 'data:text/javascript,', 'blob:',
   'javascript:', 'https://example.com/', '//', '/', '..', '%2e%2e', '%2F', '%00', '%', '%2', '%ZZ', '%ED%A0%80', '%F0%9F',
   '+', ' ', 'x', 'X', '0', '1', '4096', '4097', '8000x6000', '640x480', '0x0', '-1', '1e3', '0x10', 'Infinity', 'NaN',

@@ -42,5 +42,22 @@ for v in "${variants[@]}"; do
     cp "$out/cmake-$v/bin/quarvel-tools".{js,wasm} "$out/tools/"
   fi
 done
+# PNG icons for home screens that take no SVG (iOS, Android), drawn from the
+# SVG at build time.
+for size in 192 512; do rsvg-convert -w $size -h $size web/icon.svg -o "$out/icon-$size.png"; done
+rsvg-convert -w 180 -h 180 -b '#1d1f24' web/icon.svg -o "$out/apple-touch-icon.png"
+# The page's own files beside the builds, and the service worker's lists
+# (tools/web-page.mjs).
 node tools/web-page.mjs web "$out"
+# Each text file and module also as NAME.br and NAME.gz, for a server that
+# sends them to a browser that takes them (tools/serve-web.mjs; a static host's
+# own, e.g. nginx's gzip_static and brotli_static), made again for each build.
+find "$out" -maxdepth 2 \( -name '*.br' -o -name '*.gz' \) -not -path "$out/cmake-*" -delete
+find "$out" -maxdepth 1 -type f -regextype posix-extended -regex '.*\.(html|js|mjs|css|svg|webmanifest|json)' -print0 \
+  | xargs -0 -r -n 1 -P "${QUARVEL_JOBS:-$(nproc)}" sh -c 'gzip -9 -n -k -f "$0" && brotli -q 11 -f -k "$0"'
+for d in threads single tools samples; do
+  [[ -d "$out/$d" ]] || continue
+  find "$out/$d" -maxdepth 1 -type f -regextype posix-extended -regex '.*\.(js|wasm|json)' -print0 \
+    | xargs -0 -r -n 1 -P "${QUARVEL_JOBS:-$(nproc)}" sh -c 'gzip -9 -n -k -f "$0" && brotli -q 11 -f -k "$0"'
+done
 echo "build-web.sh: the page is $out/index.html (serve it with tools/serve-web.sh)"

@@ -7,7 +7,8 @@
 #   --deb    what tools/build-deb.sh builds and checks the package with
 #            (dpkg-buildpackage wants build-essential besides debhelper)
 #   --web    emscripten for the WebAssembly build, dpkg-dev (tools/web-libs.sh
-#            unpacks Debian's sources of the image libraries with it), the
+#            unpacks Debian's sources of the image libraries with it), rsvg-convert
+#            (the PNG icons) and brotli (the precompressed files), the
 #            browsers the browser tests drive (chromium, firefox-esr,
 #            webkit2gtk-driver with WebKitGTK's MiniBrowser, xvfb for its
 #            window) and their npm packages (tests/web/node_modules)
@@ -24,7 +25,7 @@ for arg in "$@"; do
   case "$arg" in
     --tests) packages+=(libgtest-dev googletest libbenchmark-dev console-setup-linux desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps x11-utils shared-mime-info libglib2.0-bin imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --deb) packages+=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
-    --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver xvfb xauth); web=yes ;;
+    --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver xvfb xauth librsvg2-bin brotli); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
     *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --deb, --web, --arm64)" >&2; exit 2 ;;
   esac

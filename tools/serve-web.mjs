@@ -66,6 +66,39 @@ async function pageFile(urlPath) {
 const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'; " +
   "object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// The compressed copy of a file that build-web.sh made and the request takes
+// ({path, encoding}), or null: brotli before gzip, each only when the
+// request's Accept-Encoding names it (or *) with a weight above 0, and only a
+// file beside it of its name (no link).
+const encodings = [['br', '.br'], ['gzip', '.gz']];
+function accepted(header) {
+  const weights = new Map();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';').map((x) => x.trim());
+    if (!name) continue;
+    const q = params.find((p) => p.startsWith('q='));
+    weights.set(name, q ? Number(q.slice(2)) : 1);
+  }
+  return (name) => {
+    const w = weights.has(name) ? weights.get(name) : weights.get('*');
+    return typeof w === 'number' && w > 0;
+  };
+}
+async function compressed(file, acceptEncoding) {
+  const takes = accepted(acceptEncoding);
+  for (const [encoding, ext] of encodings) {
+    if (!takes(encoding)) continue;
+    try {
+      const path = file + ext;
+      if ((await realpath(path)) === path && (await stat(path)).isFile()) return {path, encoding};
+    } catch {
+      // none of this kind
+    }
+  }
+  return null;
+}
+const compressible = new Set(['.html', '.js', '.mjs', '.css', '.wasm', '.json', '.webmanifest', '.svg']);
+
 const server = createServer(async (req, res) => {
   const headers = plain ? {'Cache-Control': 'no-cache'} : {
     'Cross-Origin-Opener-Policy': 'same-origin',
@@ -93,8 +126,11 @@ const server = createServer(async (req, res) => {
     return;
   }
   try {
-    const body = await readFile(file);
-    res.writeHead(200, {...headers, 'Content-Type': types[extname(file)], 'Content-Length': body.length});
+    const packed = compressible.has(extname(file)) ? await compressed(file, req.headers['accept-encoding']) : null;
+    const body = await readFile(packed ? packed.path : file);
+    const encoded = compressible.has(extname(file)) ? {'Vary': 'Accept-Encoding'} : {};
+    if (packed) encoded['Content-Encoding'] = packed.encoding;
+    res.writeHead(200, {...headers, ...encoded, 'Content-Type': types[extname(file)], 'Content-Length': body.length});
     res.end(req.method === 'HEAD' ? undefined : body);
   } catch {
     res.writeHead(500, {...headers, 'Content-Type': 'text/plain'});

@@ -16,8 +16,9 @@ if (!source || !out) {
 }
 for (const f of fs.readdirSync(source)) fs.copyFileSync(path.join(source, f), path.join(out, f));
 process.chdir(out);
-const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).sort().map((f) => d + '/' + f) : [];
-const page = fs.readdirSync('.').filter((f) => fs.statSync(f).isFile() && f !== 'sw.js').sort();
+const packed = (f) => /\.(br|gz)$/.test(f);  // the compressed copies: served, never kept
+const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).filter((f) => !packed(f)).sort().map((f) => d + '/' + f) : [];
+const page = fs.readdirSync('.').filter((f) => fs.statSync(f).isFile() && f !== 'sw.js' && !packed(f)).sort();
 const kept = [...page, ...listed('threads')];
 const later = [...listed('single'), ...listed('tools'), ...listed('samples')];
 const hash = crypto.createHash('sha256');

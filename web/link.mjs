@@ -93,14 +93,87 @@ export function readQuery(search) {
   return out;
 }
 
+// The page's pace (the Processor choice, PC_SPEED) and scaling (PC_SCALE),
+// as a link and the page's settings name them.
+export const kSpeeds = Object.freeze(['max', '386', '486', 'pentium']);
+export const kScales = Object.freeze(['sharp', 'pixel', 'smooth', 'crt']);
+// Files a link may have the page make on drive C: before its run: "sample",
+// the sample slide set (mandl00v.SCR and mandl00v.PAL).
+export const kFileSets = Object.freeze(['sample']);
+
+// A render of a link: VIEW,SCHEME[,NAME], each number 0 to 255, NAME a plain
+// DOS name (X when left out) that fraktal's picture file is written to.
+const renderForm = /^([0-9]{1,3}),([0-9]{1,3})(?:,([A-Za-z0-9_-]{1,8}(?:\.[A-Za-z0-9_-]{1,3})?))?$/;
+export function readRender(text) {
+  const m = typeof text === 'string' ? renderForm.exec(text) : null;
+  if (!m || +m[1] > 255 || +m[2] > 255) return null;
+  return {view: +m[1], scheme: +m[2], name: m[3] || 'X'};
+}
+
+// A link's extras beside its program and keys: {speed, scale, files, render,
+// notes}; a value the page cannot take is left out with a note, and the link
+// runs without it.
+function readExtras(h) {
+  const out = {speed: '', scale: '', files: [], render: null, notes: []};
+  const speed = h.get('speed');
+  if (speed !== null) {
+    if (kSpeeds.includes(speed)) out.speed = speed;
+    else out.notes.push(`speed=${shown(speed)} ignored: the processors are ${kSpeeds.join(', ')}`);
+  }
+  const scale = h.get('scale');
+  if (scale !== null) {
+    if (kScales.includes(scale)) out.scale = scale;
+    else out.notes.push(`scale=${shown(scale)} ignored: the scalings are ${kScales.join(', ')}`);
+  }
+  const files = h.get('files');
+  if (files !== null) {
+    for (const set of files.split(',')) {
+      if (kFileSets.includes(set)) {
+        if (!out.files.includes(set)) out.files.push(set);
+      } else {
+        out.notes.push(`files=${shown(set)} ignored: the page makes files=sample`);
+      }
+    }
+  }
+  const render = h.get('render');
+  if (render !== null) {
+    out.render = readRender(render);
+    if (!out.render) out.notes.push(`render=${shown(render)} ignored: a render is VIEW,SCHEME or VIEW,SCHEME,NAME, each number 0 to 255`);
+  }
+  return out;
+}
+
+// A run's key record without its last key (the one that ended the run), so
+// that a link copied after the end leaves the recipient's run at its last
+// wait: a named key (<esc>), a character, or the last key of a {...} group
+// (the group gone when it is empty), and a [poll N] left with no key after it.
+export function withoutLastKey(script) {
+  if (typeof script !== 'string' || script === '') return '';
+  let s = script;
+  let group = false;
+  if (s.endsWith('}') && s.lastIndexOf('{') >= 0 && !s.slice(s.lastIndexOf('{') + 1, -1).includes('}')) {
+    group = true;
+    s = s.slice(0, -1);
+  }
+  const named = /<[^<>]*>$/.exec(s);
+  if (named && !(group && named.index < s.lastIndexOf('{'))) s = s.slice(0, named.index);
+  else if (!(group && s.endsWith('{'))) s = s.slice(0, -[...s].pop().length);
+  if (group) {
+    if (s.endsWith('{')) s = s.slice(0, -1);
+    else s += '}';
+  }
+  return s.replace(/\[poll [0-9]+\]$/, '');
+}
+
 // A link's fragment: null when it names no program (no link), else
-// {program, args, keys, problem}: problem '' when the link can run, else why
-// not (program then '' unless it is one of the page's).
+// {program, args, keys, problem, speed, scale, files, render, notes}: problem
+// '' when the link can run, else why not (program then '' unless it is one of
+// the page's); notes, a line for each extra left out.
 export function readLink(hash) {
   if (typeof hash !== 'string') return null;
   const text = hash.startsWith('#') ? hash.slice(1) : hash;
   if (text.length > kFragmentMost) {
-    return {program: '', args: '', keys: '', problem: `the link is ${text.length.toLocaleString('en')} characters long, ` +
+    return {program: '', args: '', keys: '', speed: '', scale: '', files: [], render: null, notes: [], problem: `the link is ${text.length.toLocaleString('en')} characters long, ` +
       `longer than a link of the largest key script (${kFragmentMost.toLocaleString('en')})`};
   }
   let h;
@@ -111,10 +184,12 @@ export function readLink(hash) {
   }
   const program = h.get('program');
   if (!program) return null;
+  const none = {speed: '', scale: '', files: [], render: null, notes: []};
   if (!isProgram(program)) {
-    return {program: '', args: '', keys: '', problem: `the link names no program of this page: ${shown(program)}`};
+    return {program: '', args: '', keys: '', problem: `the link names no program of this page: ${shown(program)}`, ...none};
   }
   const keys = h.get('keys') || '';
   const problem = scriptProblem(keys);
-  return {program, args: h.get('args') || '', keys: problem ? '' : keys, problem: problem ? `the link's key script ${problem}` : ''};
+  return {program, args: h.get('args') || '', keys: problem ? '' : keys, problem: problem ? `the link's key script ${problem}` : '',
+    ...(problem ? none : readExtras(h))};
 }

@@ -1,7 +1,7 @@
 // The page: runs one program at a time in a Web Worker (runner.js), shows its
 // screen on the monitor canvas, types the page's keys into it, plays its
 // speaker, and keeps drive C: in the browser (IndexedDB).
-import {isProgram, kFrameMost, readLink, readQuery, scriptProblem} from './link.mjs';
+import {isProgram, kFrameMost, kScales, kSpeeds, readLink, readQuery, readRender, scriptProblem, withoutLastKey} from './link.mjs';
 
 // The query, checked: what it holds that the page cannot take is left out,
 // each with a line in the log (written again at the top of each run's).
@@ -305,7 +305,7 @@ async function showDrive() {
 // --- the speaker: a square wave through Web Audio, started by the first key ---
 
 const speaker = {
-  ctx: null, osc: null, gain: null, hz: 0,
+  ctx: null, osc: null, gain: null, hz: 0, volume: 1, muted: false,
   start() {
     if (this.ctx) {
       if (this.ctx.state === 'suspended') this.ctx.resume();
@@ -328,7 +328,7 @@ const speaker = {
     const t = this.ctx.currentTime;
     if (hz > 0 && hz < this.ctx.sampleRate / 2) {
       this.osc.frequency.setValueAtTime(hz, t);
-      this.gain.gain.setValueAtTime(0.08, t);
+      this.gain.gain.setValueAtTime(this.muted ? 0 : 0.08 * this.volume, t);
     } else {
       this.gain.gain.setValueAtTime(0, t);
     }
@@ -420,7 +420,8 @@ const run = {
 function status(extra) {
   const s = document.getElementById('status');
   let text;
-  if (run.state === 'running') text = `${run.title || run.program}: running`;
+  if (run.worker && run.paused) text = `${run.title || run.program}: paused (any key goes on)`;
+  else if (run.state === 'running') text = `${run.title || run.program}: running`;
   else if (run.state === 'waiting') text = `${run.title || run.program}: waiting for a key`;
   else if (run.state === 'ended') text = `${run.program} ended with exit code ${run.code}`;
   else text = 'Choose a program and press Run.';
@@ -431,6 +432,7 @@ function status(extra) {
   document.getElementById('copy-link').disabled = !run.program;
   document.getElementById('shot').disabled = !run.worker;
   for (const b of document.querySelectorAll('button.run')) b.disabled = !!run.worker;
+  document.querySelector('main').classList.toggle('running', !!run.worker);
 }
 
 function console_(stream, text) {
@@ -670,7 +672,7 @@ async function start(program, args, script) {
   }
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
-    waits: 0, title: program, out: [], firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), chunks: 0, storageError: '',
+    waits: 0, title: program, out: [], paused: false, read: new Set(), speed: document.getElementById('speed').value, firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), chunks: 0, storageError: '',
     started: performance.now()});
   lastFrame = null;
   blank();
@@ -714,8 +716,8 @@ async function start(program, args, script) {
   showKeys(program);
   fitCanvas();
   canvas.focus({preventScroll: true});
+  status();  // the page's layout for a run first, then the monitor into view
   document.getElementById('screen').scrollIntoView({block: 'start'});
-  status();
 }
 
 // A run that cannot end itself: what it wrote up to a moment before is kept.
@@ -736,7 +738,6 @@ async function onMessage(worker, m) {
     case 'frame':
       if (!run.firstFrame) run.firstFrame = (performance.now() - run.started) / 1000;
       draw(m);
-      if (run.state === 'waiting') run.state = 'running';
       break;
     case 'shot':
       if (shotWaiters.length) shotWaiters.shift()(m);
@@ -753,6 +754,9 @@ async function onMessage(worker, m) {
       break;
     case 'keys':
       run.keys = m.keys;
+      break;
+    case 'read':
+      run.read.add(m.name);
       break;
     case 'wait':
       run.keys = m.keys;
@@ -772,6 +776,8 @@ async function onMessage(worker, m) {
       worker.ended = true;
       run.worker = null;
       run.code = m.code;
+      if (typeof m.keys === 'string') run.keys = m.keys;
+      run.paused = false;
       run.saving = true;  // no run starts before the drive is saved
       try {
         await save(m);
@@ -837,11 +843,35 @@ function sendKey(name, ch, mods) {
   }
   if (!run.worker) return;
   run.worker.postMessage({type: 'key', name, ch, mods});
+  keySent(name, ch, mods);
+}
+
+// The run's state as the key changes it: the program goes on from its wait;
+// Pause halts the machine until the next key (Ctrl+Pause is Ctrl-Break).
+const kNamedKeys = new Set(['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'ArrowUp', 'ArrowDown',
+  'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'Escape', 'Enter', 'Tab', 'Backspace',
+  'Pause', 'Cancel']);
+function keySent(name, ch, mods) {
+  // Keys the PC has no key for (Ctrl, Shift, Alt alone, Caps Lock, the
+  // browser's Ctrl shortcuts) reach no program.
+  const ctrlOnly = (mods & 1) && !(mods & 6);
+  if (!kNamedKeys.has(name) && !(ch && !(ctrlOnly && !/^[A-Za-z]$/.test(String.fromCodePoint(ch))))) return;
+  if (run.paused) {
+    run.paused = false;  // the pause takes the key: a wait goes on waiting
+  } else if (name === 'Pause' && !(mods & 1)) {
+    run.paused = true;
+  } else if (run.state === 'waiting') {
+    run.state = 'running';
+  } else {
+    return;
+  }
+  status();
 }
 
 // A key event from the monitor or the typing field, as the keyboard gave it.
 function keyEvent(e) {
   if (e.metaKey) return false;
+  if (leavesMonitor(e)) return false;
   if (e.key === 'F5' && e.ctrlKey && !e.altKey) {
     e.preventDefault();
     if (run.worker) run.worker.postMessage({type: 'shot'});
@@ -866,23 +896,23 @@ const esc = ['Esc', 'Escape', 'end'];
 const keySets = {
   fraktal: [['', [['Esc', 'Escape', 'stop / end'], anyKey]]],
   palshow: [
-    ['', [esc, anyKey, ['#', '#', 'set an entry'], ['→', 'ArrowRight', 'two codes']]],
-    ['Palette', [['n', 'n', 'rotate'], ['N', 'N', '256×'], ['M', 'M', 'until a key']]],
-    ['One component', [['r', 'r', 'red'], ['g', 'g', 'green'], ['b', 'b', 'blue'],
-      ['R', 'R', '256×'], ['G', 'G', '256×'], ['B', 'B', '256×'],
-      ['^R', '^r', 'until a key'], ['^G', '^g', 'until a key'], ['^B', '^b', 'until a key']]],
-    ['Brighter', [['i', 'i', 'all'], ['I', 'I', '64×'], ['^I', '^i', 'until a key'],
+    ['', [esc, anyKey, ['#', '#', 'set an entry'], ['→', 'ArrowRight', 'cursor right']]],
+    ['Rotate the palette', [['n', 'n', 'one step'], ['N', 'N', '256 steps'], ['M', 'M', 'until a key']]],
+    ['Rotate one colour', [['r', 'r', 'red'], ['g', 'g', 'green'], ['b', 'b', 'blue'],
+      ['R', 'R', 'red 256×'], ['G', 'G', 'green 256×'], ['B', 'B', 'blue 256×'],
+      ['^R', '^r', 'red until a key'], ['^G', '^g', 'green until a key'], ['^B', '^b', 'blue until a key']]],
+    ['Brighter', [['i', 'i', 'all one step'], ['I', 'I', 'all 64×'], ['^I', '^i', 'all until a key'],
       ['j', 'j', 'red'], ['k', 'k', 'green'], ['l', 'l', 'blue'],
-      ['J', 'J', '64×'], ['K', 'K', '64×'], ['L', 'L', '64×'],
-      ['^J', '^j', 'until a key'], ['^K', '^k', 'until a key'], ['^L', '^l', 'until a key']]],
-    ['Swap, confuse, restore', [['0', '0', 'swap'], ['1', '1', 'swap'], ['2', '2', 'swap'],
-      ['c', 'c', 'confuse'], ['C', 'C', '768×'], ['X', 'X', 'until a key'],
-      ['p', 'p', 'upload'], ['P', 'P', 'picture'], ['@', '@', 'both']]],
-    ['Entry (#): number, red, green, blue, each with Return', [...'3456789'.split('').map((d) => [d, d, '']),
-      ['-', '-', ''], ['$', '$', 'hex'], ['⌫', 'Backspace', 'Backspace'], ['Return', 'Enter', 'ends a number']]],
+      ['J', 'J', 'red 64×'], ['K', 'K', 'green 64×'], ['L', 'L', 'blue 64×'],
+      ['^J', '^j', 'red until a key'], ['^K', '^k', 'green until a key'], ['^L', '^l', 'blue until a key']]],
+    ['Swap colours, confuse, restore', [['0', '0', 'swap red, green'], ['1', '1', 'swap green, blue'],
+      ['2', '2', 'swap blue, red'], ['c', 'c', 'confuse once'], ['C', 'C', 'confuse 768×'], ['X', 'X', 'confuse until a key'],
+      ['p', 'p', 'upload again'], ['P', 'P', 'picture’s palette'], ['@', '@', 'restore both']]],
+    ['Entry (#): number, red, green, blue, each with Return (0, 1, 2 above)', [...'3456789'.split('').map((d) => [d, d, 'digit']),
+      ['-', '-', 'minus'], ['$', '$', 'hex number'], ['⌫', 'Backspace', 'Backspace'], ['Return', 'Enter', 'ends a number']]],
   ],
   diashow: [['', [esc, ['Return', 'Enter', 'next']]]],
-  unkraut: [['', [esc, ['Return', 'Enter', 'next year'], ['Space', ' ', 'one step'], ['→', 'ArrowRight', 'two codes']]]],
+  unkraut: [['', [esc, ['Return', 'Enter', 'next year'], ['Space', ' ', 'one step'], ['→', 'ArrowRight', 'cursor right']]]],
   ringe: [['', [esc, anyKey]]],
 };
 
@@ -901,7 +931,8 @@ function pressKey(key) {
 }
 
 // Shown at first where the pointer is a finger; a mouse's page offers them on a button.
-let keysHidden = !matchMedia('(pointer: coarse)').matches;
+const coarse = matchMedia('(pointer: coarse)').matches;
+let keysHidden = !coarse;
 function showKeys(program) {
   const box = document.getElementById('touch-keys');
   box.textContent = '';
@@ -992,6 +1023,10 @@ let keyboardLocked = false;
 if (!(navigator.keyboard && navigator.keyboard.lock))
   document.getElementById('fullscreen').title = 'in this browser Esc leaves full screen (the on-screen keys have an Esc)';
 document.getElementById('fullscreen').onclick = async () => {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
   const target = keysHidden ? canvas : document.getElementById('screen');
   try {
     await target.requestFullscreen({navigationUI: 'hide'});
@@ -1011,19 +1046,29 @@ document.getElementById('fullscreen').onclick = async () => {
     }
   }
   canvas.focus({preventScroll: true});
-  status(keyboardLocked ? 'full screen: Esc goes to the program; hold Esc to leave'
+  fullscreenButton();
+  if (coarse) status('full screen: the on-screen Esc goes to the program; Leave full screen leaves');
+  else status(keyboardLocked ? 'full screen: Esc goes to the program; hold Esc to leave'
     : `full screen: this browser keeps Esc to leave full screen (${keysHidden ? 'the on-screen keys have an Esc' : 'use the on-screen Esc'})`);
 };
 document.addEventListener('fullscreenchange', () => {
+  fullscreenButton();
   if (document.fullscreenElement) return;
   if (keyboardLocked) navigator.keyboard.unlock();
   keyboardLocked = false;
+  fullscreenButton();
   status();
 });
+// The Full screen button leaves full screen too (in it, with the keys).
+function fullscreenButton() {
+  document.getElementById('fullscreen').textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+}
 // The scaling's order is the host's (sharp, pixel, smooth).
 const scales = ['sharp', 'pixel', 'smooth', 'crt'];  // in the order of the host's Scale
-document.getElementById('scale').onchange = (e) =>
+document.getElementById('scale').onchange = (e) => {
   run.worker?.postMessage({type: 'scale', scale: scales.indexOf(e.target.value)});
+  keepSettings('scale');
+};
 document.getElementById('upload').onchange = async (e) => {
   await upload(e.target.files);
   e.target.value = '';
@@ -1038,6 +1083,8 @@ for (const b of document.querySelectorAll('button.run')) {
 }
 new ResizeObserver(fitCanvas).observe(canvas);
 fitCanvas();
+readSettings();
+soundSettings();
 queryNotes();
 showDrive();
 status();
@@ -1133,8 +1180,10 @@ function number(id) {
 
 document.getElementById('render').onclick = () => busy('rendering', async () => {
   const name = document.getElementById('render-name').value.trim();
-  const data = await render(number('render-view'), number('render-scheme'), name);
+  const view = number('render-view'), scheme = number('render-scheme');
+  const data = await render(view, scheme, name);
   await keep([{name, data}]);
+  made.note(name, `render=${view},${scheme},${name}`, data);
   return `C:\\${name} written`;
 });
 // frompng: the image chosen or dropped, kept until another one comes.
@@ -1181,6 +1230,7 @@ document.getElementById('frompng').onclick = () => busy('converting the image', 
   const r = await tool({type: 'frompng', image, name: fromImage.name, fit, dither});
   if (r.error) throw new Error('frompng: ' + r.error);
   await keep([{name, data: r.outputs[0]}]);
+  offerPalshow(name);
   return `C:\\${name} written (palshow c:\\${name} shows it)`;
 });
 document.getElementById('slides').onclick = () => busy('making the slides', async () => {
@@ -1190,19 +1240,26 @@ document.getElementById('slides').onclick = () => busy('making the slides', asyn
   return slides(file.data, document.getElementById('slides-ops').value, document.getElementById('slides-name').value.trim());
 });
 document.getElementById('sample-slides').onclick = () => busy('rendering view 31 for the sample slides', async () => {
-  const picture = await render(31, 7, 'mandl00v');
-  return slides(picture, 'n*5,c,0,i', 'mandl00v');
+  return sampleSlides();
 });
+// The sample slide set onto drive C:, noted as the page's own.
+async function sampleSlides() {
+  const picture = await render(31, 7, 'mandl00v');
+  const told = await slides(picture, 'n*5,c,0,i', 'mandl00v');
+  for (const f of await drive.all()) if (/^mandl00v\.(SCR|PAL)$/.test(f.name)) made.note(f.name, 'files=sample', f.data);
+  return told;
+}
 
 // --- links: #program=NAME&keys=SCRIPT&args=COMMAND-LINE ---
 
 // The link of the current (or last) run: its program, its command line and
 // every key it took so far, so that the link replays it.
-function runLink() {
+function runLink(keys) {
   const h = new URLSearchParams();
   h.set('program', run.program);
-  if (run.keys) h.set('keys', run.keys);
+  if (keys) h.set('keys', keys);
   if (run.args.length) h.set('args', run.args.join(' '));
+  for (const [k, v] of linkExtras()) h.set(k, v);
   const url = new URL(location.href);
   url.hash = h.toString().replaceAll('+', '%20');
   return url.href;
@@ -1215,7 +1272,7 @@ function words(line) {
 // A link's run: the program starts at once, typing the link's keys. A link
 // that names none of the page's programs, or holds more keys than a key
 // script may, starts nothing.
-function startFromLink() {
+async function startFromLink() {
   const link = readLink(location.hash);
   if (!link) return;
   if (link.problem) {
@@ -1224,7 +1281,11 @@ function startFromLink() {
   }
   const line = document.getElementById(`args-${link.program}`);
   if (line) line.value = link.args;
-  start(link.program, line ? words(link.args) : [], link.keys);
+  if (link.speed) document.getElementById('speed').value = link.speed;
+  if (link.scale) document.getElementById('scale').value = link.scale;
+  const notes = [...link.notes, ...(await linkFiles(link))];
+  await start(link.program, line ? words(link.args) : [], link.keys);
+  for (const note of notes) console_('err', note);
 }
 
 document.getElementById('copy-link').onclick = async () => {
@@ -1242,7 +1303,8 @@ document.getElementById('copy-link').onclick = async () => {
       setTimeout(resolve, 500);
     });
   }
-  const link = runLink();
+  driveNow = await drive.all().catch(() => []);
+  const link = runLink(run.worker ? run.keys : withoutLastKey(run.keys));
   const field = document.getElementById('link');
   field.value = link;
   document.getElementById('link-box').hidden = false;
@@ -1302,8 +1364,240 @@ if ('serviceWorker' in navigator && self.isSecureContext) {
   settle();
 }
 
+// --- the focus: the monitor keeps the keyboard while a program runs ---
+
+// With no program running, Tab and Shift+Tab leave the monitor as they leave
+// anything in the page. While one runs they are the program's keys, and
+// Ctrl+Alt+Tab (with Shift: backwards) moves the focus on into the page.
+function leavesMonitor(e) {
+  if (e.key !== 'Tab') return false;
+  if (!run.worker) return !e.ctrlKey && !e.altKey;
+  if (!(e.ctrlKey && e.altKey)) return false;
+  e.preventDefault();
+  const all = [...document.querySelectorAll('button, input, select, textarea, a[href], [tabindex]')]
+    .filter((el) => el === canvas || (!el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 &&
+      !(el.type === 'file')));
+  const at = all.indexOf(canvas);
+  const to = all[(at + (e.shiftKey ? all.length - 1 : 1)) % all.length];
+  if (to && to !== canvas) to.focus();
+  return true;
+}
+// The monitor's buttons hand the keyboard back to the monitor while a
+// program runs, so that Space or Return after a click is the program's.
+document.getElementById('screen').addEventListener('click', (e) => {
+  if (e.target.closest('button') && !e.target.closest('#touch') && run.worker) canvas.focus({preventScroll: true});
+});
+
+// --- the page's settings, kept across reloads (localStorage, read as anyone's) ---
+
+// (Called at the page's start, before a link's values are set.)
+function readSettings() {
+  let v;
+  try {
+    v = JSON.parse(localStorage.getItem('quarvel-settings') || '{}');
+  } catch {
+    return;
+  }
+  if (!v || typeof v !== 'object') return;
+  if (typeof v.uploadMs === 'string' && /^[0-9]{1,4}$/.test(v.uploadMs) && +v.uploadMs <= 1000)
+    document.getElementById('upload-ms').value = v.uploadMs;
+  if (kSpeeds.includes(v.speed)) document.getElementById('speed').value = v.speed;
+  if (kScales.includes(v.scale)) document.getElementById('scale').value = v.scale;
+  if (Number.isInteger(v.volume) && v.volume >= 0 && v.volume <= 100) document.getElementById('volume').value = String(v.volume);
+  if (typeof v.muted === 'boolean') setMuted(v.muted);
+}
+// Keeps the setting the user changed (one of uploadMs, speed, scale, volume,
+// muted), and only it: a link's pace or scaling, set for its run, stays the
+// link's.
+function keepSettings(which) {
+  const now = {
+    uploadMs: () => document.getElementById('upload-ms').value.trim(),
+    speed: () => document.getElementById('speed').value,
+    scale: () => document.getElementById('scale').value,
+    volume: () => Math.round(Number(document.getElementById('volume').value)),
+    muted: () => speaker.muted,
+  };
+  if (!Object.hasOwn(now, which)) return;
+  try {
+    let v = JSON.parse(localStorage.getItem('quarvel-settings') || '{}');
+    if (!v || typeof v !== 'object' || Array.isArray(v)) v = {};
+    v = Object.fromEntries(Object.keys(now).filter((k) => Object.hasOwn(v, k)).map((k) => [k, v[k]]));
+    v[which] = now[which]();
+    localStorage.setItem('quarvel-settings', JSON.stringify(v));
+  } catch {
+    // storage refused (a private window): the settings last this visit
+  }
+}
+function soundSettings() {
+  speaker.volume = Number(document.getElementById('volume').value) / 100;
+  speaker.tone(speaker.hz);
+}
+document.getElementById('upload-ms').addEventListener('change', () => keepSettings('uploadMs'));
+document.getElementById('speed').addEventListener('change', () => keepSettings('speed'));
+document.getElementById('volume').addEventListener('input', () => {
+  soundSettings();
+  keepSettings('volume');
+});
+function setMuted(on) {
+  speaker.muted = on;
+  const b = document.getElementById('mute');
+  b.setAttribute('aria-pressed', String(on));
+  b.textContent = on ? 'Muted' : 'Mute';
+  speaker.tone(speaker.hz);
+}
+document.getElementById('mute').onclick = () => {
+  setMuted(!speaker.muted);
+  keepSettings('muted');
+};
+
+// The on-screen Pause: the machine halts until the next key.
+document.getElementById('pause-key').onclick = () => pressKey('Pause');
+
+// --- files the page made (render, the sample slide set), for links ---
+
+// name (lower case) -> {how ('files=sample' or 'render=V,S,NAME'), sum}; the
+// sum tells whether the drive's file is still the one made.
+const made = {
+  key: 'quarvel-made',
+  read() {
+    let v;
+    try {
+      v = JSON.parse(localStorage.getItem(this.key) || '{}');
+    } catch {
+      return new Map();
+    }
+    const out = new Map();
+    if (!v || typeof v !== 'object' || Array.isArray(v)) return out;
+    for (const [name, r] of Object.entries(v)) {
+      if (!r || typeof r.sum !== 'string' || typeof r.how !== 'string') continue;
+      if (r.how !== 'files=sample' && !(r.how.startsWith('render=') && readRender(r.how.slice(7)))) continue;
+      out.set(name, {how: r.how, sum: r.sum});
+    }
+    return out;
+  },
+  note(name, how, data) {
+    if (how.startsWith('render=') && !readRender(how.slice(7))) return;  // no name a link can carry
+    const all = this.read();
+    all.set(name.toLowerCase(), {how, sum: fileSum(data)});
+    try {
+      localStorage.setItem(this.key, JSON.stringify(Object.fromEntries(all)));
+    } catch {
+      // not kept: a link copied later leaves the files out
+    }
+  },
+  // How the page made a file of the drive as it stands, or ''.
+  how(file) {
+    const r = file && this.read().get(file.name.toLowerCase());
+    return r && r.sum === fileSum(file.data) ? r.how : '';
+  },
+};
+// A file's length and FNV-1a hash: the same file or another.
+function fileSum(data) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 0x01000193);
+  return `${data.length}:${(h >>> 0).toString(16)}`;
+}
+
+// What a link of the run carries beside its program, keys and command line:
+// the files it read that the page made, its pace and the scaling.
+let driveNow = [];
+function linkExtras() {
+  const out = [];
+  const hows = new Set();
+  for (const name of run.read || []) {
+    const how = made.how(driveNow.find((f) => f.name === name));
+    if (how) hows.add(how);
+  }
+  if (hows.has('files=sample')) out.push(['files', 'sample']);
+  const render = [...hows].find((h) => h.startsWith('render='));
+  if (render) out.push(['render', render.slice(7)]);
+  if (run.speed && run.speed !== 'max') out.push(['speed', run.speed]);
+  const scale = document.getElementById('scale').value;
+  if (scale !== 'sharp') out.push(['scale', scale]);
+  return out;
+}
+
+// A link's files, made on drive C: before its run; a file of the same name the
+// drive holds already is kept (the link does not overwrite the user's files).
+// Returns a line for each file it could not make.
+async function linkFiles(link) {
+  const notes = [];
+  const wanted = [];
+  if (link.files.includes('sample')) wanted.push({names: ['mandl00v.SCR', 'mandl00v.PAL'], how: 'files=sample'});
+  if (link.render) {
+    const {view, scheme, name} = link.render;
+    wanted.push({names: [name], how: `render=${view},${scheme},${name}`});
+  }
+  for (const w of wanted) {
+    const have = await drive.all().catch(() => []);
+    const same = w.names.map((n) => have.find((f) => f.name.toLowerCase() === n.toLowerCase()));
+    if (same.every((f) => f && made.how(f) === w.how)) continue;  // made before
+    const other = same.find((f) => f);
+    if (other) {
+      notes.push(`the link's ${w.how} not made: drive C: has its own C:\\${other.name}, kept`);
+      continue;
+    }
+    status(`making ${w.names.map((n) => 'C:\\' + n).join(' and ')} for the link's run`);
+    try {
+      if (w.how === 'files=sample') {
+        await sampleSlides();
+      } else {
+        const {view, scheme, name} = link.render;
+        const data = await render(view, scheme, name);
+        await keep([{name, data}]);
+        made.note(name, w.how, data);
+      }
+    } catch (e) {
+      notes.push(`the link's ${w.how} not made: ${e.message}`);
+    }
+  }
+  return notes;
+}
+
+// --- after a conversion: its picture in palshow ---
+
+function offerPalshow(name) {
+  const b = document.getElementById('show-palshow');
+  b.dataset.file = name;
+  b.textContent = `Show C:\\${name} in palshow`;
+  b.hidden = false;
+}
+document.getElementById('show-palshow').onclick = () => {
+  const name = document.getElementById('show-palshow').dataset.file;
+  if (!name || dosNameProblem(name)) return;
+  if (run.worker) {
+    toolsStatus('stop the running program first', true);
+    return;
+  }
+  document.getElementById('args-palshow').value = 'c:\\' + name;
+  start('palshow', ['c:\\' + name]);
+};
+
+// --- files dropped anywhere on the page ---
+
+// A PNG or JPEG goes to frompng (its row takes its own drops); any other file
+// goes to drive C: (a picture file, the slide files), as an upload.
+const isImage = (f) => /^image\/(png|jpeg)$/.test(f.type) || /\.(png|jpe?g|jfif)$/i.test(f.name);
+document.addEventListener('dragover', (e) => {
+  if (e.dataTransfer && [...e.dataTransfer.types].includes('Files')) e.preventDefault();
+});
+document.addEventListener('drop', async (e) => {
+  if (e.defaultPrevented || !e.dataTransfer || e.dataTransfer.files.length === 0) return;
+  e.preventDefault();
+  const files = [...e.dataTransfer.files];
+  const image = files.find(isImage);
+  const rest = files.filter((f) => !isImage(f));
+  if (image) {
+    chooseImage(image);
+    toolsStatus(`${image.name} chosen for frompng: Convert makes a picture file of it` +
+      (files.filter(isImage).length > 1 ? ' (one image at a time: the others were left)' : ''));
+    document.getElementById('frompng-form').scrollIntoView({block: 'nearest'});
+  }
+  if (rest.length) await upload(rest);
+});
+
 const shotWaiters = [];
-window.quarvel = {run, start, stop, drive, frames: () => framesDrawn, ready: () => ready,
+window.quarvel = {run, start, stop, drive, speaker, frames: () => framesDrawn, ready: () => ready,
   // The runner made ready for the next run: {program, loaded}, or null.
   warm: () => (warm.worker ? {program: warm.program, loaded: warm.loaded} : null),
   // Whether the page takes this device for a lean one (no runner loaded ahead at first).

@@ -304,7 +304,7 @@ function load(m) {
         // What the program writes is looked at every kLookMs and goes to the
         // page as it grows; a file it closed after writing, deleted or
         // renamed goes at once.
-        const write = FS.write, truncate = FS.truncate, close = FS.close, unlink = FS.unlink, rename = FS.rename;
+        const write = FS.write, truncate = FS.truncate, close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
         readClose = close;
         FS.write = function (stream, buffer, offset, length, position) {
           const r = write.apply(this, arguments);
@@ -316,6 +316,18 @@ function load(m) {
           const r = truncate.apply(this, arguments);
           touch(typeof path === 'string' ? FS.lookupPath(path, {follow: true}).node : path, length);
           return r;
+        };
+        // The drive's files the run reads, told once each: a link copied of
+        // the run names the page's own files it needs (a render, the sample).
+        const told = new Set();
+        FS.open = function () {
+          const stream = open.apply(this, arguments);
+          const m = /^\/c\/([^/]+)$/.exec(stream.path || '');
+          if (m && (stream.flags & 3) !== 1 && !told.has(m[1])) {  // not O_WRONLY
+            told.add(m[1]);
+            post({type: 'read', name: m[1]});
+          }
+          return stream;
         };
         FS.close = function (stream) {
           const wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR

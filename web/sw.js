@@ -53,6 +53,9 @@ function isolated(response) {
   headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
   headers.set('Cross-Origin-Resource-Policy', 'same-origin');
   headers.set('Content-Security-Policy', kPolicy);
+  // The body is decoded by now: a compressed file's headers no longer fit it.
+  headers.delete('Content-Encoding');
+  headers.delete('Content-Length');
   return new Response(response.body, {status: response.status, statusText: response.statusText, headers});
 }
 

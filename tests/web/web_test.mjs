@@ -13,6 +13,7 @@
 import assert from 'node:assert/strict';
 import {spawnSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
+import {brotliDecompressSync, gunzipSync} from 'node:zlib';
 import {cpSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, symlinkSync, writeFileSync} from 'node:fs';
 import {createServer, request} from 'node:http';
 import {tmpdir} from 'node:os';
@@ -20,7 +21,7 @@ import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
 import {canKill, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
-import {readLink, readQuery} from '../../web/link.mjs';
+import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
 const nativeBin = process.env.QUARVEL_NATIVE_BIN || join(repo, 'build/bin');
@@ -50,6 +51,27 @@ before(async () => {
   assert.ok(variants.length > 0, `no build in ${site}: run tools/build-web.sh`);
   server = await serve(site);
   browser = await launch();
+  // The page keeps its settings (pace, scaling, volume) in the browser: each
+  // test's pages start from the defaults unless a test asks to keep them.
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async ({keepSettings = false} = {}) => {
+    const page = await newPage();
+    if (!keepSettings && page.evaluateOnNewDocument) {
+      await page.evaluateOnNewDocument(() => {
+        try {
+          localStorage.removeItem('quarvel-settings');
+        } catch {
+          // an opaque origin (about:blank) has no storage
+        }
+      });
+    } else if (!keepSettings) {
+      // WebDriver runs nothing before a page's scripts: the settings are
+      // cleared from a file of the page's origin that runs none.
+      await page.goto(`${server.url}manifest.webmanifest`);
+      await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
+    }
+    return page;
+  };
 });
 
 after(async () => {
@@ -81,9 +103,10 @@ function headless(program, keys, {args = [], files = {}} = {}) {
 
 // on: the browser (the tests' own by default); keep: drive C: as it is
 // (emptied by default); query: more of the page's query; device: {memory
-// (GiB), cores} as the page's navigator tells them.
-async function openPage(variant, monitor, {on = browser, keep = false, query = '', device = null} = {}) {
-  const page = await on.newPage();
+// (GiB), cores} as the page's navigator tells them; keepSettings: the
+// page's kept settings as they are (the defaults by default).
+async function openPage(variant, monitor, {on = browser, keep = false, query = '', device = null, keepSettings = false} = {}) {
+  const page = await on.newPage({keepSettings});
   if (device) {
     await page.evaluateOnNewDocument((d) => {
       Object.defineProperty(Navigator.prototype, 'deviceMemory', {get: () => d.memory, configurable: true});
@@ -476,6 +499,8 @@ describe('threads or one thread', () => {
     const copy = join(mkdtempSync(join(work, 'hang-')), 'site');
     cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
     writeFileSync(join(copy, 'threads', 'ringe.js'), 'for (;;) {}\n');
+    // The server would send the compressed copies of the real one.
+    for (const packed of ['ringe.js.br', 'ringe.js.gz']) rmSync(join(copy, 'threads', packed), {force: true});
     const hung = await serve(copy);
     try {
       const page = await browser.newPage();
@@ -657,6 +682,32 @@ test("the address's reader takes the page's own values only", () => {
     assert.deepEqual([l.program, l.args, l.keys], [program, args, keys], hash);
     assert.ok(problem ? l.problem.startsWith(problem) : l.problem === '', `${hash}: ${l.problem}`);
   }
+  // A link's extras: pace, scaling and the files to make first; a value the
+  // page has not is left out with a note, and the link still runs.
+  const extras = [
+    // fragment, speed, scale, files, render [view, scheme, name], notes (their starts)
+    ['#program=palshow&speed=486&scale=crt', '486', 'crt', [], null, []],
+    ['#program=diashow&files=sample,sample', '', '', ['sample'], null, []],
+    ['#program=palshow&render=31,7', '', '', [], [31, 7, 'X'], []],
+    ['#program=palshow&render=0,255,BILD.PIC', '', '', [], [0, 255, 'BILD.PIC'], []],
+    ['#program=palshow&speed=8086&scale=__proto__&files=..%2Fx&render=256,1', '', '', [], null,
+      ['speed="8086" ignored', 'scale="__proto__" ignored', 'files="../x" ignored', 'render="256,1" ignored']],
+    ['#program=palshow&render=1,2,..%2FX', '', '', [], null, ['render="1,2,../X" ignored']],
+    ['#program=palshow&render=1,2,ABCDEFGHI', '', '', [], null, ['render="1,2,ABCDEFGHI" ignored']],
+  ];
+  for (const [hash, speed, scale, files, render, notes] of extras) {
+    const l = readLink(hash);
+    assert.equal(l.problem, '', hash);
+    assert.deepEqual([l.speed, l.scale, l.files, l.render && [l.render.view, l.render.scheme, l.render.name]],
+      [speed, scale, files, render], hash);
+    assert.equal(l.notes.length, notes.length, `${hash}: ${l.notes}`);
+    notes.forEach((n, i) => assert.ok(l.notes[i].startsWith(n + ':'), `${hash}: ${l.notes[i]}`));
+  }
+  // The key that ended a run, left out of the link copied after it.
+  for (const [record, less] of [['x1n<esc>', 'x1n'], ['nn', 'n'], ['x[poll 12]<esc>', 'x'], ['{n<esc>}', '{n}'],
+    ['ab[poll 3]{<ret>}', 'ab'], ['a😀', 'a'], ['<lt>>', '<lt>'], ['', '']]) {
+    assert.equal(withoutLastKey(record), less, record);
+  }
   // 16 MiB of UTF-8: of one, two and four byte characters; a byte more is refused.
   const most = 16 * 1024 * 1024;
   for (const [ch, count] of [['x', most], ['ü', most / 2], ['😀', most / 4]]) {
@@ -675,19 +726,23 @@ test("the address's reader takes the page's own values only", () => {
   const whole = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length));
   assert.ok(whole.program === 'ringe' && whole.problem.startsWith("the link's key script is "), whole.problem);
   const huge = readLink('#program=ringe&keys=' + 'x'.repeat(limit - 'program=ringe&keys='.length + 1));
-  assert.deepEqual(huge, {program: '', args: '', keys: '',
+  assert.deepEqual(huge, {program: '', args: '', keys: '', speed: '', scale: '', files: [], render: null, notes: [],
     problem: 'the link is 50,397,185 characters long, longer than a link of the largest key script (50,397,184)'});
 });
 
 // A request sent as written (no normalising of the path), with its Host.
-function rawGet(url, path, host) {
+function rawGet(url, path, host, extra = {}) {
   return new Promise((resolvePromise, reject) => {
     const u = new URL(url);
-    const req = request({host: u.hostname, port: u.port, path, headers: host ? {Host: host} : {}}, (res) => {
+    const req = request({host: u.hostname, port: u.port, path, headers: {...(host ? {Host: host} : {}), ...extra}}, (res) => {
       let body = '';
+      const bytes = [];
       res.setEncoding('latin1');
-      res.on('data', (d) => { body += d; });
-      res.on('end', () => resolvePromise({status: res.statusCode, body}));
+      res.on('data', (d) => {
+        body += d;
+        bytes.push(Buffer.from(d, 'latin1'));
+      });
+      res.on('end', () => resolvePromise({status: res.statusCode, body, bytes: Buffer.concat(bytes), headers: res.headers}));
     });
     req.on('error', reject);
     req.end();
@@ -1073,12 +1128,13 @@ describe('on a phone', () => {
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     await page.evaluate(() => quarvel.drive.replace([]));
     await fits(page, 'before a run');
-    // The monitor comes first.
-    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
+    // The Run buttons come first before a run, the monitor in it.
+    assert.ok(await page.$eval('button.run', (c) => c.getBoundingClientRect().bottom <= innerHeight));
     await upload(page, [x]);
     await tapOn(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
     if (!touch) await page.click('#show-keys');
+    assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
     assert.equal(await page.$eval('#touch', (e) => e.hidden), false, 'the on-screen keys are shown');
     await fits(page, 'palshow running');
     for (const width of [390, 412]) {
@@ -1105,6 +1161,59 @@ describe('on a phone', () => {
     await tap('Escape');
     assert.equal(await ended(page), 0);
     assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+  test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+    const tall = {...phone, width: 390, height: 844};
+    const page = await browser.newPage();
+    await page.setViewport(tall);
+    await page.goto(`${server.url}?variant=${variant}`);
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const rect = (sel) => page.$eval(sel, (e) => {
+      const r = e.getBoundingClientRect();
+      return {top: r.top, bottom: r.bottom, left: r.left, right: r.right};
+    });
+    assert.ok((await rect('button.run')).bottom <= 844, 'a Run button on arrival');
+    await upload(page, [fraktalX()]);
+    await (await page.$('button.run[data-program=palshow]')).tap();
+    await waitFor(page, 1);
+    // The last of palshow's keys scrolled to: the monitor is still all in view.
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const monitor = await rect('#monitor');
+    assert.ok(monitor.top >= 0 && monitor.bottom <= 844, `the monitor at ${monitor.top}..${monitor.bottom} with the last key in view`);
+    const last = await rect('#touch-keys .key-group:last-child button.key:last-child');
+    assert.ok(last.top >= monitor.bottom && last.bottom <= 844, 'the last key in view under the monitor');
+    await (await page.$('#touch-keys .key-group:last-child button.key:last-child')).tap();  // Return: the picture
+    await waitFor(page, 2);
+    // Every key says what it does in words; the typing field has a visible label.
+    const unlabelled = await page.$$eval('button.key', (bs) => bs.filter((b) => {
+      const words = b.textContent.replace(/Esc|Ctrl|Return/g, '');
+      const swap = /^swap/.test(b.querySelector('small')?.textContent || '');
+      return !/[a-z]{3,}/.test(words) || /two codes/.test(words) || (swap && !/(red|green|blue).*(red|green|blue)/.test(words));
+    }).map((b) => b.textContent));
+    assert.deepEqual(unlabelled, []);
+    assert.match(await page.$eval('#typing', (i) => (i.labels[0] && i.labels[0].textContent) || ''), /[a-z]{4,}/);
+    // Full screen: no advice to hold a key a phone has not; the button leaves it.
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => document.fullscreenElement && /full screen:/.test(document.getElementById('status').textContent));
+    assert.doesNotMatch(await page.$eval('#status', (e) => e.textContent), /hold Esc/);
+    assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
+    await (await page.$('#fullscreen')).tap();
+    await page.waitForFunction(() => !document.fullscreenElement);
+    // On its side: the keys beside the monitor, the first of them in view.
+    await page.setViewport({...tall, width: 844, height: 390, isLandscape: true});
+    await page.evaluate(() => document.getElementById('screen').scrollIntoView());
+    const side = await rect('#monitor');
+    const esc = await rect('#touch-keys button.key');
+    assert.ok(side.top >= 0 && side.bottom <= 390, `the monitor on its side at ${side.top}..${side.bottom}`);
+    assert.ok(esc.left >= side.right && esc.bottom <= 390, `the Esc key beside the monitor: ${JSON.stringify(esc)}`);
+    await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
+    const stays = await rect('#monitor');
+    assert.ok(stays.top >= 0 && stays.bottom <= 390, 'the monitor stays in view beside the last key');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
     await page.close();
   });
 });
@@ -1770,4 +1879,277 @@ test("the page's render and slides make the host command's files; the sample sli
   assert.equal(await ended(page), 0);
   assert.deepEqual(await pageErrors(page), []);
   await page.close();
+});
+
+// --- the keyboard, the status, the settings, the files and links around a run ---
+
+// A file of the page's drive C:, as its bytes.
+async function driveFile(page, name) {
+  const b64 = await page.evaluate(async (n) => {
+    const d = (await quarvel.drive.all()).find((f) => f.name === n).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, name);
+  return Buffer.from(b64, 'base64');
+}
+
+const activeId = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.tagName));
+
+describe('the page around a run', () => {
+  const variant = variants.includes('threads') ? 'threads' : variants[0];
+
+  test('Tab leaves the idle monitor; in a run Tab is the program\'s, Ctrl+Alt+Tab leaves, and a button hands the keyboard back', {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    for (const tab of ['Tab', ['Shift', 'Tab']]) {
+      await page.focus('#monitor');
+      await press(page, tab);
+      assert.notEqual(await activeId(page), 'monitor', `${tab} with no program running`);
+    }
+    await run(page, 'unkraut');
+    await waitFor(page, 1);
+    await press(page, 'Tab');  // any key starts the weed
+    await waitFor(page, 2);
+    assert.equal(await activeId(page), 'monitor', 'Tab went to the program');
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Alt');
+    await page.keyboard.up('Control');
+    assert.equal(await activeId(page), 'stop', 'Ctrl+Alt+Tab moves on to Stop');
+    assert.equal(await page.evaluate(() => quarvel.run.waits), 2, 'Ctrl+Alt+Tab is no key of the program');
+    assert.match(await page.$eval('#status', (e) => e.textContent), /: waiting for a key$/, 'Ctrl and Alt alone end no wait');
+    // Screenshot, then Space: one more step of the weed, not a second screenshot.
+    await page.click('#shot');
+    assert.equal(await activeId(page), 'monitor', 'the Screenshot button hands the keyboard back');
+    await press(page, ' ');
+    await waitFor(page, 3);
+    await page.click('#stop');
+    assert.equal(await ended(page), 255);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test('the status tells waiting and paused; an on-screen Pause; mute and volume; the settings kept across reloads, read as anyone\'s', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480', {keepSettings: true});
+    await page.evaluate(() => localStorage.removeItem('quarvel-settings'));
+    const statusText = () => page.$eval('#status', (e) => e.textContent);
+    await run(page, 'ringe');
+    await waitFor(page, 1);
+    assert.match(await statusText(), /: waiting for a key$/);
+    // Frames that come while it waits (a new scaling) leave it waiting.
+    const frames = await page.evaluate(() => quarvel.frames());
+    await page.select('#scale', 'smooth');
+    await page.waitForFunction((n) => quarvel.frames() > n, {}, frames);
+    assert.match(await statusText(), /: waiting for a key$/, 'a frame while ringe waits');
+    assert.equal(await page.evaluate(() => quarvel.run.state), 'waiting', 'a frame while ringe waits');
+    for (const how of ['keyboard', 'on-screen']) {
+      if (how === 'keyboard') {
+        await press(page, 'Pause');
+      } else {
+        await page.click('#show-keys');
+        await page.click('#pause-key');
+        assert.equal(await activeId(page), 'monitor', 'the on-screen Pause leaves the keyboard on the monitor');
+      }
+      assert.match(await statusText(), /: paused/, how);
+      await press(page, 'x');  // the pause takes it: ringe waits on
+      assert.match(await statusText(), /: waiting for a key$/, `${how}: after the pause`);
+      assert.notEqual(await page.evaluate(() => quarvel.run.state), 'ended');
+    }
+    await press(page, 'y');
+    assert.equal(await ended(page), 0);
+    // The speaker's loudness: 0.08 at full volume, a quarter of it at 25, none muted.
+    const gain = async () => {
+      await page.evaluate(() => {
+        quarvel.speaker.start();
+        quarvel.speaker.tone(440);
+      });
+      await new Promise((r) => setTimeout(r, 100));
+      return page.evaluate(() => quarvel.speaker.gain.gain.value);
+    };
+    await page.$eval('#volume', (e) => {
+      e.value = '100';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.08) < 1e-6);
+    await page.$eval('#volume', (e) => {
+      e.value = '25';
+      e.dispatchEvent(new Event('input'));
+    });
+    assert.ok(Math.abs(await gain() - 0.02) < 1e-6);
+    await page.click('#mute');
+    assert.equal(await gain(), 0);
+    await page.evaluate(() => quarvel.speaker.tone(0));
+    // Kept across a reload, pace and scaling too.
+    await page.select('#speed', '486');
+    await page.select('#scale', 'crt');
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const settings = () => page.evaluate(() => ['speed', 'scale', 'volume', 'upload-ms'].map((id) => document.getElementById(id).value)
+      .concat(document.getElementById('mute').getAttribute('aria-pressed')));
+    assert.deepEqual(await settings(), ['486', 'crt', '25', '2', 'true']);
+    // What storage holds is anyone's: values the page has not are left at their defaults.
+    for (const stored of ['{"speed":"<img src=x>","scale":"__proto__","volume":1e9,"uploadMs":"99999","muted":"yes"}', 'not json', '[1]', 'null']) {
+      await page.evaluate((v) => localStorage.setItem('quarvel-settings', v), stored);
+      await page.reload();
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+      assert.deepEqual(await settings(), ['max', 'sharp', '50', '2', 'false'], stored);
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test('a file dropped anywhere goes where it fits; after frompng, Show in palshow shows the picture', {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'palshow')) && 'no tools or palshow build'}, async () => {
+    const page = await openPage(variant, '1024x768');
+    // A PNG made in the page and a picture file, dropped on the glossary together.
+    await page.evaluate(async () => {
+      const c = document.createElement('canvas');
+      c.width = 64;
+      c.height = 48;
+      const g = c.getContext('2d');
+      g.fillStyle = '#c33';
+      g.fillRect(0, 0, 64, 48);
+      g.fillStyle = '#36c';
+      g.fillRect(16, 12, 32, 24);
+      const png = await new Promise((r) => c.toBlob(r, 'image/png'));
+      const dt = new DataTransfer();
+      dt.items.add(new File([png], 'photo.png', {type: 'image/png'}));
+      dt.items.add(new File([new Uint8Array([1, 2, 3])], 'PIC.X'));
+      document.querySelector('#glossary td').dispatchEvent(new DragEvent('drop', {dataTransfer: dt, bubbles: true, cancelable: true}));
+    });
+    await page.waitForFunction(() => quarvel.drive.all().then((fs) => fs.some((f) => f.name === 'PIC.X')), {timeout: 10000});
+    assert.equal(await page.$eval('#frompng-chosen', (e) => e.textContent), 'photo.png');
+    assert.equal(await page.evaluate(() => quarvel.drive.all().then((fs) => fs.map((f) => f.name).join())), 'PIC.X',
+      'the image went to frompng, not to the drive');
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), true, 'no Show in palshow before a conversion');
+    await page.click('#frompng');
+    await page.waitForFunction(() => /written/.test(document.getElementById('tools-status').textContent), {timeout: 120000});
+    assert.equal(await page.$eval('#show-palshow', (e) => e.hidden), false);
+    await page.click('#show-palshow');
+    assert.equal(await page.$eval('#args-palshow', (e) => e.value), 'c:\\PHOTO.PIC');
+    await waitFor(page, 1);
+    await page.focus('#monitor');
+    await press(page, 'Enter');
+    await waitFor(page, 2);
+    // The same picture as headless palshow shows of the page's file.
+    const pic = await driveFile(page, 'PHOTO.PIC');
+    const native = headless('palshow', '<ret>', {args: ['c:\\PHOTO.PIC'], files: {'PHOTO.PIC': pic}});
+    await sameAsShot(page, join(native.shots, '0002.png'), 'palshow of the converted picture');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
+  test("a link makes the files it names first, carries pace and scaling, and Copy link after the end leaves out the key that ended it", {skip: (!existsSync(join(site, 'tools', 'quarvel-tools.wasm')) || !built(variant, 'diashow') || !built(variant, 'palshow')) && 'no tools, diashow or palshow build'}, async () => {
+    const dir = mkdtempSync(join(work, 'link-files-'));
+    const quarvelCmd = (...args) => {
+      const r = spawnSync(join(nativeBin, 'quarvel'), args, {cwd: dir, encoding: 'latin1'});
+      assert.equal(r.status, 0, `quarvel ${args.join(' ')}: ${r.stderr}`);
+    };
+    quarvelCmd('render', '--view', '31', '--scheme', '7', '-o', 'V31');
+    quarvelCmd('slides', 'V31', '-o', 'mandl00v', '--ops', 'n*5,c,0,i');
+    quarvelCmd('render', '--view', '12', '--scheme', '3', '-o', 'X');
+    const page = await openPage(variant, '1024x768', {keepSettings: true});
+    const base = `${server.url}?variant=${variant}&monitor=1024x768`;
+    // Each link opened as a new visit of the page (not a change of the fragment).
+    const open = async (hash) => {
+      await page.goto('about:blank');
+      await page.goto(base + hash);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    };
+    const copy = async () => {
+      await page.$eval('#link', (e) => { e.value = ''; });
+      await page.click('#copy-link');
+      await page.waitForFunction(() => document.getElementById('link').value);
+      return new URLSearchParams(new URL(await page.$eval('#link', (e) => e.value)).hash.slice(1));
+    };
+    // diashow's sample slides, made on an empty drive: the headless run's screens.
+    const slides = headless('diashow', 'xx', {files: {'mandl00v.SCR': readFileSync(join(dir, 'mandl00v.SCR')),
+      'mandl00v.PAL': readFileSync(join(dir, 'mandl00v.PAL'))}}).shots;
+    await open('#program=diashow&files=sample&keys=x');
+    await waitFor(page, 2);
+    await sameAsShot(page, join(slides, '0002.png'), 'diashow of the link\'s sample slides');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    let h = await copy();
+    assert.deepEqual([h.get('program'), h.get('files'), h.get('keys'), h.get('render'), h.get('speed'), h.get('scale')],
+      ['diashow', 'sample', 'x', null, null, null], 'the copied link: its files, its keys but the Esc that ended it');
+    // A render for palshow, at a 486's pace in CRT scaling; the link sets them for its run only.
+    await page.evaluate(() => quarvel.drive.replace([]));
+    const picture = headless('palshow', '<ret>', {files: {X: readFileSync(join(dir, 'X'))}}).shots;
+    await open('#program=palshow&render=12,3&speed=486&scale=crt&keys=%3Cret%3E');
+    await waitFor(page, 2);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('speed').value, document.getElementById('scale').value]),
+      ['486', 'crt']);
+    assert.ok((await driveFile(page, 'X')).equals(readFileSync(join(dir, 'X'))), 'the link\'s X is quarvel render\'s');
+    h = await copy();
+    assert.deepEqual([h.get('render'), h.get('speed'), h.get('scale'), h.get('files')], ['12,3,X', '486', 'crt', null]);
+    await page.select('#scale', 'sharp');
+    await page.focus('#monitor');
+    await press(page, 'Escape');
+    assert.equal(await ended(page), 0);
+    await open('');
+    assert.equal(await page.$eval('#speed', (e) => e.value), 'max', 'a link\'s pace is not kept as the page\'s');
+    // A drive with its own X keeps it: the link's render is left out with a line.
+    const own = new Uint8Array(1000).fill(7);
+    await page.evaluate((d) => quarvel.drive.replace([{name: 'x', data: new Uint8Array(d)}]), [...own]);
+    await open('#program=palshow&args=c%3A%5Cx&render=12,3');
+    await waitFor(page, 1).catch(() => {});
+    await page.waitForFunction(() => quarvel.run.out.some((l) => /render=12,3,X not made: drive C: has its own C:\\x, kept/.test(l)),
+      {timeout: 30000});
+    assert.deepEqual(await page.evaluate(async () => (await quarvel.drive.all()).map((f) => [f.name, f.data.length])), [['x', 1000]]);
+    await page.click('#stop');
+    await ended(page);
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+});
+
+// The build's compressed copies, sent only to a request that takes them; the
+// page's description and PNG icons for home screens.
+test('the server sends brotli or gzip where the request takes it, with Vary; the page has a description and PNG icons', async () => {
+  const plain = readFileSync(join(site, 'page.js'));
+  const cases = [
+    // Accept-Encoding, the encoding sent (null: none)
+    [undefined, null],
+    ['gzip, deflate, br', 'br'],
+    ['gzip', 'gzip'],
+    ['br;q=0, gzip', 'gzip'],
+    ['BR;q=0.5', 'br'],
+    ['*', 'br'],
+    ['identity', null],
+    ['gzip;q=0, br;q=0', null],
+    ['deflate', null],
+  ];
+  for (const [accept, encoding] of cases) {
+    const r = await rawGet(server.url, '/page.js', '127.0.0.1', accept === undefined ? {} : {'Accept-Encoding': accept});
+    assert.equal(r.status, 200, String(accept));
+    assert.equal(r.headers['content-encoding'], encoding ?? undefined, `Accept-Encoding: ${accept}`);
+    assert.match(r.headers.vary || '', /Accept-Encoding/, `Accept-Encoding: ${accept}: Vary`);
+    assert.equal(Number(r.headers['content-length']), r.bytes.length);
+    const body = encoding === 'br' ? brotliDecompressSync(r.bytes) : encoding === 'gzip' ? gunzipSync(r.bytes) : r.bytes;
+    assert.ok(body.equals(plain), `Accept-Encoding: ${accept}: the file itself`);
+  }
+  // A module too, and never a compressed copy by its own name, nor an image compressed.
+  const wasm = await rawGet(server.url, `/${variants[0]}/ringe.wasm`, '127.0.0.1', {'Accept-Encoding': 'br'});
+  assert.equal(wasm.headers['content-encoding'], 'br');
+  assert.ok(brotliDecompressSync(wasm.bytes).equals(readFileSync(join(site, variants[0], 'ringe.wasm'))));
+  assert.equal((await rawGet(server.url, '/page.js.br', '127.0.0.1')).status, 404);
+  assert.equal((await rawGet(server.url, '/page.js.gz', '127.0.0.1')).status, 404);
+  const icon = await rawGet(server.url, '/icon-192.png', '127.0.0.1', {'Accept-Encoding': 'gzip, br'});
+  assert.equal(icon.headers['content-encoding'], undefined);
+  // The description, and the icons the manifest and the page name: PNGs of their sizes.
+  const html = readFileSync(join(site, 'index.html'), 'utf8');
+  assert.match(html, /<meta name="description" content="[^"]{50,}">/);
+  const manifest = JSON.parse(readFileSync(join(site, 'manifest.webmanifest'), 'utf8'));
+  const pngs = manifest.icons.filter((i) => i.type === 'image/png').map((i) => [i.src, i.sizes]);
+  assert.deepEqual(pngs.map(([, size]) => size).sort(), ['192x192', '512x512']);
+  const touch = /<link rel="apple-touch-icon" href="([^"]+)">/.exec(html);
+  assert.ok(touch, 'an apple-touch-icon');
+  for (const [src, size] of [...pngs, [touch[1], '180x180']]) {
+    const png = readPng(join(site, src));
+    assert.equal(`${png.width}x${png.height}`, size, src);
+  }
 });
