@@ -55,7 +55,14 @@ before(async () => {
   // test's pages start from the defaults unless a test asks to keep them.
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async ({keepSettings = false} = {}) => {
-    const page = await newPage();
+    // Chromium may refuse the first new page after another browser of the
+    // suite went away (a killed one among them): "Session with given id not
+    // found". Once more, then as it comes.
+    const page = await newPage().catch((e) => {
+      if (!/Session with given id not found/.test(e.message)) throw e;
+      console.log(`# new page refused once (${e.message}); again`);
+      return newPage();
+    });
     if (!keepSettings && page.evaluateOnNewDocument) {
       await page.evaluateOnNewDocument(() => {
         try {
