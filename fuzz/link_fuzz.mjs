@@ -47,7 +47,7 @@ const buildFile = /^\/app\/(threads|single)\/(fraktal|palshow|diashow|unkraut|ri
 function checkQuery(search) {
   const q = readQuery(search);
   check(q && typeof q === 'object', 'readQuery gives an object');
-  check(Object.keys(q).sort().join() === 'keys,monitor,notes,variant,warm', 'readQuery: its fields');
+  check(Object.keys(q).sort().join() === 'keys,monitor,notes,variant,warm,warmAlways', 'readQuery: its fields');
   check(q.variant === '' || kVariants.includes(q.variant), `variant ${JSON.stringify(q.variant)}`);
   if (q.monitor !== null) {
     check(Object.keys(q.monitor).sort().join() === 'height,width', 'monitor: width and height');
@@ -56,6 +56,7 @@ function checkQuery(search) {
     }
   }
   check(typeof q.warm === 'boolean', 'warm is true or false');
+  check(typeof q.warmAlways === 'boolean' && !(q.warmAlways && !q.warm), 'warmAlways is true or false, and only with warm');
   check(typeof q.keys === 'string' && utf8.encode(q.keys).length <= kScriptMost, 'query keys within a script');
   check(Array.isArray(q.notes) && q.notes.every(oneLine), 'notes: one short line each');
   return q;

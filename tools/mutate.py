@@ -30,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # NAME). A file not listed here needs --tests and --targets.
 TESTS = {
     "pc/devices/processor.cpp": (r"^(Pace|FraktalPace|Machine)\.", ["pc_tests", "fraktal_tests", "fraktal"]),
-    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "ringe"]),
+    "pc/seam/config.cpp": (r"^(Settings|SettingsFile|CommandLine)\.", ["pc_tests", "fraktal", "palshow", "diashow", "unkraut", "ringe"]),
     "pc/devices/keys_out.cpp": (r"^(KeysOut|Pause|Keys|KeyScript)\.", ["pc_tests"]),
     "quarvel/files.cpp": (r"^(Quarvel|Render|Frompng|Topng|Slides|Gallery)\.", ["quarvel_tests", "quarvel"]),
     "pc/monitor/render.cpp": (r"^(RenderText|RenderGraphics|TextDump|Monitor|PngFile|Video)\.", ["pc_tests"]),
@@ -298,8 +298,9 @@ def digest(paths):
 # A mutant's tests may write without end (a loop whose count no longer
 # grows): each file they write is held to this size, and their temporary
 # files go to a folder of their own that is emptied after every run, so that
-# a run of mutants cannot fill the disk.
-kTestFileLimit = 2 << 30
+# a run of mutants cannot fill the disk. Above 8 GiB: quarvel's tests make a
+# sparse file of that size (refused by its size, never written).
+kTestFileLimit = 10 << 30
 
 
 def limit_files():
@@ -380,7 +381,7 @@ def main():
 
     src_dir = os.path.join(args.dir, "src")
     build_dir = os.path.join(args.dir, "build")
-    scratch = os.path.join(args.dir, "tmp")
+    scratch = os.path.abspath(os.path.join(args.dir, "tmp"))
     os.makedirs(src_dir, exist_ok=True)
     sync_copy(src_dir)
     if not os.path.isfile(os.path.join(build_dir, "build.ninja")):

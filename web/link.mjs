@@ -60,10 +60,11 @@ export function isProgram(name) {
 }
 
 // The query: {variant ('' when the page is to choose), monitor ({width,
-// height} or null), warm (false for ?warm=0), keys (a key script for every
+// height} or null), warm (false for ?warm=0), warmAlways (true for ?warm=1:
+// a runner loaded ahead on any device), keys (a key script for every
 // run, '' for none), notes (a line for each value left out)}.
 export function readQuery(search) {
-  const out = {variant: '', monitor: null, warm: true, keys: '', notes: []};
+  const out = {variant: '', monitor: null, warm: true, warmAlways: false, keys: '', notes: []};
   let params;
   try {
     params = new URLSearchParams(typeof search === 'string' ? search : '');
@@ -82,6 +83,7 @@ export function readQuery(search) {
     else out.notes.push(`?monitor=${shown(monitor)} ignored: a monitor is WIDTHxHEIGHT, each from 1 to ${kFrameMost}`);
   }
   out.warm = params.get('warm') !== '0';
+  out.warmAlways = params.get('warm') === '1';
   const keys = params.get('keys');
   if (keys) {
     const problem = scriptProblem(keys);

@@ -7,31 +7,108 @@ import {isProgram, kFrameMost, kScales, kSpeeds, readLink, readQuery, readRender
 // each with a line in the log (written again at the top of each run's).
 const query = readQuery(location.search);
 
-// --- drive C: in IndexedDB, one record a file: {name, data} ---
+// --- drive C: in IndexedDB ---
+//
+// One record a file, {name, data}, in 'files'; what a run adds to a file
+// while it writes it goes into 'chunks' as it comes, {name, at, data} (at:
+// the place of its first byte), so that a file is never written whole for
+// each of a program's writes. A file is its record followed by its chunks
+// in order, each starting where the file so far ends; a chunk that does
+// not (a lost write, a record nobody here wrote) ends the file there, so
+// that what is read is always a prefix of what the program wrote. The
+// chunks are merged into their files (settle) before a run and after it.
+// Anything read back may be anything: a record that is not a name and its
+// bytes is passed over.
+
+// Bytes as kept: a Uint8Array, or null.
+function bytesOf(value) {
+  return value instanceof Uint8Array ? value : null;
+}
+
+// The files of the records and chunks as read back: [{name, data}], and the
+// names of the files that had chunks.
+function assemble(records, chunks) {
+  const files = new Map();
+  for (const r of Array.isArray(records) ? records : []) {
+    const data = bytesOf(r && r.data);
+    if (!r || typeof r.name !== 'string' || !data) continue;
+    files.set(r.name, {name: r.name, parts: [data], length: data.length, grown: false, cut: false});
+  }
+  for (const c of Array.isArray(chunks) ? chunks : []) {  // by name, then place
+    const data = bytesOf(c && c.data);
+    const f = c && typeof c.name === 'string' ? files.get(c.name) : undefined;
+    if (!f || f.cut || !data) continue;
+    if (c.at !== f.length) {
+      f.cut = true;
+      continue;
+    }
+    f.parts.push(data);
+    f.length += data.length;
+    f.grown = true;
+  }
+  const out = [];
+  const grown = [];
+  for (const f of files.values()) {
+    let data = f.parts[0];
+    if (f.parts.length > 1) {
+      data = new Uint8Array(f.length);
+      let at = 0;
+      for (const p of f.parts) {
+        data.set(p, at);
+        at += p.length;
+      }
+    }
+    out.push({name: f.name, data});
+    if (f.grown || f.cut) grown.push(f.name);
+  }
+  return {files: out, grown};
+}
+
+// The chunks of one file, as a key range of 'chunks' (keys [name, at]).
+function chunksOf(name) {
+  return IDBKeyRange.bound([name, -Infinity], [name, Infinity]);
+}
 
 const drive = {
   db: null,
   open() {
     if (this.db) return Promise.resolve(this.db);
     return new Promise((resolve, reject) => {
-      const req = indexedDB.open('quarvel-drive-c', 1);
-      req.onupgradeneeded = () => req.result.createObjectStore('files', {keyPath: 'name'});
-      req.onsuccess = () => resolve((this.db = req.result));
+      const req = indexedDB.open('quarvel-drive-c', 2);
+      req.onupgradeneeded = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('files')) db.createObjectStore('files', {keyPath: 'name'});
+        if (!db.objectStoreNames.contains('chunks')) db.createObjectStore('chunks', {keyPath: ['name', 'at']});
+      };
+      req.onsuccess = () => {
+        this.db = req.result;
+        // Another page of this origin upgrading the drive: this one lets go.
+        this.db.onversionchange = () => {
+          this.db.close();
+          this.db = null;
+        };
+        resolve(this.db);
+      };
       req.onerror = () => reject(req.error);
     });
   },
+  // work(files, chunks, t) in one transaction over both stores; resolves
+  // to what work returned (a request's result, once the transaction ends).
   async tx(mode, work) {
     const db = await this.open();
     return new Promise((resolve, reject) => {
-      const t = db.transaction('files', mode);
+      const t = db.transaction(['files', 'chunks'], mode);
       let result;
       try {
-        result = work(t.objectStore('files'));
+        result = work(t.objectStore('files'), t.objectStore('chunks'), t);
       } catch (e) {
         reject(e);
+        try {
+          t.abort();
+        } catch {}
         return;
       }
-      t.oncomplete = () => resolve(result && 'result' in result ? result.result : undefined);
+      t.oncomplete = () => resolve(result && typeof result === 'object' && 'result' in result ? result.result : result);
       t.onerror = (e) => {
         e.preventDefault();
         reject(t.error);
@@ -39,21 +116,68 @@ const drive = {
       t.onabort = () => reject(t.error || new Error('the drive could not be written'));
     });
   },
-  all() { return this.tx('readonly', (s) => s.getAll()); },
-  put(name, data) { return this.tx('readwrite', (s) => s.put({name, data})); },
-  remove(name) { return this.tx('readwrite', (s) => s.delete(name)); },
-  replace(files) {
-    return this.tx('readwrite', (s) => {
-      s.clear();
-      for (const f of files) s.put({name: f.name, data: f.data});
+  // Reads both stores; then(files, chunks) runs in the same transaction.
+  read(mode, then) {
+    return this.tx(mode, (files, chunks, t) => {
+      const out = {result: undefined};
+      const a = files.getAll();
+      const b = chunks.getAll();
+      b.onsuccess = () => {
+        try {
+          out.result = then(a.result, b.result, files, chunks);
+        } catch (e) {
+          t.abort();
+        }
+      };
+      return out;
     });
   },
-  // What a run changed: files written (whole) and files gone.
-  apply({put = [], remove = []}) {
-    if (put.length === 0 && remove.length === 0) return Promise.resolve();
-    return this.tx('readwrite', (s) => {
-      for (const name of remove) s.delete(name);
-      for (const f of put) s.put({name: f.name, data: f.data});
+  // Every file of the drive: [{name, data}].
+  all() { return this.read('readonly', (records, chunks) => assemble(records, chunks).files); },
+  // The chunks merged into their files; resolves to the files.
+  settle() {
+    return this.read('readwrite', (records, chunks, files, chunkStore) => {
+      const {files: out, grown} = assemble(records, chunks);
+      if (Array.isArray(chunks) && chunks.length) {
+        for (const f of out) if (grown.includes(f.name)) files.put({name: f.name, data: f.data});
+        chunkStore.clear();
+      }
+      return out;
+    });
+  },
+  put(name, data) {
+    return this.tx('readwrite', (files, chunks) => {
+      chunks.delete(chunksOf(name));
+      files.put({name, data});
+    });
+  },
+  remove(name) {
+    return this.tx('readwrite', (files, chunks) => {
+      chunks.delete(chunksOf(name));
+      files.delete(name);
+    });
+  },
+  replace(list) {
+    return this.tx('readwrite', (files, chunks) => {
+      files.clear();
+      chunks.clear();
+      for (const f of list) files.put({name: f.name, data: f.data});
+    });
+  },
+  // What a run changed: files gone, files written whole, and the bytes that
+  // files grew by (each at the place the file so far ends).
+  apply({put = [], append = [], remove = []}) {
+    if (put.length === 0 && append.length === 0 && remove.length === 0) return Promise.resolve();
+    return this.tx('readwrite', (files, chunks) => {
+      for (const name of remove) {
+        chunks.delete(chunksOf(name));
+        files.delete(name);
+      }
+      for (const f of put) {
+        chunks.delete(chunksOf(f.name));
+        files.put({name: f.name, data: f.data});
+      }
+      for (const c of append) chunks.put({name: c.name, at: c.at, data: c.data});
     });
   },
 };
@@ -133,6 +257,18 @@ function download(name, data, type) {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 10000);
+}
+
+// The drive's list again, at most once a second while a run writes.
+let driveShown = 0;
+let driveTimer = 0;
+function showDriveSoon() {
+  if (driveTimer) return;
+  driveTimer = setTimeout(() => {
+    driveTimer = 0;
+    driveShown = performance.now();
+    showDrive().catch(() => {});
+  }, Math.max(0, driveShown + 1000 - performance.now()));
 }
 
 async function showDrive() {
@@ -324,9 +460,15 @@ function settings() {
 }
 
 // Saves what the run changed on drive C:, after the saves before; the first
-// failure is told once and stays in the run's status.
+// failure is told once and stays in the run's status. The chunks of a long
+// run are merged into their files now and then, so that reading the drive
+// stays quick.
+const kSettleChunks = 1000;
 function save(changes) {
-  const saved = run.saves.then(() => drive.apply(changes)).catch((e) => {
+  run.chunks = (run.chunks || 0) + (changes.append ? changes.append.length : 0);
+  const settle = run.chunks >= kSettleChunks;
+  if (settle) run.chunks = 0;
+  const saved = run.saves.then(() => drive.apply(changes)).then(() => settle && drive.settle()).catch((e) => {
     if (run.storageError) return;
     run.storageError = storageProblem(e);
     console_('err', run.storageError);
@@ -457,6 +599,16 @@ function compiled(variant, program) {
 // first), its module instantiated and its threads started. A Run of that
 // program takes it; any other gets a new runner. ?warm=0 leaves it out.
 const warm = {worker: null, program: '', variant: '', loaded: false};
+// A device with little memory or few cores (a phone, most tablets): the
+// browser tells less than 4 GiB (navigator.deviceMemory, where it tells
+// it) or 4 cores or fewer. There no runner is loaded ahead before the first
+// Run (a loaded fraktal holds its 128 MiB and a thread a core). ?warm=1
+// loads one ahead on any device, ?warm=0 on none.
+const leanDevice = (typeof navigator.deviceMemory === 'number' && navigator.deviceMemory < 4) ||
+  (navigator.hardwareConcurrency || 1) <= 4;
+// A hidden page keeps no runner loaded ahead: the program it was for, to
+// load again when the page is shown.
+let warmAway = '';
 function dropWarm() {
   warm.worker?.terminate();
   if (warm.worker) warm.worker.ended = true;
@@ -465,6 +617,11 @@ function dropWarm() {
 function prepareRunner(program) {
   const variant = pageVariant();
   if (!query.warm || (warm.worker && warm.program === program && warm.variant === variant)) return;
+  if (document.visibilityState === 'hidden') {
+    dropWarm();
+    warmAway = program;
+    return;
+  }
   dropWarm();
   const worker = newRunner();
   Object.assign(warm, {worker, program, variant, loaded: false});
@@ -515,7 +672,7 @@ async function start(program, args, script) {
   }
   // The new run's state at once: nothing of the last run's may be taken for it.
   Object.assign(run, {program, args: args || [], script: script || '', keys: script || '', state: 'running', code: null,
-    waits: 0, title: program, out: [], paused: false, read: new Set(), speed: document.getElementById('speed').value, firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), storageError: '',
+    waits: 0, title: program, out: [], paused: false, read: new Set(), speed: document.getElementById('speed').value, firstTone: 0, firstFrame: 0, starting: true, saves: Promise.resolve(), chunks: 0, storageError: '',
     started: performance.now()});
   lastFrame = null;
   blank();
@@ -524,7 +681,7 @@ async function start(program, args, script) {
   let files;
   try {
     await choice;
-    files = await drive.all();
+    files = await drive.settle();  // what a run cut short left in chunks, merged
   } catch (e) {
     run.state = 'ended';
     run.code = null;
@@ -563,7 +720,7 @@ async function start(program, args, script) {
   document.getElementById('screen').scrollIntoView({block: 'start'});
 }
 
-// A run that cannot end itself: what it saved at its files' closing is kept.
+// A run that cannot end itself: what it wrote up to a moment before is kept.
 function endHard(worker, why) {
   worker.terminate();
   worker.ended = true;
@@ -610,7 +767,7 @@ async function onMessage(worker, m) {
     case 'out': console_(m.stream, m.text); break;
     case 'files':
       await save(m);
-      showDrive();
+      showDriveSoon();
       break;
     case 'exit':
       run.seconds = (performance.now() - run.started) / 1000;
@@ -624,6 +781,7 @@ async function onMessage(worker, m) {
       run.saving = true;  // no run starts before the drive is saved
       try {
         await save(m);
+        await drive.settle().catch(() => {});  // the next run settles what is left
       } finally {
         run.saving = false;
       }
@@ -642,7 +800,7 @@ function stop() {
   worker.postMessage({type: 'stop'});
   // A program that does not come back to its keyboard is ended the hard way.
   setTimeout(() => {
-    if (run.worker === worker) endHard(worker, 'stopped; drive C: holds the files it had closed');
+    if (run.worker === worker) endHard(worker, 'stopped; drive C: holds what it had written');
   }, 3000);
 }
 
@@ -650,6 +808,25 @@ function stop() {
 // come back: the run's files as they stand are saved now.
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'hidden') run.worker?.postMessage({type: 'sync'});
+});
+// The runner loaded ahead is let go once the page has been hidden for a
+// few seconds (a phone may keep a hidden page for hours; a glance at
+// another tab keeps it), and loaded again when the page is shown.
+const kReleaseMs = 5000;
+let releaseTimer = 0;
+document.addEventListener('visibilitychange', () => {
+  clearTimeout(releaseTimer);
+  if (document.visibilityState === 'hidden') {
+    releaseTimer = setTimeout(() => {
+      if (!warm.worker || document.visibilityState !== 'hidden') return;
+      warmAway = warm.program;
+      dropWarm();
+    }, kReleaseMs);
+  } else if (warmAway) {
+    const program = warmAway;
+    warmAway = '';
+    if (!run.worker && !run.starting && !run.saving) prepareRunner(program);
+  }
 });
 addEventListener('pagehide', () => run.worker?.postMessage({type: 'sync'}));
 
@@ -1159,7 +1336,7 @@ function settle() {
     ready = true;
     document.getElementById('variant').textContent = variantText(pageVariant());
     startFromLink();
-    if (!run.worker && !run.starting) prepareRunner('fraktal');
+    if (!run.worker && !run.starting && (!leanDevice || query.warmAlways)) prepareRunner('fraktal');
   });
 }
 if ('serviceWorker' in navigator && self.isSecureContext) {
@@ -1423,6 +1600,8 @@ const shotWaiters = [];
 window.quarvel = {run, start, stop, drive, speaker, frames: () => framesDrawn, ready: () => ready,
   // The runner made ready for the next run: {program, loaded}, or null.
   warm: () => (warm.worker ? {program: warm.program, loaded: warm.loaded} : null),
+  // Whether the page takes this device for a lean one (no runner loaded ahead at first).
+  lean: () => leanDevice,
   keyboardLocked: () => keyboardLocked,
   // The screen as it stands, unscaled: {width, height, rgba}.
   shot: () => new Promise((resolve) => {

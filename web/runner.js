@@ -24,70 +24,120 @@ function post(message, transfer) {
   self.postMessage(message, transfer || []);
 }
 
-// Drive C: as the page last saved it, by name.
-const saved = new Map();
+// Drive C: as the page keeps it, by name: the file's node and how many of
+// its bytes the page has. The bytes a file grows by past those go to the
+// page as a chunk at that place; a file written or cut short below them (or
+// another file under the name) goes whole.
+const kept = new Map();
+// Each file node written or cut since the last look: the lowest place touched.
+const touched = new Map();
+let anyTouched = false;
 const leftOut = new Set();  // folders made by the program, said once
+let readClose = null;       // the file system's own close, for the runner's reads
 
-// Every file of drive C: (its top folder: the page keeps one DOS name a file).
-function driveFiles(FS) {
-  const out = new Map();
-  for (const name of FS.readdir('/c')) {
-    if (name === '.' || name === '..') continue;
-    const st = FS.stat('/c/' + name);
-    if (FS.isFile(st.mode)) {
-      out.set(name, FS.readFile('/c/' + name));
-    } else if (FS.isDir(st.mode) && !leftOut.has(name)) {
-      leftOut.add(name);
-      post({type: 'out', stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
+function touch(node, at) {
+  anyTouched = true;
+  if (!node) return;
+  const before = touched.get(node);
+  touched.set(node, before === undefined ? at : Math.min(before, at));
+}
+
+// Bytes from..to of a file of drive C:.
+function readPart(FS, path, from, to) {
+  const data = new Uint8Array(to - from);
+  const stream = FS.open(path, 'r');
+  try {
+    let at = 0;
+    while (at < data.length) {
+      const n = FS.read(stream, data, at, data.length - at, from + at);
+      if (n <= 0) break;
+      at += n;
     }
+    return at === data.length ? data : data.slice(0, at);
+  } finally {
+    (readClose || FS.close).call(FS, stream);
   }
-  return out;
 }
 
-function same(a, b) {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-// What changed on drive C: since the last save: the files written and the
-// files gone. Each written file goes out as a copy of its own.
+// What changed on drive C: since the last look: the files grown (their new
+// bytes), the files written whole and the files gone. Each part is a copy
+// of its own.
 function changes() {
   const put = [];
+  const append = [];
   const remove = [];
-  let now;
+  const FS = Module.FS;
+  const seen = new Set();
   try {
-    now = driveFiles(Module.FS);
+    for (const name of FS.readdir('/c')) {
+      if (name === '.' || name === '..') continue;
+      const path = '/c/' + name;
+      const node = FS.lookupPath(path).node;
+      if (FS.isDir(node.mode)) {
+        if (!leftOut.has(name)) {
+          leftOut.add(name);
+          post({type: 'out', stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
+        }
+        continue;
+      }
+      if (!FS.isFile(node.mode)) continue;
+      seen.add(name);
+      const size = FS.stat(path).size;
+      const k = kept.get(name);
+      const low = touched.has(node) ? touched.get(node) : Infinity;
+      if (k && k.node === node && low >= k.length && size >= k.length) {
+        if (size > k.length) {
+          const data = readPart(FS, path, k.length, size);
+          append.push({name, at: k.length, data});
+          k.length += data.length;
+        }
+        continue;
+      }
+      const data = FS.readFile(path);
+      kept.set(name, {node, length: data.length});
+      put.push({name, data});
+    }
   } catch (e) {
     post({type: 'out', stream: 'err', text: 'drive C: could not be read back: ' + e});
-    return {put, remove};
+    return {put: [], append: [], remove: []};
   }
-  for (const [name, data] of now) {
-    const before = saved.get(name);
-    if (before && same(before, data)) continue;
-    saved.set(name, data.slice());
-    put.push({name, data: data.slice()});
-  }
-  for (const name of [...saved.keys()]) {
-    if (!now.has(name)) {
-      saved.delete(name);
+  touched.clear();
+  for (const name of [...kept.keys()]) {
+    if (!seen.has(name)) {
+      kept.delete(name);
       remove.push(name);
     }
   }
-  return {put, remove};
+  return {put, append, remove};
+}
+
+function buffers(c) {
+  return [...c.put, ...c.append].map((f) => f.data.buffer);
 }
 
 function sync() {
   if (ended || !Module || !Module.FS) return;
+  anyTouched = false;
   const c = changes();
-  if (c.put.length || c.remove.length) post({type: 'files', ...c}, c.put.map((f) => f.data.buffer));
+  if (c.put.length || c.append.length || c.remove.length) post({type: 'files', ...c}, buffers(c));
+}
+
+// While the program runs, what it wrote reaches the page within a fraction
+// of a second: at each look the PC is asked to write out what its open
+// files hold in their buffers (at its next service), and what reached the
+// file system since the last look goes to the page, which stores it at once.
+const kLookMs = 100;
+function look() {
+  if (ended) return;
+  if (anyTouched) sync();
+  if (ready && Module._quarvel_web_write_files) Module._quarvel_web_write_files();
 }
 
 function end(code) {
   if (ended) return;
   const c = changes();
   ended = true;
-  post({type: 'exit', code: code, ...c}, c.put.map((f) => f.data.buffer));
+  post({type: 'exit', code: code, ...c}, buffers(c));
 }
 
 // A string as its UTF-8 bytes, one character a byte: the program's
@@ -211,7 +261,7 @@ function load(m) {
     post({type: 'out', stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
       `in a build ${JSON.stringify(String(m.variant))}`});
     ended = true;
-    post({type: 'exit', code: 255, put: [], remove: []});
+    post({type: 'exit', code: 255, put: [], append: [], remove: []});
     return false;
   }
   loadedAs = m.variant + '/' + m.program;
@@ -249,11 +299,24 @@ function load(m) {
         for (const f of s.files) {
           if (!f.name || f.name === '.' || f.name === '..' || /[\/\\]/.test(f.name)) continue;
           FS.writeFile('/c/' + f.name, f.data);
-          saved.set(f.name, f.data);
+          kept.set(f.name, {node: FS.lookupPath('/c/' + f.name).node, length: f.data.length});
         }
-        // A file the program wrote is saved when it closes it, as one it
-        // deleted or renamed is when it does.
-        const close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
+        // What the program writes is looked at every kLookMs and goes to the
+        // page as it grows; a file it closed after writing, deleted or
+        // renamed goes at once.
+        const write = FS.write, truncate = FS.truncate, close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
+        readClose = close;
+        FS.write = function (stream, buffer, offset, length, position) {
+          const r = write.apply(this, arguments);
+          // An appending write lands at the end, past what the page has.
+          touch(stream.node, stream.flags & 1024 ? Infinity : (typeof position === 'number' ? position : stream.position - r));
+          return r;
+        };
+        FS.truncate = function (path, length) {
+          const r = truncate.apply(this, arguments);
+          touch(typeof path === 'string' ? FS.lookupPath(path, {follow: true}).node : path, length);
+          return r;
+        };
         // The drive's files the run reads, told once each: a link copied of
         // the run names the page's own files it needs (a render, the sample).
         const told = new Set();
@@ -282,6 +345,7 @@ function load(m) {
           sync();
           return r;
         };
+        setInterval(look, kLookMs);
         FS.chdir('/c');
         for (const [k, v] of Object.entries(s.env)) ENV[k] = utf8Bytes(v);
         ENV.PC_DRIVE_C = '/c';

@@ -30,6 +30,21 @@ constexpr Pace kPaces[] = {
 
 void Reset() { ResetProgramState(); }
 
+// The loop's three routines, as docs/speed.md tabulates them: a step that
+// goes on, the step that stops, the rest of a pixel.
+TEST(FraktalPace, TheLoopsRoutinesTakeTheDocumentedClocks) {
+  const struct {
+    Speed speed;
+    uint64_t step, escape, pixel;
+  } rows[] = {{Speed::I386, 1156, 597, 1280}, {Speed::I486, 238, 113, 384}, {Speed::Pentium, 92, 45, 162}};
+  for (const auto& row : rows) {
+    const escape_cost::Cycles c = escape_cost::For(row.speed, 64);
+    EXPECT_EQ(c.step, row.step);
+    EXPECT_EQ(c.escape, row.escape);
+    EXPECT_EQ(c.pixel, row.pixel);
+  }
+}
+
 TEST(FraktalPace, EveryOutputIsTheSameAtEveryPace) {
   struct Outputs {
     int code;

@@ -70,12 +70,19 @@ TEST_F(PaletteOps, ChangeSwapsTwoComponentsAndUndoesItself) {
   struct Case {
     char key;
     Rgb after;
+    int b, c;  // the two components swapped
   };
-  for (Case c : {Case{'0', {20, 10, 30}}, Case{'1', {10, 30, 20}}, Case{'2', {30, 20, 10}}}) {
+  for (Case c : {Case{'0', {20, 10, 30}, 0, 1}, Case{'1', {10, 30, 20}, 1, 2}, Case{'2', {30, 20, 10}, 2, 0}}) {
     Block start = SamplePalette();
     start[3 * 9] = 10, start[3 * 9 + 1] = 20, start[3 * 9 + 2] = 30;
+    MyPal[768] = 1, MyPal[769] = 2, MyPal[770] = 3;  // the spare entry: left alone
     ASSERT_EQ(Run(std::string(1, c.key), start), 0);
     EXPECT_EQ(EntryOf(MyPal, 9), c.after) << c.key;
+    EXPECT_EQ(EntryOf(MyPal, 256), (Rgb{1, 2, 3})) << c.key;
+    for (int k : {0, 255}) {  // the first and the last entry too
+      EXPECT_EQ(MyPal[3 * k + c.b], start[3 * k + c.c]) << c.key << " entry " << k;
+      EXPECT_EQ(MyPal[3 * k + c.c], start[3 * k + c.b]) << c.key << " entry " << k;
+    }
     EXPECT_EQ(shown, Entries(MyPal));
     ASSERT_EQ(Run(std::string(2, c.key), start), 0);
     EXPECT_EQ(Entries(MyPal), start) << c.key;
@@ -92,6 +99,7 @@ TEST_F(PaletteOps, RotateOneColorMovesOnlyItsComponent) {
         int from = (j == c) ? (k + 1) % 256 : k;
         EXPECT_EQ(MyPal[3 * k + j], start[3 * from + j]) << key << " entry " << k << " component " << j;
       }
+    EXPECT_EQ(MyPal[768 + c], start[c]) << key << ": the spare entry carried entry 0's component";
     EXPECT_EQ(shown, Entries(MyPal));
   }
 }
@@ -107,7 +115,9 @@ TEST_F(PaletteOps, IntensOneColorWrapsAbove63) {
   EXPECT_EQ(EntryOf(MyPal, 4), (Rgb{1, 0, 0}));
   ASSERT_EQ(Run("kl", start), 0);
   EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{255, 0, 8}));
+  MyPal[768] = 5;  // the spare entry: not an entry 'i' brightens
   ASSERT_EQ(Run("i", start), 0);
+  EXPECT_EQ(MyPal[768], 5);
   EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{63, 1, 1}));
   EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{0, 0, 8}));
   EXPECT_EQ(shown, Entries(MyPal));
@@ -201,6 +211,55 @@ TEST_F(PaletteOps, RestoreCommands) {
   EXPECT_EQ(Entries(MyPal), start);
   EXPECT_EQ(shown, start);
   EXPECT_EQ(Entries(OrigPal), start);
+}
+
+// The operations as the program's named procedures (the names on its help
+// screen) do what their keys do, each with its upload; the step-by-step ones
+// end at ESC after the first step.
+TEST_F(PaletteOps, EachNamedProcedureDoesWhatItsKeyDoes) {
+  const struct {
+    const char* name;
+    void (*run)();
+    char key;
+  } cases[] = {
+      {"RotateOnePal", [] { RotateOnePal(); }, 'n'},     {"RotatePal", [] { RotatePal(); }, 'N'},
+      {"RotatePalStop", [] { RotatePalStop(); }, 'M'},   {"ConfuseOne", [] { ConfuseOne(); }, 'c'},
+      {"Confuse", [] { Confuse(); }, 'C'},               {"ConfuseStop", [] { ConfuseStop(); }, 'X'},
+      {"Change('0')", [] { Change('0'); }, '0'},         {"Change('1')", [] { Change('1'); }, '1'},
+      {"Change('2')", [] { Change('2'); }, '2'},         {"RotateOneColor('r')", [] { RotateOneColor('r'); }, 'r'},
+      {"RotateOneColor('g')", [] { RotateOneColor('g'); }, 'g'},
+      {"RotateOneColor('b')", [] { RotateOneColor('b'); }, 'b'},
+      {"RotateColor('G')", [] { RotateColor('G'); }, 'G'}, {"RotateColorStop(2)", [] { RotateColorStop(2); }, 2},
+      {"IntensOneColor('j')", [] { IntensOneColor('j'); }, 'j'},
+      {"IntensOneColor('k')", [] { IntensOneColor('k'); }, 'k'},
+      {"IntensOneColor('l')", [] { IntensOneColor('l'); }, 'l'},
+      {"IntensColor('L')", [] { IntensColor('L'); }, 'L'}, {"IntensColorStop(11)", [] { IntensColorStop(11); }, 11},
+      {"IntensOnePal", [] { IntensOnePal(); }, 'i'},     {"IntensPal", [] { IntensPal(); }, 'I'},
+      {"IntensPalStop", [] { IntensPalStop(); }, 9},
+  };
+  const Block start = EdgePalette();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run(std::string(1, c.key), start, "<esc>Z"), 0);
+    const Block byKey = Entries(MyPal);
+    const uint8_t nextByKey = next;
+    ResetState();
+    Block byName{};
+    ASSERT_EQ(RunIn(
+                  [&] {
+                    SetVideoMode(0x38);
+                    SetEntries(MyPal, start);
+                    c.run();
+                    shown = Registers();
+                    byName = Entries(MyPal);
+                    next = crt::ReadKey();
+                  },
+                  "<esc>Z"),
+              0);
+    EXPECT_EQ(byName, byKey);
+    EXPECT_EQ(shown, byKey) << "uploaded";
+    EXPECT_EQ(next, nextByKey) << "the keys it read";
+  }
 }
 
 // Every palette a repeating or step-by-step key shows on its way, against the

@@ -294,3 +294,121 @@ TEST(GraphLine, PointsNearestTheTrueLineTiesTowardTheEnd) {
     EXPECT_EQ(pic.Pixels(14, 320, 240), c.points) << c.what;
   }
 }
+
+// Edges and corner cases of the fills, the arc's angles and the single pixel,
+// each against what the picture must show.
+TEST(GraphFloodFill, AnEmptyScreenFillsToEveryEdgeFromACorner) {
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{639, 479}}) {
+    const Picture pic = Draw([x, y] {
+      graph::SetFillStyle(graph::SolidFill, 4);
+      graph::FloodFill(x, y, 15);
+    });
+    EXPECT_EQ(pic.Pixels(4).size(), 640u * 480) << x << "," << y;
+  }
+  // A wall across the screen but for its last column: the region below is
+  // reached through that one pixel, the last of the rows above's runs.
+  const Picture pic = Draw([] {
+    graph::SetColor(15);
+    graph::Line(0, 101, 638, 101);
+    graph::SetFillStyle(graph::SolidFill, 4);
+    graph::FloodFill(10, 50, 15);
+  });
+  EXPECT_EQ(pic.Pixels(4).size(), 640u * 480 - 639);
+  EXPECT_EQ(pic.At(10, 300), 4);
+}
+
+TEST(GraphFillPoly, TooFewPointsAreAnErrorAndAVertexRowIsFilled) {
+  int result = 0;
+  Picture pic = Draw([&result] {
+    const graph::PointType one[1] = {{10, 10}};
+    graph::FillPoly(1, one);
+    result = graph::GraphResult();
+  });
+  EXPECT_EQ(result, graph::grError);
+  EXPECT_TRUE(pic.Pixels(0).size() == 640u * 480) << "nothing drawn";
+  pic = Draw([&result] {
+    graph::FillPoly(4, nullptr);
+    result = graph::GraphResult();
+  });
+  EXPECT_EQ(result, graph::grError) << "no points";
+  // A diamond: the row of its left and right corners, where one edge ends
+  // and the next begins, is filled between them.
+  pic = Draw([] {
+    graph::SetFillStyle(graph::SolidFill, 7);
+    graph::SetColor(15);
+    const graph::PointType diamond[4] = {{100, 50}, {150, 100}, {100, 150}, {50, 100}};
+    graph::FillPoly(4, diamond);
+  });
+  for (int x = 51; x < 150; ++x) EXPECT_EQ(pic.At(x, 100), 7) << x;
+  EXPECT_EQ(pic.At(50, 100), 15);
+  EXPECT_EQ(pic.At(150, 100), 15);
+}
+
+TEST(GraphArc, NegativeAngles) {
+  // From 300 degrees through 0 to -90 (270): the top and the left of the circle too.
+  const Picture pic = Draw([] { graph::Arc(320, 240, 300, -90, 95); });
+  const auto arc = pic.Pixels(15, 320, 240);
+  const Picture circle = Draw([] { graph::Circle(320, 240, 95); });
+  int top = 0;
+  for (auto [x, y] : circle.Pixels(15, 320, 240)) top = std::min(top, y);
+  EXPECT_TRUE(arc.count({0, top})) << "90 degrees";
+  EXPECT_TRUE(arc.count({-95, 0})) << "180 degrees";
+  for (auto [x, y] : circle.Pixels(15, 320, 240)) {
+    const double deg = std::atan2(static_cast<double>(y) / top, x / 95.0) * 180 / M_PI + 360;
+    if (deg > 275 && deg < 295) EXPECT_FALSE(arc.count({x, y})) << x << "," << y << ": between 270 and 300 degrees";
+  }
+  // From -90 (270) to 0: the lower right quarter, 315 degrees in its middle.
+  const auto quarter = Draw([] { graph::Arc(320, 240, -90, 0, 95); }).Pixels(15, 320, 240);
+  int inside = 0;
+  for (auto [x, y] : quarter) inside += x > 0 && y > 0;
+  EXPECT_GT(inside, 50);
+}
+
+TEST(GraphFillEllipse, FlatEllipses) {
+  // No height: one row, the fill's span and the two end points.
+  Picture pic = Draw([] {
+    graph::SetColor(1);
+    graph::SetFillStyle(graph::SolidFill, 13);
+    graph::FillEllipse(200, 100, 30, 0);
+  });
+  const Picture::Box b = pic.Extent([](int c) { return c != 0; });
+  EXPECT_EQ(b.left, 170);
+  EXPECT_EQ(b.right, 230);
+  EXPECT_EQ(b.top, 100);
+  EXPECT_EQ(b.bottom, 100);
+  // Height 1: the rows above and below reach the curve at the centre only, so
+  // they hold no more than one pixel of the fill.
+  pic = Draw([] {
+    graph::SetColor(1);
+    graph::SetFillStyle(graph::SolidFill, 13);
+    graph::FillEllipse(200, 100, 30, 1);
+  });
+  for (int y : {99, 101}) {
+    int filled = 0;
+    for (int x = 0; x < 640; ++x) filled += pic.At(x, y) == 13;
+    EXPECT_LE(filled, 1) << y;
+  }
+  EXPECT_EQ(pic.At(229, 100), 13);
+}
+
+TEST(GraphPixel, PutPixelKeepsTheLowFourBits) {
+  const Picture pic = Draw([] {
+    graph::PutPixel(5, 5, 9);
+    graph::PutPixel(6, 5, 0x1C);
+  });
+  EXPECT_EQ(pic.At(5, 5), 9);
+  EXPECT_EQ(pic.At(6, 5), 12);
+}
+
+TEST(GraphTrace, DrawingCallsAreTraced) {
+  const auto run = pc::testing::RunOnPc([] {
+    int16_t driver = graph::Detect, mode = 0;
+    graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
+    graph::InitGraph(driver, mode, "");
+    graph::Line(1, 2, 3, 4);
+    graph::Arc(320, 240, 10, 20, 30);
+    graph::FloodFill(5, 6, 7);
+  });
+  for (const char* line : {"graph Line(1,2,3,4)", "graph Arc(320,240,10,20,30)", "graph FloodFill(5,6,7)"})
+    EXPECT_NE(run.trace.First(line), run.trace.npos) << line;
+}

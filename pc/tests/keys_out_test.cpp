@@ -1,6 +1,9 @@
 // The Pause key and the record of a run's keys: a pause halts the machine and
 // its clock until the next key, which it takes; every key the program could
 // see is written as a key script that replays the run exactly.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "pc/crt.h"
@@ -133,6 +136,11 @@ TEST(KeysOut, RecordsEachKeyWhereTheProgramFoundIt) {
 // at a wait of its own; keys of one moment are a group.
 TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   const uint8_t kAe = 132;  // ä
+  const auto OneAWait = [](const std::string& keys) {
+    std::vector<std::vector<uint8_t>> moments;
+    for (char k : keys) moments.push_back({static_cast<uint8_t>(k)});
+    return moments;
+  };
   struct Case {
     const char* what;
     std::vector<std::vector<uint8_t>> typed;  // the keys of each moment, Esc at the end
@@ -147,6 +155,9 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
       {"\"[poll\" at once, the blank after it", {{'[', 'p', 'o', 'l', 'l'}, {' ', '5', ']'}, {27}},
        "{[poll}{ 5]}<esc>\n"},  // the group's end stands between
       {"blanks elsewhere", {{' '}, {'['}, {' '}, {'p'}, {'o'}, {'l'}, {' '}, {27}}, " [ pol <esc>\n"},
+      // The same after a long line: the record still knows the "[poll" it wrote.
+      {"a '[' that begins \"[poll \" at the 62nd key", OneAWait(std::string(61, 'x') + "[poll 5]\x1b"),
+       "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx[poll<#32>5]<esc>\n"},
   };
   static std::vector<std::string> read;  // each run's keys, as it read them
   const auto body = [] {
@@ -188,6 +199,37 @@ TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
                      "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
     }
   }
+}
+
+// A record that cannot be written says so once and ends there: its file is
+// closed at the failed write, and later keys neither write nor tell again. A
+// record written to the end closes its file with the last line.
+TEST(KeysOut, AFailedWriteEndsTheRecordOnceAndClosesItsFile) {
+  const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full here";
+  ::testing::internal::CaptureStderr();
+  {
+    pc::KeysOut out(full, "/dev/full", "probe");
+    out.Add(0, {C('a'), C(13)});
+    EXPECT_FALSE(isOpen(full)) << "closed at the failed write";
+    out.Add(0, {C('b')});
+    out.Add(7, {C('c')});
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "probe: PC_KEYS_OUT: cannot write \"/dev/full\" (No space left on device); the record of keys ends here\n");
+
+  char name[] = "/tmp/keys_out_test-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  {
+    pc::KeysOut out(fd, name, "probe");
+    out.Add(0, {C('a'), C('b')});
+    EXPECT_TRUE(isOpen(fd));
+  }
+  EXPECT_FALSE(isOpen(fd)) << "closed at the end";
+  EXPECT_EQ(ReadFile(name), "{ab}\n");
+  unlink(name);
 }
 
 // Live sessions on a test host: keys at waits, keys that arrive during

@@ -1,6 +1,7 @@
 // Text cells, graphics screens, PNG shots and text dumps; code page 437.
 #include "pc/render.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -58,18 +59,29 @@ TEST(RenderText, NinthColumnRepeatsOnlyForLineDrawingBytes) {
   Put(s, 2, 0, 0x41, 0x07);
   Put(s, 3, 0, 0xB3, 0x07);  // │: outside 0xC0..0xDF
   Put(s, 4, 0, 0xDB, 0x07);  // █
-  Put(s, 5, 0, 0xDF, 0x07);  // ▀
+  Put(s, 5, 0, 0xDF, 0x07);  // ▀: the last of the range
+  Put(s, 6, 0, 0xC0, 0x07);  // └: the first
+  Put(s, 7, 0, 0xB2, 0x07);  // ▓: inked in its 8th column, outside the range
   const Image im = RenderScreen(s);
   int strokeRow = -1;
   for (int y = 0; y < 16; ++y)
     if (kFont8x16[0xC4][y] == 0xFF) strokeRow = y;
   ASSERT_GE(strokeRow, 0) << "the horizontal line glyph must span the cell";
   for (int x = 0; x < 18; ++x) EXPECT_EQ(Px(im, x, strokeRow), 7) << x;  // joins across cells
+  // └'s stroke runs to the right edge and on into the 9th column.
+  int cornerInked = 0;
+  for (int y = 0; y < 16; ++y) cornerInked += Px(im, 6 * 9 + 8, y) == 7;
+  EXPECT_GT(cornerInked, 0);
   for (int y = 0; y < 16; ++y) {
     EXPECT_EQ(Px(im, 2 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 3 * 9 + 8, y), 0) << y;
     EXPECT_EQ(Px(im, 4 * 9 + 8, y), 7) << y;
     EXPECT_EQ(Px(im, 5 * 9 + 8, y), kFont8x16[0xDF][y] & 1 ? 7 : 0) << y;
+    EXPECT_EQ(Px(im, 6 * 9 + 8, y), Px(im, 6 * 9 + 7, y)) << y;
+    for (int x = 0; x < 8; ++x)  // bit 7 the leftmost column
+      EXPECT_EQ(Px(im, 6 * 9 + x, y), (kFont8x16[0xC0][y] << x) & 0x80 ? 7 : 0) << x << ", " << y;
+    EXPECT_EQ(Px(im, 7 * 9 + 7, y), 7) << y;
+    EXPECT_EQ(Px(im, 7 * 9 + 8, y), 0) << y;
   }
 }
 
@@ -96,8 +108,18 @@ TEST(RenderText, CursorOnlyWhenAsked) {
     EXPECT_EQ(Px(withCursor, 90 + x, 80 + 14), 10);
     EXPECT_EQ(Px(withCursor, 90 + x, 80 + 15), 10);
   }
-  s.cursorX = 80;  // off screen: nothing drawn, nothing overrun
-  EXPECT_EQ(RenderScreen(s, true).index, RenderScreen(s).index);
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(Px(withCursor, 90 + x, 96), 0) << "the cell below stays as it was";
+  // In the top left cell too, in its character's colour.
+  Put(s, 0, 0, 'A', 0x0E);
+  s.cursorX = s.cursorY = 0;
+  const Image topLeft = RenderScreen(s, true);
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(Px(topLeft, x, 15), 14) << x;
+  // Off screen: nothing drawn, nothing overrun.
+  for (const auto& [x, y] : {std::pair{80, 5}, std::pair{10, 25}, std::pair{-1, 5}, std::pair{10, -1}}) {
+    s.cursorX = x;
+    s.cursorY = y;
+    EXPECT_EQ(RenderScreen(s, true).index, RenderScreen(s).index) << x << ", " << y;
+  }
 }
 
 TEST(RenderGraphics, Mode38hUsesPixelsAndColourRegisters) {
@@ -222,6 +244,32 @@ TEST_F(PngFile, TextScreenShotHasSixteenColours) {
   EXPECT_EQ(r.palette[8].red, 85);
   EXPECT_EQ(r.index[0], 15);
   EXPECT_EQ(r.index[9], 0);
+}
+
+// A shot goes to a file the caller opened: written and closed, or, for an
+// image that cannot be saved, refused and closed all the same.
+TEST_F(PngFile, AnOpenFileIsWrittenAndClosed) {
+  const auto isOpen = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+  Image im;
+  im.width = 2;
+  im.height = 1;
+  im.index = {1, 0};
+  im.palette.assign(16, Rgb6{});
+  im.palette[1] = {63, 0, 0};
+  const std::string path = dir_ / "fd.png";
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(SavePng(im, fd));
+  EXPECT_FALSE(isOpen(fd));
+  const ReadPng r = Read(path);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.index, im.index);
+  EXPECT_EQ(r.palette[1].red, 255);
+  im.index.pop_back();  // index and size disagree
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(SavePng(im, fd));
+  EXPECT_FALSE(isOpen(fd));
 }
 
 TEST_F(PngFile, FailureIsReportedAndLeavesNoFile) {

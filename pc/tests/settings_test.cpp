@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -299,6 +305,33 @@ TEST(Settings, UnreadableScriptsAndClashingOutputsAreBadSettings) {
   EXPECT_EQ(c->uploadMs, 1000u);
 }
 
+// A file that fails as it is read (here /proc/self/mem, whose first page is
+// not mapped) is refused with the reason, whether a key script or the
+// settings file; the settings file is an input no output may name, a FIFO is
+// not waited on, and a clash of two outputs names the line of the file's one.
+TEST(Settings, FilesThatFailToReadAndTheSettingsFileItself) {
+  TempDir dir;
+  const std::string conf = dir / "xdg/quarvel/pc.conf";
+  std::filesystem::create_directories(dir / "xdg/quarvel");
+  std::string error;
+  EXPECT_FALSE(ReadSettings({{"PC_KEYS_FILE", "/proc/self/mem"}}, error));
+  EXPECT_EQ(error, "PC_KEYS_FILE: cannot read \"/proc/self/mem\" (Input/output error)");
+  std::filesystem::create_symlink("/proc/self/mem", conf);
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "xdg"}}, error));
+  EXPECT_EQ(error, "the settings file " + conf + " cannot be read (Input/output error)");
+  std::filesystem::remove(conf);
+  ASSERT_EQ(::mkfifo(conf.c_str(), 0666), 0);
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "xdg"}}, error));
+  EXPECT_EQ(error, "the settings file " + conf + " cannot be read (not a file)");
+  std::filesystem::remove(conf);
+  WriteFile(conf, "PC_FPU=yes\n\nPC_TRACE=" + (dir / "out") + "\n");
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "xdg"}, {"PC_KEYS_OUT", conf}}, error));
+  EXPECT_EQ(error, "PC_KEYS_OUT and the settings file " + conf + ": both name the file \"" + conf + "\"");
+  EXPECT_EQ(ReadFile(conf), "PC_FPU=yes\n\nPC_TRACE=" + (dir / "out") + "\n");
+  EXPECT_FALSE(ReadSettings({{"XDG_CONFIG_HOME", dir / "xdg"}, {"PC_WAV", dir / "out"}}, error));
+  EXPECT_EQ(error, conf + ", line 3: PC_WAV and PC_TRACE: both name the file \"" + (dir / "out") + "\"");
+}
+
 // A script from a pipe (a shell's <(...)) is read to the pipe's end.
 TEST(Settings, AKeyScriptFileMayBeAPipe) {
   TempDir dir;
@@ -313,6 +346,39 @@ TEST(Settings, AKeyScriptFileMayBeAPipe) {
   ::close(keep);
   ASSERT_TRUE(c) << error;
   EXPECT_EQ(c->keys, pc::KeyScript("x<esc>"));
+
+  // A writer that is slow to start writing (a shell's <(sleep 1; echo x)) is waited for.
+  const auto oldPipe = std::signal(SIGPIPE, SIG_IGN);  // a reader that gave up: a failed write, told below
+  std::thread slow([path = dir / "keys"] {
+    const int fd = ::open(path.c_str(), O_WRONLY);  // there once the reader opens
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(::write(fd, "y", 1), 1);
+    ::close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the writer waits in its open
+  c = ReadSettings({{"PC_KEYS_FILE", dir / "keys"}}, error);
+  slow.join();
+  std::signal(SIGPIPE, oldPipe);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(c->keys, pc::KeyScript("y"));
+
+  // A signal that ends the run, while the pipe's writer keeps it waiting,
+  // ends the read: the script is refused, not taken as far as it came.
+  struct sigaction ending {}, old {};
+  ending.sa_handler = [](int) {};  // no SA_RESTART: the read returns EINTR
+  sigaction(SIGALRM, &ending, &old);
+  const int holder = ::open((dir / "keys").c_str(), O_RDWR);  // a writer that writes nothing
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::write(holder, "z", 1), 1);
+  itimerval soon{{0, 100000}, {0, 100000}};  // again and again, should the first come before the read
+  setitimer(ITIMER_REAL, &soon, nullptr);
+  c = ReadSettings({{"PC_KEYS_FILE", dir / "keys"}}, error);
+  const itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  ::close(holder);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_FALSE(c);
+  EXPECT_EQ(error, "PC_KEYS_FILE: cannot read \"" + (dir / "keys") + "\" (ended by a signal)");
 }
 
 #ifdef QUARVEL_BIN_DIR

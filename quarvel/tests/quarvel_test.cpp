@@ -4,7 +4,9 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <pty.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -237,7 +239,12 @@ TEST(Render, ProgressBarOnATerminalOnly) {
   const std::string shown = OnTerminal(dir, {"render", "--view", "27", "-o", "P"}, code);
   EXPECT_EQ(code, 0) << shown;
   EXPECT_NE(shown.find("\rview 27 ["), std::string::npos) << shown;
-  EXPECT_NE(shown.find("] 100%"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\rview 27 [" + std::string(30, '#') + "] 100%"), std::string::npos) << "30 wide, full";
+  EXPECT_NE(shown.find("\rview 27 [" + std::string(15, '#') + std::string(15, '.') + "]  50%"), std::string::npos)
+      << "half full at 50%";
+  size_t draws = 0;
+  for (size_t at = 0; (at = shown.find("\rview 27 [", at)) != std::string::npos; ++at) ++draws;
+  EXPECT_LE(draws, 101u) << "each percentage drawn once";
   const Outcome o = Quarvel(dir, {"render", "--view", "27", "-o", "Q"});
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(o.err, "");
@@ -364,7 +371,9 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
       const Outcome o = Quarvel(dir, out.args);
       const std::string what = out.args[0] + " " + out.args[out.args.size() - 2] + " on " + pc::testing::KindName(kind);
       EXPECT_EQ(o.code, 1) << what << ": " << o.err;
-      EXPECT_NE(o.err.find(std::string("cannot write ") + "N"), std::string::npos) << what << ": " << o.err;
+      // The reason names what is there.
+      EXPECT_NE(o.err.find(std::string("cannot write ") + out.name + ": " + pc::testing::KindName(kind)), std::string::npos)
+          << what << ": " << o.err;
       EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << what;
     }
   }
@@ -372,18 +381,23 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
 
   // Two outputs on one file, or an output on an input the command reads: a
   // usage error, nothing written. "same" is a second name of the folder "sub".
-  const std::vector<std::string> clashes[] = {
-      {"render", "-o", "A", "--png", "A"},
-      {"render", "-o", "A", "--png", "./A"},
-      {"render", "-o", "B", "--png", "toB"},
-      {"render", "-o", "sub/../A", "--png", "A"},
-      {"render", "-o", "sub/pic", "--png", "same/pic"},
-      {"topng", "P", "-o", "P"},
-      {"topng", "sub/m.SCR", "-o", "same/m.PAL"},  // the slide picture's own palette file
-      {"frompng", "same/q.png", "-o", "sub/q.png"},
-      {"slides", "sub/m.PAL", "-o", "same/m"},
+  // The message names the two options (or the input) by what the command line calls them.
+  const struct {
+    std::vector<std::string> args;
+    const char* names;
+  } clashes[] = {
+      {{"render", "-o", "A", "--png", "A"}, "-o and --png both name the file A"},
+      {{"render", "-o", "A", "--png", "./A"}, "-o and --png both name the file ./A"},
+      {{"render", "-o", "B", "--png", "toB"}, "-o and --png both name the file toB"},
+      {{"render", "-o", "sub/../A", "--png", "A"}, "-o and --png both name the file A"},
+      {{"render", "-o", "sub/pic", "--png", "same/pic"}, "-o and --png both name the file same/pic"},
+      {{"topng", "P", "-o", "P"}, "FILE and -o both name the file P"},
+      // the slide picture's own palette file
+      {{"topng", "sub/m.SCR", "-o", "same/m.PAL"}, "--pal and -o both name the file same/m.PAL"},
+      {{"frompng", "same/q.png", "-o", "sub/q.png"}, "IMAGE and -o both name the file sub/q.png"},
+      {{"slides", "sub/m.PAL", "-o", "same/m"}, "PICTURE and the .PAL file both name the file same/m.PAL"},
   };
-  for (const auto& args : clashes) {
+  for (const auto& [args, names] : clashes) {
     TempDir dir;
     WriteFile(dir / "B", "old");
     fs::create_directory(dir / "sub");
@@ -398,7 +412,7 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
     const auto before = pc::testing::LookAll(dir.path());
     const Outcome o = Quarvel(dir, args);
     EXPECT_EQ(o.code, 2) << line << ": " << o.err;
-    EXPECT_NE(o.err.find("both name the file"), std::string::npos) << line << ": " << o.err;
+    EXPECT_EQ(o.err, std::string("quarvel: ") + names + " (quarvel --help for usage)\n") << line;
     EXPECT_EQ(pc::testing::LookAll(dir.path()), before) << line;
   }
 
@@ -412,6 +426,16 @@ TEST(Quarvel, OutputsReplaceOnlyRegularFilesOrNewNames) {
   fs::create_hard_link(dir / "H", dir / "other");
   const std::string longName(250, 'n');
   for (const char* name : {"L", "H"}) ASSERT_EQ(Quarvel(dir, {"topng", "P", "-o", name}).code, 0) << name;
+  // Two new names that differ in their first letter only are two files.
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "-o", "xN", "--png", "yN"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "xN").size(), kPictureFileBytes);
+  EXPECT_EQ(ReadFile(dir / "yN").substr(1, 3), "PNG");
+  // Two outputs on two files that are there, in one folder: both replaced.
+  WriteFile(dir / "X", "old");
+  WriteFile(dir / "Y.png", "old");
+  ASSERT_EQ(Quarvel(dir, {"render", "--view", "1", "-o", "X", "--png", "Y.png"}).code, 0);
+  EXPECT_EQ(ReadFile(dir / "X").size(), kPictureFileBytes);
+  EXPECT_EQ(ReadFile(dir / "Y.png").substr(1, 3), "PNG");
   ASSERT_EQ(Quarvel(dir, {"slides", "P", "-o", longName.substr(0, 251)}).code, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "L"));
   EXPECT_EQ(ReadFile(dir / "T").substr(1, 3), "PNG");
@@ -575,6 +599,59 @@ TEST(Quarvel, AnEndingSignalLeavesNoTemporaryFile) {
     }
   }
   EXPECT_GT(killed, 0);
+}
+
+// The same signal at a moment quarvel is known to hold a temporary file: it is
+// stopped as the first one is made, and ended only if one is still there.
+TEST(Quarvel, ASignalWhileATemporaryFileIsThereRemovesIt) {
+  TempDir dir;
+  WriteFile(dir / "P", View27());
+  const auto temporaries = [&] {
+    int n = 0;
+    for (const auto& name : Listing(dir)) n += name.find(".quarvel-") != std::string::npos;
+    return n;
+  };
+  int caught = 0;
+  for (int attempt = 0; attempt < 20 && caught < 3; ++attempt) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    bool ended = false;
+    const Outcome o = pc::testing::RunProgram(QUARVEL_BIN_DIR, "quarvel", dir.path(), {},
+                                              {"slides", "P", "--ops", "C*2", "-o", "S"}, [&](pid_t pid) {
+      alignas(inotify_event) char buf[4096];
+      for (;;) {
+        pollfd pfd{watch, POLLIN, 0};
+        if (poll(&pfd, 1, 10000) <= 0) return;
+        const ssize_t n = read(watch, buf, sizeof buf);
+        if (n <= 0) return;
+        bool temporary = false;
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+          temporary |= e->len > 0 && std::string(e->name).rfind(".quarvel-", 0) == 0;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+        if (temporary) break;
+      }
+      kill(pid, SIGSTOP);
+      int status = 0;
+      waitpid(pid, &status, WUNTRACED);
+      if (temporaries() > 0) {
+        ++caught;
+        ended = true;
+        kill(pid, SIGTERM);
+      }
+      kill(pid, SIGCONT);
+    });
+    close(watch);
+    EXPECT_EQ(o.code, ended ? 128 + SIGTERM : 0) << o.err;
+    ASSERT_EQ(temporaries(), 0) << "attempt " << attempt;
+    for (const char* name : {"S.SCR", "S.PAL"}) {
+      if (fs::exists(dir / name)) ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      fs::remove(dir / name);
+    }
+  }
+  if (caught == 0) GTEST_SKIP() << "quarvel was never stopped while it held a temporary file";
 }
 
 // JPEGs that are damaged, or progressive ones that repeat their scans without
@@ -857,12 +934,13 @@ TEST(Slides, DiashowShowsThePictureWithOnePalettePerKey) {
 
 TEST(Gallery, PngsAndContactSheet) {
   TempDir dir;
-  // The folder is made, with its parents.
-  const Outcome o = Quarvel(dir, {"gallery", "a/g/", "--views", "27,29,0", "--schemes", "1,7"});
+  // The folder is made, with its parents. Ten files, one after another: more
+  // than quarvel has in writing at once.
+  const Outcome o = Quarvel(dir, {"gallery", "a/g/", "--views", "27,29,0", "--schemes", "1,2,7"});
   ASSERT_EQ(o.code, 0) << o.err;
   std::vector<std::string> expected{"a", "a/g", "a/g/index.html"};
   for (const char* v : {"00", "27", "29"})
-    for (const char* s : {"1", "7"}) expected.push_back(std::string("a/g/view") + v + "-s" + s + ".png");
+    for (const char* s : {"1", "2", "7"}) expected.push_back(std::string("a/g/view") + v + "-s" + s + ".png");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Listing(dir), expected);
   const std::string html = ReadFile(dir / "a/g/index.html");

@@ -3,7 +3,7 @@
 // (where the engine has them) and on one thread: the best of a few
 // runs each. A quick start is the page as a user meets it: the runner made
 // ready ahead (at the page's load, and again after each run) has loaded
-// before the click. A cold start (?warm=0) loads the program after the click,
+// before the click (?warm=1: on a device of few cores too). A cold start (?warm=0) loads the program after the click,
 // as the page did before the quick start; its first run also compiles the
 // program. Usage: node tests/web/bench.mjs [runs]   (tools/bench-web.sh)
 import {join} from 'node:path';
@@ -24,7 +24,7 @@ try {
     for (const quick of [true, false]) {
       const page = await browser.newPage();
       await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
-      await page.goto(`${server.url}?variant=${variant}&monitor=1024x768${quick ? '' : '&warm=0'}`);
+      await page.goto(`${server.url}?variant=${variant}&monitor=1024x768${quick ? '&warm=1' : '&warm=0'}`);
       await page.waitForFunction(() => window.quarvel && quarvel.ready());
       const times = [], frames = [];
       for (let i = 0; i < runs; i++) {

@@ -55,8 +55,10 @@ export function serve(folder, {isolated = true} = {}) {
   });
 }
 
-async function launchChromium() {
-  const profile = mkdtempSync(join(tmpdir(), 'quarvel-chromium-'));
+// profile: a folder for the browser's profile, kept when the browser closes
+// (the default: a new one, removed then).
+async function launchChromium({profile: kept} = {}) {
+  const profile = kept || mkdtempSync(join(tmpdir(), 'quarvel-chromium-'));
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required', `--user-data-dir=${profile}`];
@@ -66,7 +68,7 @@ async function launchChromium() {
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    rmSync(profile, {recursive: true, force: true});
+    if (!kept) rmSync(profile, {recursive: true, force: true});
   };
   return browser;
 }
@@ -320,13 +322,31 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) 
   };
 }
 
+// options: engine, sharedArrayBuffer (WebKit), profile (chromium: a
+// profile folder of the caller's, kept; see canKill).
 export async function launch(options = {}) {
   const which = options.engine || engine;
-  const browser = which === 'chromium' ? await launchChromium()
+  if (options.profile && which !== 'chromium') throw new Error(`no profile folder of the caller's for ${which} here`);
+  const browser = which === 'chromium' ? await launchChromium({profile: options.profile})
     : which === 'firefox' ? await launchFirefox()
     : await launchWebKit({sharedArrayBuffer: options.sharedArrayBuffer ?? which === 'webkit-sab'});
   browser.engine = which;
   return browser;
+}
+
+// Whether kill and launch's profile work for the engine: a browser killed
+// and started again on its profile (chromium so far).
+export const canKill = (which = engine) => which === 'chromium';
+
+// Ends the browser as a system does that kills it (SIGKILL), with no time
+// for anything; resolves once its process is gone.
+export async function kill(browser) {
+  const child = browser.process?.();
+  if (!child) throw new Error(`no process of ${browser.engine} to kill here`);
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const gone = new Promise((r) => child.once('exit', r));
+  child.kill('SIGKILL');
+  await gone;
 }
 
 // What the page's scripts threw, as far as the engine tells (puppeteer's

@@ -20,7 +20,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {engine, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
+import {canKill, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -55,7 +55,14 @@ before(async () => {
   // test's pages start from the defaults unless a test asks to keep them.
   const newPage = browser.newPage.bind(browser);
   browser.newPage = async ({keepSettings = false} = {}) => {
-    const page = await newPage();
+    // Chromium may refuse the first new page after another browser of the
+    // suite went away (a killed one among them): "Session with given id not
+    // found". Once more, then as it comes.
+    const page = await newPage().catch((e) => {
+      if (!/Session with given id not found/.test(e.message)) throw e;
+      console.log(`# new page refused once (${e.message}); again`);
+      return newPage();
+    });
     if (!keepSettings && page.evaluateOnNewDocument) {
       await page.evaluateOnNewDocument(() => {
         try {
@@ -101,14 +108,24 @@ function headless(program, keys, {args = [], files = {}} = {}) {
   return {drive, shots, code: r.status};
 }
 
-async function openPage(variant, monitor, {keepSettings = false} = {}) {
-  const page = await browser.newPage({keepSettings});
+// on: the browser (the tests' own by default); keep: drive C: as it is
+// (emptied by default); query: more of the page's query; device: {memory
+// (GiB), cores} as the page's navigator tells them; keepSettings: the
+// page's kept settings as they are (the defaults by default).
+async function openPage(variant, monitor, {on = browser, keep = false, query = '', device = null, keepSettings = false} = {}) {
+  const page = await on.newPage({keepSettings});
+  if (device) {
+    await page.evaluateOnNewDocument((d) => {
+      Object.defineProperty(Navigator.prototype, 'deviceMemory', {get: () => d.memory, configurable: true});
+      Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', {get: () => d.cores, configurable: true});
+    }, device);
+  }
   await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}`);
+  await page.goto(`${server.url}?variant=${variant}&monitor=${monitor}${query}`);
   await page.waitForFunction(() => window.quarvel && quarvel.ready());
-  await page.evaluate(() => quarvel.drive.replace([]));
+  if (!keep) await page.evaluate(() => quarvel.drive.replace([]));
   page.errors = errors;
   return page;
 }
@@ -251,7 +268,7 @@ if (noThreads) {
 for (const variant of variants) {
   describe(`the page (${variant === 'threads' ? 'WebAssembly threads' : 'one thread'})`, () => {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
-      const page = await openPage(variant, '1024x768');
+      const page = await openPage(variant, '1024x768', {query: '&warm=1'});  // ahead on a machine of few cores too
       const downloads = mkdtempSync(join(work, 'downloads-'));
       await allowDownloads(page, downloads);
       // The quick start: the page loaded fraktal's runner ahead, threads and all.
@@ -841,6 +858,57 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 
+  // A phone kills a tab in the background without a word: nothing is hidden
+  // or closed first. fraktal at a Pentium's pace writes X (768 bytes a
+  // column); the browser is killed (SIGKILL) while it draws, then started
+  // again on its profile: drive C: holds X as far as it had been drawn, but
+  // for what the last fraction of a second drew.
+  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: (!built(variant, 'fraktal') && 'fraktal not built') ||
+    (!canKill() && `the harness kills no ${engine} yet`)}, async () => {
+    const native = readFileSync(fraktalX());
+    const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
+    const profile = mkdtempSync(join(work, 'profile-'));
+    const first = await launch({profile});
+    let again;
+    try {
+      const page = await openPage(variant, '1024x768', {on: first});
+      await page.select('#speed', 'pentium');
+      await run(page, 'fraktal');
+      // Column 160 drawn: 122880 bytes of X, between two and three of the
+      // PC's 64 KiB file buffers.
+      const column = 160;
+      const want = [];
+      for (let y = 0; y < shot.height; y++) want.push(shot.rgba.readUInt32LE((y * shot.width + column) * 4));
+      assert.ok(new Set(want).size > 1, 'the column tells drawn from not drawn');
+      await page.waitForFunction((x, w) => {
+        const c = document.getElementById('monitor');
+        const d = new Uint32Array(c.getContext('2d').getImageData(x, 0, 1, c.height).data.buffer);
+        return d.length === w.length && d.every((v, i) => v === w[i]);
+      }, {timeout: 300000, polling: 50}, column, want);
+      assert.equal(await page.evaluate(() => quarvel.run.state), 'running', 'fraktal still writes X');
+      await kill(first);
+      again = await launch({profile});
+      const reopened = await openPage(variant, '1024x768', {on: again, keep: true});
+      const x = Buffer.from(await reopened.evaluate(async () => {
+        const f = (await quarvel.drive.all()).find((g) => g.name === 'X');
+        let s = '';
+        for (let i = 0; f && i < f.data.length; i += 0x8000) s += String.fromCharCode(...f.data.subarray(i, i + 0x8000));
+        return btoa(s);
+      }), 'base64');
+      const drawn = 768 * (column + 1);
+      console.log(`# killed with ${drawn} bytes of X drawn: ${x.length} kept`);
+      assert.ok(x.equals(native.subarray(0, x.length)), `X of ${x.length} bytes as fraktal wrote it`);
+      // Half a file buffer short at most: neither nothing (saved at the
+      // close only) nor whole buffers (saved as the PC writes them out).
+      assert.ok(x.length >= drawn - 32768 && x.length < native.length, `X kept with ${x.length} bytes, ${drawn} drawn`);
+      assert.deepEqual(await pageErrors(reopened), []);
+    } finally {
+      await kill(first);
+      await again?.close();
+      rmSync(profile, {recursive: true, force: true});
+    }
+  });
+
   test('full storage: one message naming it, and the run ends', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
     const page = await openPage(variant, '1024x768');
     // The browser's storage full for files above 64 KiB, as IndexedDB tells
@@ -900,6 +968,69 @@ describe('drive C: in the page', () => {
     await page.close();
   });
 
+  // What the drive's storage holds may be anything (a script of the origin,
+  // an older page, a write lost half way): a file is its record and its
+  // chunks, each where the file so far ends; the rest is passed over.
+  test('drive C: read back as anything: a file is its record and the chunks that follow it on; other records are passed over', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const page = await openPage(variant, '640x480');
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const req = indexedDB.open('quarvel-drive-c');
+      req.onerror = () => reject(req.error);
+      req.onsuccess = () => {
+        const t = req.result.transaction(['files', 'chunks'], 'readwrite');
+        const files = t.objectStore('files');
+        const chunks = t.objectStore('chunks');
+        const b = (...v) => new Uint8Array(v);
+        files.put({name: 'A.TXT', data: b(1, 2)});
+        chunks.put({name: 'A.TXT', at: 3, data: b(4, 5)});
+        chunks.put({name: 'A.TXT', at: 2, data: b(3)});
+        chunks.put({name: 'A.TXT', at: 'x', data: b(6)});  // no place
+        files.put({name: 'B.TXT', data: b(9)});
+        chunks.put({name: 'B.TXT', at: 2, data: b(7)});  // a gap: B ends before it
+        chunks.put({name: 'B.TXT', at: 3, data: b(8)});
+        files.put({name: 'C.TXT', data: b()});
+        chunks.put({name: 'C.TXT', at: 0, data: 'text'});  // no bytes: C ends there
+        chunks.put({name: 'C.TXT', at: 4, data: b(1)});
+        chunks.put({name: 'D.TXT', at: 0, data: b(1)});  // no file
+        files.put({name: 'E.TXT', data: 'text'});
+        files.put({name: 7, data: b(1)});
+        files.put({name: 'F.TXT', data: [1, 2]});
+        t.oncomplete = () => {
+          req.result.close();
+          resolve();
+        };
+        t.onerror = () => reject(t.error);
+      };
+    }));
+    await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
+    const want = [['A.TXT', [1, 2, 3, 4, 5]], ['B.TXT', [9]], ['C.TXT', []]];
+    const read = () => page.evaluate(async () =>
+      (await quarvel.drive.all()).map((f) => [f.name, [...f.data]]).sort((x, y) => (x[0] < y[0] ? -1 : 1)));
+    assert.deepEqual(await read(), want);
+    await page.waitForFunction(() => document.querySelectorAll('#drive-files tr').length === 3, {timeout: 10000});
+    // A run merges the chunks into their files, and runs as if nothing were amiss.
+    const native = headless('ringe', 'x');
+    await run(page, 'ringe');
+    assert.equal(await playAgainstShots(page, [], native.shots, 'ringe'), 1);
+    await press(page, 'x');
+    assert.equal(await ended(page), 0);
+    assert.deepEqual(await read(), want);
+    const left = await page.evaluate(() => new Promise((resolve) => {
+      const req = indexedDB.open('quarvel-drive-c');
+      req.onsuccess = () => {
+        const g = req.result.transaction('chunks').objectStore('chunks').count();
+        g.onsuccess = () => {
+          req.result.close();
+          resolve(g.result);
+        };
+      };
+    }));
+    assert.equal(left, 0, 'chunks left after the run');
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+
   test('one DOS name, one file: of two uploads that differ only in case the second is refused; an upload replaces a file of the drive in any case', async () => {
     const page = await openPage(variant, '640x480');
     const dir = mkdtempSync(join(work, 'case-'));
@@ -938,6 +1069,38 @@ async function sameScreenAsShot(page, shotPath, what) {
   assert.deepEqual([b64[0], b64[1]], [want.width, want.height], `${what}: screen size`);
   assert.ok(Buffer.from(b64[2], 'base64').equals(want.rgba), `${what}: the screen differs from ${shotPath}`);
 }
+
+// A phone or a small machine (little memory or few cores) loads no runner
+// ahead before its first Run; after a run it loads the next one ahead. A
+// page hidden for a few seconds lets go of the runner loaded ahead and loads it again when
+// it is shown.
+test('a device of little memory or few cores loads no runner ahead before its first Run; a hidden page lets go of it', {skip: (!built(variants[0], 'fraktal') && 'fraktal not built') ||
+  (engine.startsWith('webkit') && 'WebDriver runs no script before the page\'s own')}, async () => {
+  const variant = variants[0];
+  for (const [memory, cores, lean] of [[2, 8, true], [8, 4, true], [8, 8, false], [undefined, 16, false]]) {
+    const page = await openPage(variant, '1024x768', {device: {memory, cores}});
+    const what = `${memory} GiB, ${cores} cores`;
+    assert.equal(await page.evaluate(() => quarvel.lean()), lean, what);
+    assert.equal(await page.evaluate(() => quarvel.warm()?.program ?? null), lean ? null : 'fraktal', what);
+    await page.close();
+  }
+  const page = await openPage(variant, '1024x768', {device: {memory: 2, cores: 8}});
+  await run(page, 'fraktal');
+  await waitFor(page, 1, 600000);
+  await press(page, 'x');
+  assert.equal(await ended(page), 0);
+  await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', {timeout: 5000});
+  await page.waitForFunction(() => quarvel.warm() === null, {timeout: 20000, polling: 250});  // a few seconds after
+  await page.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'visible', {timeout: 5000});
+  await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
+  await other.close();
+  assert.deepEqual(await pageErrors(page), []);
+  await page.close();
+});
 
 describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
@@ -1192,7 +1355,7 @@ describe("no script but the build's own", () => {
       for (const [url, from] of [[server.url, 'the server'], [plain.url, 'the service worker']]) {
         const listen = await listener(url);
         const page = await browser.newPage();
-        await page.goto(`${url}?variant=${variant}`);
+        await page.goto(`${url}?variant=${variant}&warm=1`);
         await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
         if (from === 'the service worker') {
           assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker answers');

@@ -29,14 +29,15 @@ function(quarvel_web_program name)
     "SHELL:--js-library ${web}/host_library.js"
     "SHELL:--pre-js ${web}/pre.js")
   if(QUARVEL_WEB_THREADS)
-    # fraktal computes on one thread per core; the others need only their own.
-    # The workers are made and loaded as the program's module is loaded,
-    # without holding up its start: the page's runner loads a program ahead of
-    # its run, so that fraktal's threads all start at once (a worker made on
-    # demand takes tens of milliseconds, on the worker's main thread, which
-    # also serves the program's files).
+    # fraktal computes on one thread per core, its program's thread one of
+    # them; the others need only their own. The workers are made and loaded
+    # as the program's module is loaded, without holding up its start: the
+    # page's runner loads a program ahead of its run, so that fraktal's
+    # threads all start at once (a worker made on demand takes tens of
+    # milliseconds, on the worker's main thread, which also serves the
+    # program's files).
     if(name STREQUAL "fraktal")
-      set(pool "navigator.hardwareConcurrency+1")
+      set(pool "navigator.hardwareConcurrency")
     else()
       set(pool 1)
     endif()
