@@ -106,19 +106,24 @@ wait_file() {
   fail "$1 did not appear"
 }
 
-start() {
-  rm -rf shots
-  PC_SHOTS=$work/shots "$bin" >"out-$1.txt" 2>"err-$1.txt" &
-  pid=$!
+# Waits for a window titled PROGRAM... and gives it the keyboard; sets wid.
+window_of() {
   local i
   wid=
   for ((i = 0; i < 100; i++)); do
     [ -n "$wid" ] && break
     sleep 0.1
-    wid=$(xdotool search --name '^diashow' 2>/dev/null | head -1)
+    wid=$(xdotool search --name "^$1" 2>/dev/null | head -1)
   done
-  [ -n "$wid" ] || fail "no window titled diashow appeared"
-  xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
+  [ -n "$wid" ] || fail "no window titled $1 appeared"
+  xdotool windowfocus --sync "$wid" || fail "cannot give $1's window the keyboard"
+}
+
+start() {
+  rm -rf shots
+  PC_SHOTS=$work/shots "$bin" >"out-$1.txt" 2>"err-$1.txt" &
+  pid=$!
+  window_of diashow
 }
 
 # Waits for the run to end; the exit code must be the second argument.
@@ -390,14 +395,7 @@ unset PC_SCALE
 rm -f X
 PC_SPEED=486 "$(dirname "$bin")/fraktal" >out-pace.txt 2>err-pace.txt &
 pid=$!
-wid=
-for ((i = 0; i < 100; i++)); do
-  [ -n "$wid" ] && break
-  sleep 0.1
-  wid=$(xdotool search --name '^fraktal' 2>/dev/null | head -1)
-done
-[ -n "$wid" ] || fail "no window titled fraktal appeared"
-xdotool windowfocus --sync "$wid" || fail "cannot give fraktal's window the keyboard"
+window_of fraktal
 case "$(xdotool getwindowname "$wid")" in
   "fraktal - pace 486"*) ;;
   *) fail "PC_SPEED=486: the title does not say the pace: $(xdotool getwindowname "$wid")" ;;
@@ -431,14 +429,7 @@ size=$(stat -c %s X)
 rm -f X
 PC_SPEED=386 "$(dirname "$bin")/fraktal" >out-live.txt 2>err-live.txt &
 pid=$!
-wid=
-for ((i = 0; i < 100; i++)); do
-  [ -n "$wid" ] && break
-  sleep 0.1
-  wid=$(xdotool search --name '^fraktal' 2>/dev/null | head -1)
-done
-[ -n "$wid" ] || fail "no window titled fraktal appeared"
-xdotool windowfocus --sync "$wid" || fail "cannot give fraktal's window the keyboard"
+window_of fraktal
 sleep 2
 xdotool key ctrl+F12
 title_is "fraktal - pace 486*" "Ctrl+F12 at 386"
@@ -469,14 +460,7 @@ pid=
 # --- run 8: a file that is not there is said in the title for a few seconds ---
 "$(dirname "$bin")/palshow" nosuch.pic >out-missing.txt 2>err-missing.txt &
 pid=$!
-wid=
-for ((i = 0; i < 100; i++)); do
-  [ -n "$wid" ] && break
-  sleep 0.1
-  wid=$(xdotool search --name '^palshow' 2>/dev/null | head -1)
-done
-[ -n "$wid" ] || fail "no window titled palshow appeared"
-xdotool windowfocus --sync "$wid" || fail "cannot give palshow's window the keyboard"
+window_of palshow
 sleep 0.5
 xdotool key x
 title_is "palshow - pace max - nosuch.pic: no such file on drive C: (the folder *)" "palshow nosuch.pic"
