@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the five programs to WebAssembly (extended reals in integers) and lays out the page in build-web/:
-# tools/ (the host command's render, frompng and slides, for the page; the
+# tools/ (the host command's render, frompng and slides, for the page, on one
+# thread and with threads; the
 # image libraries from Debian's sources, fetched once into build-web/cmake-sources/),
 # threads/ (WebAssembly threads, for a cross-origin isolated page) and
 # single/ (one thread), beside the page itself.
@@ -19,15 +20,13 @@ for v in "${variants[@]}"; do
     single) threads=OFF ;;
     *) echo "build-web.sh: unknown variant \"$v\" (threads or single)" >&2; exit 2 ;;
   esac
-  libs=()
-  if [[ $v == single ]]; then
-    bash tools/web-libs.sh "$out/cmake-sources"
-    libs=(-DQUARVEL_WEB_LIBS="$PWD/$out/cmake-sources")
-  fi
+  bash tools/web-libs.sh "$out/cmake-sources"
+  libs=(-DQUARVEL_WEB_LIBS="$PWD/$out/cmake-sources")
   emcmake cmake -S . -B "$out/cmake-$v" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUARVEL_WEB_THREADS=$threads -DQUARVEL_EXTENDED=soft "${libs[@]}" >/dev/null
   targets=("${programs[@]}")
-  [[ $v == single ]] && targets+=(quarvel-tools)  # the page's tools run on one thread anywhere
+  # the page's tools: one thread anywhere, or threads where the page runs them
+  [[ $v == single ]] && targets+=(quarvel-tools) || targets+=(quarvel-tools-threads)
   cmake --build "$out/cmake-$v" -j "${QUARVEL_JOBS:-$(nproc)}" --target "${targets[@]}"
   rm -rf "${out:?}/$v"
   mkdir -p "$out/$v"
@@ -36,10 +35,13 @@ for v in "${variants[@]}"; do
       [[ -f "$f" ]] && cp "$f" "$out/$v/"
     done
   done
+  mkdir -p "$out/tools"
   if [[ $v == single ]]; then
-    rm -rf "${out:?}/tools"
-    mkdir -p "$out/tools"
+    rm -f "$out/tools/quarvel-tools".*
     cp "$out/cmake-$v/bin/quarvel-tools".{js,wasm} "$out/tools/"
+  else
+    rm -f "$out/tools/quarvel-tools-threads".*
+    cp "$out/cmake-$v/bin/quarvel-tools-threads".{js,wasm,worker.js} "$out/tools/"
   fi
 done
 # PNG icons for home screens that take no SVG (iOS, Android), drawn from the
