@@ -90,6 +90,8 @@ struct ViewFacts {
 ViewFacts FactsOfView(uint8_t number);
 // The picture fraktal writes for this view and palette scheme, byte for byte.
 Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, Progress* progress);
+// The same, telling columnDone the number of columns finished after each one.
+Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, const std::function<void(int)>& columnDone);
 // The palette fraktal builds for a scheme (all zero for numbers outside 1..7).
 Palette SchemePalette(uint8_t scheme);
 

@@ -28,6 +28,12 @@ Palette SchemePalette(uint8_t scheme) {
 }
 
 Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, Progress* progress) {
+  return RenderView(view, scheme, threads, [&](int done) {
+    if (progress) progress->Update(static_cast<double>(done) / kColumns);
+  });
+}
+
+Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, const std::function<void(int)>& columnDone) {
   Picture picture;
   picture.palette = SchemePalette(scheme);
   SelectView(view);
@@ -38,7 +44,7 @@ Picture RenderView(uint8_t view, uint8_t scheme, unsigned threads, Progress* pro
       grid, threads,
       [&](int j, const uint8_t* colours, const int16_t*) {
         std::memcpy(&picture.pixels[static_cast<size_t>(j) * kRows], colours, kRows);
-        if (progress) progress->Update(static_cast<double>(j + 1) / kColumns);
+        columnDone(j + 1);
       },
       [] {});
   return picture;

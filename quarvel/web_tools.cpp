@@ -39,11 +39,16 @@ int Run(Work work) {
 
 extern "C" {
 
-// fraktal's picture file of a view in a palette scheme (output 0).
-EMSCRIPTEN_KEEPALIVE int quarvel_tool_render(int view, int scheme) {
+// fraktal's picture file of a view in a palette scheme (output 0), on
+// threads computing threads (1 in the one-thread build).
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_render(int view, int scheme, int threads) {
   return Run([&] {
     if (view < 0 || view > 255 || scheme < 0 || scheme > 255) throw quarvel::Error("view and scheme are 0 to 255");
-    const quarvel::Picture p = quarvel::RenderView(static_cast<uint8_t>(view), static_cast<uint8_t>(scheme), 1, nullptr);
+    // The columns done, to the worker (web/tools.js), which tells the page.
+    const quarvel::Picture p = quarvel::RenderView(static_cast<uint8_t>(view), static_cast<uint8_t>(scheme),
+                                                   static_cast<unsigned>(threads < 1 ? 1 : threads), [](int done) {
+      EM_ASM({ if (Module.onColumns) Module.onColumns($0, $1); }, done, kColumns);
+    });
     outputs.push_back(quarvel::PictureFileBytes(p));
   });
 }

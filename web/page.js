@@ -1095,10 +1095,16 @@ status();
 let toolsWorker = null;
 let toolsCalls = 0;
 const toolsWaiting = new Map();
-function tool(message) {
+const toolsProgress = new Map();  // id -> what a call's progress messages go to
+function tool(message, progress) {
   if (!toolsWorker) {
-    toolsWorker = new Worker('tools.js');
+    toolsWorker = new Worker(pageVariant() === 'threads' ? 'tools.js?threads' : 'tools.js');
     toolsWorker.onmessage = (e) => {
+      if ('progress' in e.data) {
+        toolsProgress.get(e.data.id)?.(e.data.progress);
+        return;
+      }
+      toolsProgress.delete(e.data.id);
       const done = toolsWaiting.get(e.data.id);
       toolsWaiting.delete(e.data.id);
       if (done) done(e.data);
@@ -1107,14 +1113,27 @@ function tool(message) {
       e.preventDefault();
       for (const done of toolsWaiting.values()) done({error: 'the tools failed: ' + (e.message || 'worker error')});
       toolsWaiting.clear();
+      toolsProgress.clear();
       toolsWorker = null;
     };
   }
   const id = ++toolsCalls;
+  if (progress) toolsProgress.set(id, progress);
   return new Promise((resolve) => {
     toolsWaiting.set(id, resolve);
     toolsWorker.postMessage({...message, id});
   });
+}
+
+// Ends the tools' work under way: the worker goes (its next call starts a new
+// one), and the calls waiting for it end as cancelled.
+function cancelTools() {
+  if (!toolsWorker) return;
+  toolsWorker.terminate();
+  toolsWorker = null;
+  for (const done of toolsWaiting.values()) done({cancelled: true});
+  toolsWaiting.clear();
+  toolsProgress.clear();
 }
 
 function toolsStatus(text, problem) {
@@ -1157,9 +1176,10 @@ function checkedName(name) {
   return name;
 }
 
-async function render(view, scheme, name) {
+async function render(view, scheme, name, progress) {
   checkedName(name);
-  const r = await tool({type: 'render', view, scheme});
+  const r = await tool({type: 'render', view, scheme}, progress);
+  if (r.cancelled) throw new Error('render cancelled');
   if (r.error) throw new Error('render: ' + r.error);
   return r.outputs[0];
 }
@@ -1178,10 +1198,24 @@ function number(id) {
   return +v;
 }
 
+// Render's progress bar (the columns done) and its Cancel, shown while it runs.
+const renderProgress = document.getElementById('render-progress');
+const renderCancel = document.getElementById('render-cancel');
+renderCancel.onclick = cancelTools;
 document.getElementById('render').onclick = () => busy('rendering', async () => {
   const name = document.getElementById('render-name').value.trim();
   const view = number('render-view'), scheme = number('render-scheme');
-  const data = await render(view, scheme, name);
+  renderProgress.value = 0;
+  renderProgress.hidden = renderCancel.hidden = false;
+  let data;
+  try {
+    data = await render(view, scheme, name, (percent) => {
+      renderProgress.value = percent;
+      toolsStatus(`rendering… ${percent} %`);
+    });
+  } finally {
+    renderCancel.hidden = true;
+  }
   await keep([{name, data}]);
   made.note(name, `render=${view},${scheme},${name}`, data);
   return `C:\\${name} written`;

@@ -1,17 +1,33 @@
 // The page's tools worker: the host command's render, frompng and slides (compiled
 // to WebAssembly, tools/quarvel-tools.*) on the bytes the page sends; the
-// files they make go back to the page for drive C:.
+// files they make go back to the page for drive C:. tools.js?threads (a page
+// that runs threads) takes the threads build, whose render computes on one
+// thread per core.
 'use strict';
 
-importScripts('tools/quarvel-tools.js');
-const tools = QuarvelTools({locateFile: (path) => 'tools/' + path});
+const threads = self.location.search === '?threads';
+const build = threads ? 'quarvel-tools-threads' : 'quarvel-tools';
+importScripts(`tools/${build}.js`);
+const tools = QuarvelTools({
+  locateFile: (path) => 'tools/' + path,
+  mainScriptUrlOrBlob: new URL(`tools/${build}.js`, self.location.href).href,
+});
 
 self.onmessage = async (e) => {
   const m = e.data;
   const T = await tools;
   let rc, count;
   if (m.type === 'render') {
-    rc = T._quarvel_tool_render(m.view, m.scheme);
+    // The columns done, to the page as they come (a whole percent at a time).
+    let shown = -1;
+    T.onColumns = (done, columns) => {
+      const percent = Math.floor(done * 100 / columns);
+      if (percent === shown) return;
+      shown = percent;
+      self.postMessage({id: m.id, progress: percent});
+    };
+    rc = T._quarvel_tool_render(m.view, m.scheme, threads ? navigator.hardwareConcurrency || 1 : 1);
+    T.onColumns = null;
     count = 1;
   } else if (m.type === 'frompng') {
     const image = T._malloc(Math.max(1, m.image.length));

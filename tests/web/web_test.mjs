@@ -1888,6 +1888,46 @@ test("the page's render and slides make the host command's files; the sample sli
   await page.close();
 });
 
+// Render on each build of the tools: the file is the host command's, the bar
+// reaches 100 %; Cancel (on one thread, where view 5 takes seconds) ends the
+// render with no file, and the next render runs on a new worker.
+for (const variant of variants) {
+  test(`render (${variant}): its progress reaches 100 %, and Cancel ends it leaving no file`, {skip: !existsSync(join(site, 'tools', 'quarvel-tools.wasm')) && 'no tools build'}, async () => {
+    const dir = mkdtempSync(join(work, 'render-'));
+    const r = spawnSync(join(nativeBin, 'quarvel'), ['render', '--view', '12', '--scheme', '3', '-o', 'V12'], {cwd: dir, encoding: 'latin1'});
+    assert.equal(r.status, 0, r.stderr);
+    const native = readFileSync(join(dir, 'V12'));
+    const page = await openPage(variant, '1024x768');
+    const renderAs = async (view, name) => {
+      await page.$eval('#render-view', (e, v) => { e.value = v; }, String(view));
+      await page.$eval('#render-scheme', (e) => { e.value = '3'; });
+      await page.$eval('#render-name', (e, n) => { e.value = n; }, name);
+      await page.click('#render');
+    };
+    const written = async (name) => {
+      await page.waitForFunction((n) => document.getElementById('tools-status').textContent === `C:\\${n} written`, {timeout: 120000}, name);
+      assert.ok((await driveFile(page, name)).equals(native), `${name} is quarvel render's file`);
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('render-progress').value,
+        document.getElementById('render-cancel').hidden]), [100, true]);
+    };
+    await renderAs(12, 'V12');
+    await written('V12');
+    if (variant === 'single') {
+      await renderAs(5, 'V5');
+      await page.waitForFunction(() => document.getElementById('render-progress').value > 0 &&
+        !document.getElementById('render-cancel').hidden, {timeout: 60000});
+      await page.click('#render-cancel');
+      await page.waitForFunction(() => document.getElementById('tools-status').textContent === 'render cancelled' &&
+        !document.getElementById('render').disabled);
+      assert.equal(await page.evaluate(async () => (await quarvel.drive.all()).some((f) => f.name === 'V5')), false);
+      await renderAs(12, 'V12B');
+      await written('V12B');
+    }
+    assert.deepEqual(await pageErrors(page), []);
+    await page.close();
+  });
+}
+
 // --- the keyboard, the status, the settings, the files and links around a run ---
 
 // A file of the page's drive C:, as its bytes.
