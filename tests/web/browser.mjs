@@ -10,7 +10,7 @@
 // QUARVEL_CHROMIUM, QUARVEL_FIREFOX, QUARVEL_WEBKIT_DRIVER and
 // QUARVEL_MINIBROWSER name the programs.
 import {spawn} from 'node:child_process';
-import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:net';
 import {tmpdir} from 'node:os';
 import {dirname, join, resolve} from 'node:path';
@@ -360,4 +360,59 @@ export async function screenshotOf(page, selector) {
   await page.$eval(selector, (e) => e.scrollIntoView({block: 'center'}));
   if (page.screenshot && page.errorsInPage) return page.screenshot(selector);
   return Buffer.from(await (await page.$(selector)).screenshot({type: 'png'}));
+}
+
+// Downloads. Chromium's protocol writes them into a folder of the caller's;
+// elsewhere the page's download (a link to a blob: URL it made, clicked) is
+// caught in the page, and the bytes are those of the Blob the page handed
+// over, read in the page (a fetch of the blob: URL is refused there: the
+// page's content security policy allows no blob: for connections). Call
+// before the page downloads; downloadedFile then gives the file's path.
+export async function catchDownloads(page, folder) {
+  if (engine === 'chromium') {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
+    return;
+  }
+  page.catchesDownloads = true;
+  await page.evaluate(() => {
+    window.__quarvelDownloads = [];
+    const blobs = new Map();
+    const make = URL.createObjectURL;
+    URL.createObjectURL = (blob) => {
+      const url = make(blob);
+      blobs.set(url, blob);
+      return url;
+    };
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function () {
+      if (!this.download) return click.call(this);
+      const blob = blobs.get(this.href);
+      const name = this.download;
+      if (!blob) {
+        __quarvelDownloads.push({name, error: `a download of ${this.href}, not of a Blob the page made`});
+        return undefined;
+      }
+      blob.arrayBuffer().then((b) => {
+        const d = new Uint8Array(b);
+        let s = '';
+        for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
+        __quarvelDownloads.push({name, data: btoa(s)});
+      }, (e) => __quarvelDownloads.push({name, error: String(e)}));
+      return undefined;
+    };
+  });
+}
+
+export async function downloadedFile(page, folder, name) {
+  const file = join(folder, name);
+  if (page.catchesDownloads) {
+    await page.waitForFunction((n) => __quarvelDownloads.some((d) => d.name === n), {timeout: 10000}, name);
+    const got = await page.evaluate((n) => __quarvelDownloads.find((d) => d.name === n), name);
+    if (got.error) throw new Error(`the download of ${name}: ${got.error}`);
+    writeFileSync(file, Buffer.from(got.data, 'base64'));
+    return file;
+  }
+  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
+  return file;
 }

@@ -20,7 +20,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {canKill, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
+import {canKill, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -139,40 +139,6 @@ async function upload(page, paths) {
     {timeout: 10000}, names);
 }
 
-// Downloads: into a folder where the engine lets the test choose it
-// (Chromium's DevTools protocol); elsewhere the test takes the bytes the page
-// hands the browser's download (the link it clicks) and writes them there.
-async function allowDownloads(page, folder) {
-  if (engine === 'chromium') {
-    const cdp = await page.createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: folder});
-    return;
-  }
-  await page.evaluate(() => {
-    window.downloads = [];
-    HTMLAnchorElement.prototype.click = function () {
-      if (this.download) {
-        fetch(this.href).then((r) => r.arrayBuffer()).then((b) => {
-          const d = new Uint8Array(b);
-          let s = '';
-          for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode(...d.subarray(i, i + 0x8000));
-          downloads.push({name: this.download, data: btoa(s)});
-        });
-      }
-    };
-  });
-}
-
-async function downloaded(page, folder, name) {
-  const file = join(folder, name);
-  if (engine !== 'chromium') {
-    await page.waitForFunction((n) => downloads.some((d) => d.name === n), {timeout: 10000}, name);
-    writeFileSync(file, Buffer.from(await page.evaluate((n) => downloads.find((d) => d.name === n).data, name), 'base64'));
-  }
-  for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
-  return file;
-}
-
 async function run(page, program, commandLine) {
   if (commandLine !== undefined) {
     await page.$eval(`#args-${program}`, (el, v) => { el.value = v; }, commandLine);
@@ -270,7 +236,7 @@ for (const variant of variants) {
     test('fraktal writes the picture file to drive C: to the byte, downloadable, from the runner made ready ahead and again from the next', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
       const page = await openPage(variant, '1024x768', {query: '&warm=1'});  // ahead on a machine of few cores too
       const downloads = mkdtempSync(join(work, 'downloads-'));
-      await allowDownloads(page, downloads);
+      await catchDownloads(page, downloads);
       // The quick start: the page loaded fraktal's runner ahead, threads and all.
       await page.waitForFunction(() => quarvel.warm()?.program === 'fraktal' && quarvel.warm().loaded, {timeout: 60000});
       const t0 = Date.now();
@@ -280,7 +246,7 @@ for (const variant of variants) {
       await press(page, 'x');
       assert.equal(await ended(page), 0);
       await page.click('button[data-file="X"]');
-      const file = await downloaded(page, downloads, 'X');
+      const file = await downloadedFile(page, downloads, 'X');
       const sha = createHash('sha256').update(readFileSync(file)).digest('hex');
       assert.equal(sha, kFraktalSha);
       const computed = await page.evaluate(() => quarvel.run.firstTone);
