@@ -154,11 +154,26 @@ class Element {
   uploadFile(...paths) {
     return this.page.call('POST', `/element/${this.id}/value`, {text: paths.join('\n')});
   }
-  tap() {
-    return this.page.call('POST', `/element/${this.id}/click`, {});
-  }
-  click() {
-    return this.tap();
+  // As puppeteer clicks: an element out of view, or under another (the
+  // page's sticky monitor), is scrolled to the middle first (WebDriver's own
+  // scrolling puts it at an edge).
+  async click() {
+    const element = {'element-6066-11e4-a52e-4f735466cecf': this.id};
+    await this.page.call('POST', '/execute/sync', {args: [element], script: `const e = arguments[0], r = e.getBoundingClientRect();
+      const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (!top || !e.contains(top)) e.scrollIntoView({block: 'center', inline: 'center', behavior: 'instant'});`});
+    try {
+      await this.page.call('POST', `/element/${this.id}/click`, {});
+    } catch (e) {
+      // Which element, and what lay over it.
+      const what = await this.page.call('POST', '/execute/sync', {args: [element],
+        script: `const e = arguments[0], r = e.getBoundingClientRect();
+          const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+          const name = (x) => x ? x.tagName.toLowerCase() + (x.id ? '#' + x.id : '') + (x.className ? '.' + x.className : '') : 'nothing';
+          return name(e) + ' at ' + [r.left, r.top, r.width, r.height].map(Math.round) + ' under ' + name(top);`}).catch(() => '');
+      e.message += ` (${what})`;
+      throw e;
+    }
   }
 }
 
@@ -416,3 +431,9 @@ export async function downloadedFile(page, folder, name) {
   for (let i = 0; i < 100 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 100));
   return file;
 }
+
+// Touch: Chromium synthesises it (a page of hasTouch and isMobile); Firefox
+// over BiDi refuses a touch action, WebDriver in WebKit has none. There a tap
+// is a click, on a page with a mouse.
+export const canTouch = (which = engine) => which === 'chromium';
+export const tap = (handle) => (canTouch() ? handle.tap() : handle.click());

@@ -20,7 +20,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {canKill, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, screenshotOf, serve} from './browser.mjs';
+import {canKill, canTouch, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, screenshotOf, serve, tap} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -1072,10 +1072,9 @@ describe('on a phone', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
   // Touch where the engine synthesises it (Chromium); elsewhere clicks, and
   // the On-screen keys button a page with a mouse shows.
-  const touch = engine === 'chromium';
+  const touch = canTouch();
   const phone = touch ? {width: 360, height: 740, deviceScaleFactor: 2, isMobile: true, hasTouch: true}
     : {width: 360, height: 740, deviceScaleFactor: 1};
-  const tapOn = (handle) => (touch ? handle.tap() : handle.click());
 
   // Nothing wider than the screen, and every button big enough for a finger.
   async function fits(page, what) {
@@ -1088,7 +1087,7 @@ describe('on a phone', () => {
     assert.deepEqual(small, [], `${what}: touch targets under 44 px`);
   }
 
-  test('palshow from on-screen keys and the system keyboard, in the width of the phone (tapped in Chromium, clicked elsewhere)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+  test('palshow from on-screen keys and the system keyboard, in the width of the phone (tapped in Chromium, clicked elsewhere; WebKit\'s window is 447 px at its narrowest)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
     const x = fraktalX();
     const native = headless('palshow', '<ret>#5<ret>63<ret>0<ret>0<ret><esc>', {files: {X: readFileSync(x)}});
     assert.equal(native.code, 0);
@@ -1104,7 +1103,7 @@ describe('on a phone', () => {
     // The Run buttons come first before a run, the monitor in it.
     assert.ok(await page.$eval('button.run', (c) => c.getBoundingClientRect().bottom <= innerHeight));
     await upload(page, [x]);
-    await tapOn(await page.$('button.run[data-program=palshow]'));
+    await tap(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
     if (!touch) await page.click('#show-keys');
     assert.ok(await page.$eval('#monitor', (c) => c.getBoundingClientRect().top < 40));
@@ -1114,16 +1113,16 @@ describe('on a phone', () => {
       await page.setViewport({...phone, width});
       await fits(page, `${width} px`);
     }
-    const tap = async (key) => tapOn(await page.$(`#touch-keys button[data-key="${key}"]`));
+    const key = async (name) => tap(await page.$(`#touch-keys button[data-key="${name}"]`));
     // Return, then '#', '5', Return from the on-screen keys; '6', '3', Return
     // and '0', Return from the system keyboard; '0', Return on screen again.
-    const steps = [() => tap('Enter'), () => tap('#'), () => tap('5'), () => tap('Enter'),
+    const steps = [() => key('Enter'), () => key('#'), () => key('5'), () => key('Enter'),
       async () => {
-        await tapOn(await page.$('#type'));
+        await tap(await page.$('#type'));
         await page.keyboard.type('6');
       }, () => page.keyboard.type('3'), () => page.keyboard.press('Enter'),
       () => page.keyboard.type('0'), () => page.keyboard.press('Enter'),
-      () => tap('0'), () => tap('Enter')];
+      () => key('0'), () => key('Enter')];
     for (let i = 0; i < steps.length; i++) {
       await waitFor(page, i + 1);
       if (i === 1) await sameScreenAsShot(page, join(native.shots, '0002.png'), 'the picture');
@@ -1131,12 +1130,12 @@ describe('on a phone', () => {
     }
     await waitFor(page, steps.length + 1);
     await sameScreenAsShot(page, join(native.shots, String(steps.length + 1).padStart(4, '0') + '.png'), 'entry 5 set to red');
-    await tap('Escape');
+    await key('Escape');
     assert.equal(await ended(page), 0);
     assert.deepEqual(await pageErrors(page), []);
     await page.close();
   });
-  test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
+  test('a phone of 390 x 844: Run on arrival; in a run the monitor stays in view above the keys, beside them on its side; keys in words (tapped in Chromium, clicked elsewhere)', {skip: !built(variant, 'palshow') && 'palshow not built'}, async () => {
     const tall = {...phone, width: 390, height: 844};
     const page = await browser.newPage();
     await page.setViewport(tall);
@@ -1149,15 +1148,17 @@ describe('on a phone', () => {
     });
     assert.ok((await rect('button.run')).bottom <= 844, 'a Run button on arrival');
     await upload(page, [fraktalX()]);
-    await (await page.$('button.run[data-program=palshow]')).tap();
+    await tap(await page.$('button.run[data-program=palshow]'));
     await waitFor(page, 1);
+    if (!touch) await page.click('#show-keys');
     // The last of palshow's keys scrolled to: the monitor is still all in view.
     await page.$eval('#touch-keys .key-group:last-child button.key:last-child', (b) => b.scrollIntoView({block: 'end'}));
     const monitor = await rect('#monitor');
     assert.ok(monitor.top >= 0 && monitor.bottom <= 844, `the monitor at ${monitor.top}..${monitor.bottom} with the last key in view`);
     const last = await rect('#touch-keys .key-group:last-child button.key:last-child');
-    assert.ok(last.top >= monitor.bottom && last.bottom <= 844, 'the last key in view under the monitor');
-    await (await page.$('#touch-keys .key-group:last-child button.key:last-child')).tap();  // Return: the picture
+    // (below a pixel over the edge: WebKit scrolls by whole pixels, the key's box has fractions)
+    assert.ok(last.top >= monitor.bottom && last.bottom < 845, `the last key in view under the monitor: ${JSON.stringify([monitor, last])}`);
+    await tap(await page.$('#touch-keys .key-group:last-child button.key:last-child'));  // Return: the picture
     await waitFor(page, 2);
     // Every key says what it does in words; the typing field has a visible label.
     const unlabelled = await page.$$eval('button.key', (bs) => bs.filter((b) => {
@@ -1168,11 +1169,11 @@ describe('on a phone', () => {
     assert.deepEqual(unlabelled, []);
     assert.match(await page.$eval('#typing', (i) => (i.labels[0] && i.labels[0].textContent) || ''), /[a-z]{4,}/);
     // Full screen: no advice to hold a key a phone has not; the button leaves it.
-    await (await page.$('#fullscreen')).tap();
+    await tap(await page.$('#fullscreen'));
     await page.waitForFunction(() => document.fullscreenElement && /full screen:/.test(document.getElementById('status').textContent));
     assert.doesNotMatch(await page.$eval('#status', (e) => e.textContent), /hold Esc/);
     assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Leave full screen');
-    await (await page.$('#fullscreen')).tap();
+    await tap(await page.$('#fullscreen'));
     await page.waitForFunction(() => !document.fullscreenElement);
     // On its side: the keys beside the monitor, the first of them in view.
     await page.setViewport({...tall, width: 844, height: 390, isLandscape: true});
