@@ -291,10 +291,12 @@ class Page {
   }
 }
 
-async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) {
+async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', deviceScaleFactor} = {}) {
   const port = await freePort();
   const env = {...process.env};
   if (sharedArrayBuffer) env.JSC_useSharedArrayBuffer = '1';
+  // GTK's scale of the whole window: WebDriver sets no device pixel ratio.
+  if (deviceScaleFactor) env.GDK_SCALE = String(deviceScaleFactor);
   const driverPath = onPath(['WebKitWebDriver'], 'QUARVEL_WEBKIT_DRIVER', 'WebKitWebDriver (webkit2gtk-driver)');
   const child = spawn(driverPath, [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit'], env});
   const gone = new Promise((r) => child.on('exit', r));
@@ -338,15 +340,26 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab'} = {}) 
 }
 
 // options: engine, sharedArrayBuffer (WebKit), profile (chromium: a
-// profile folder of the caller's, kept; see canKill).
+// profile folder of the caller's, kept; see canKill), deviceScaleFactor
+// (WebKit, a whole number: its pages' devicePixelRatio, which setViewport
+// cannot set there; see scaledLaunch).
 export async function launch(options = {}) {
   const which = options.engine || engine;
   if (options.profile && which !== 'chromium') throw new Error(`no profile folder of the caller's for ${which} here`);
   const browser = which === 'chromium' ? await launchChromium({profile: options.profile})
     : which === 'firefox' ? await launchFirefox()
-    : await launchWebKit({sharedArrayBuffer: options.sharedArrayBuffer ?? which === 'webkit-sab'});
+    : await launchWebKit({sharedArrayBuffer: options.sharedArrayBuffer ?? which === 'webkit-sab',
+      deviceScaleFactor: options.deviceScaleFactor});
   browser.engine = which;
   return browser;
+}
+
+// A device pixel ratio for a page: puppeteer's engines set it with the
+// viewport on the browser given; WebKit's is the whole browser's, so a
+// browser of its own is started (and closed by the caller: {browser, own}).
+export async function scaledLaunch(browser, deviceScaleFactor) {
+  if (!browser.engine.startsWith('webkit')) return {browser, own: false};
+  return {browser: await launch({engine: browser.engine, deviceScaleFactor}), own: true};
 }
 
 // Whether kill and launch's profile work for the engine: a browser killed

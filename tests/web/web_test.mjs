@@ -20,7 +20,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {canKill, canTouch, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, screenshotOf, serve, tap} from './browser.mjs';
+import {canKill, canTouch, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, scaledLaunch, screenshotOf, serve, tap} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -1464,8 +1464,10 @@ describe('the address and the uploads, as anyone may write them', () => {
   // An 8K screen in full screen makes a 5760 x 4320 monitor, more than the
   // threads build's memory holds as one frame: the frame stops at 4096 on its
   // long side, and the browser scales the canvas above that.
-  test('a monitor past 4096 device pixels: the frame is at most 4096 on its long side and the browser scales it; ?monitor= past that is ignored', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
-    const page = await browser.newPage();
+  test('a monitor past 4096 device pixels: the frame is at most 4096 on its long side and the browser scales it; ?monitor= past that is ignored', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async (t) => {
+    const scaled = await scaledLaunch(browser, 6);
+    t.after(() => scaled.own && scaled.browser.close());
+    const page = await scaled.browser.newPage();
     await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 6});
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));
