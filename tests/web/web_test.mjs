@@ -1915,9 +1915,12 @@ const activeId = (page) => page.evaluate(() => document.activeElement && (docume
 describe('the page around a run', () => {
   const variant = variants.includes('threads') ? 'threads' : variants[0];
 
-  test('Tab leaves the idle monitor; in a run Tab is the program\'s, Ctrl+Alt+Tab leaves, and a button hands the keyboard back', {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
+  // WebKitGTK's WebDriver sends Tab with Shift held as a key of no name
+  // ('Unidentified'), which moves no focus: there Shift+Tab is left out.
+  const shiftTab = !engine.startsWith('webkit');
+  test(`Tab leaves the idle monitor${shiftTab ? ', Shift+Tab too' : ' (Shift+Tab not in WebKit: its WebDriver sends it as a key of no name)'}; in a run Tab is the program's, Ctrl+Alt+Tab leaves, and a button hands the keyboard back`, {skip: !built(variant, 'unkraut') && 'unkraut not built'}, async () => {
     const page = await openPage(variant, '640x480');
-    for (const tab of ['Tab', ['Shift', 'Tab']]) {
+    for (const tab of shiftTab ? ['Tab', ['Shift', 'Tab']] : ['Tab']) {
       await page.focus('#monitor');
       await press(page, tab);
       assert.notEqual(await activeId(page), 'monitor', `${tab} with no program running`);
