@@ -1316,10 +1316,45 @@ describe("no script but the build's own", () => {
   // script but the origin's files, in the page and in its workers, whether
   // the policy comes from the server or from the service worker (a plain
   // static host sends none).
-  test("the content security policy: the page and its runner load no script from data:, blob:, javascript:, inline, eval or another origin; every response carries it", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
-    const plain = await serve(site, {isolated: false});
+  //
+  // In a worker: the page starts one of the origin's own scripts (a copy of
+  // the build with it beside), which has the runner's policy (the server's
+  // or the service worker's, on its script's answer) and tries the same;
+  // where the engine's protocol reaches the page's workers (Chromium: not
+  // Firefox over BiDi nor WebDriver) the runner itself tries too.
+  const kProbe = `'use strict';
+onmessage = async (e) => {
+  const {code, other} = e.data;
+  const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
+  for (const src of ['data:text/javascript,' + code, blob(), other]) {
     try {
-      for (const [url, from] of [[server.url, 'the server'], [plain.url, 'the service worker']]) {
+      importScripts(src);
+    } catch {
+      // refused
+    }
+  }
+  for (const f of [() => (0, eval)(code), () => new Function(code)(), () => new Worker(blob()),
+    () => new Worker('data:text/javascript,' + code)]) {
+    setTimeout(() => {
+      try {
+        f();
+      } catch {
+        // refused
+      }
+    });
+  }
+  await import('data:text/javascript,' + code).catch(() => {});
+  setTimeout(() => postMessage('tried'), 200);
+};
+`;
+  test("the content security policy: the page and its workers load no script from data:, blob:, javascript:, inline, eval or another origin (a worker of its policy everywhere, the runner itself where the protocol reaches it: Chromium); every response carries it", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+    const copy = mkdtempSync(join(work, 'site-'));
+    cpSync(site, copy, {recursive: true, filter: (from) => !/\/cmake-[^/]*$/.test(from)});
+    writeFileSync(join(copy, 'policycheck.js'), kProbe);
+    const isolated = await serve(copy);
+    const plain = await serve(copy, {isolated: false});
+    try {
+      for (const [url, from] of [[isolated.url, 'the server'], [plain.url, 'the service worker']]) {
         const listen = await listener(url);
         const page = await browser.newPage();
         await page.goto(`${url}?variant=${variant}&warm=1`);
@@ -1361,9 +1396,15 @@ describe("no script but the build's own", () => {
           document.body.append(d);
           d.click();
         }, kRan, otherScript());
-        const runner = page.workers().find((w) => w.url().endsWith('/runner.js'));
-        assert.ok(runner, `the runner among ${page.workers().map((w) => w.url())}`);
-        await runner.evaluate(async (code, other) => {
+        await page.evaluate((code, other) => new Promise((resolve, reject) => {
+          const probe = new Worker('policycheck.js');
+          probe.onmessage = (e) => (e.data === 'tried' ? resolve() : reject(new Error(`the probe said ${e.data}`)));
+          probe.onerror = (e) => reject(new Error(`the probe did not run: ${e.message}`));
+          probe.postMessage({code, other});
+        }), kRan, otherScript());
+        const runner = engine === 'chromium' ? page.workers().find((w) => w.url().endsWith('/runner.js')) : null;
+        if (engine === 'chromium') assert.ok(runner, `the runner among ${page.workers().map((w) => w.url())}`);
+        await runner?.evaluate(async (code, other) => {
           const blob = () => URL.createObjectURL(new Blob([code], {type: 'text/javascript'}));
           for (const src of ['data:text/javascript,' + code, blob(), other]) {
             try {
@@ -1386,8 +1427,9 @@ describe("no script but the build's own", () => {
           }
         }, kRan, otherScript());
         // Every file of the build comes with the policy, as does a miss.
-        const files = ['', 'nothere.js', ...readdirSync(site).filter((f) => statSync(join(site, f)).isFile()),
-          ...['threads', 'single', 'tools'].flatMap((d) => existsSync(join(site, d)) ? readdirSync(join(site, d)).map((f) => `${d}/${f}`) : [])];
+        // (the check's own script among them)
+        const files = ['', 'nothere.js', ...readdirSync(copy).filter((f) => statSync(join(copy, f)).isFile()),
+          ...['threads', 'single', 'tools'].flatMap((d) => existsSync(join(copy, d)) ? readdirSync(join(copy, d)).map((f) => `${d}/${f}`) : [])];
         const policies = await page.evaluate(async (names) => {
           const out = {};
           for (const n of names) out[n] = (await fetch(n, {cache: 'no-store'})).headers.get('content-security-policy');
@@ -1409,6 +1451,7 @@ describe("no script but the build's own", () => {
       }
     } finally {
       await plain.close();
+      await isolated.close();
     }
   });
 
