@@ -1584,9 +1584,12 @@ describe('the address and the uploads, as anyone may write them', () => {
     await page.close();
   });
 
-  test('a link of 1.5 million keys runs, and so does the largest key script', {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
+  // Firefox takes no URL past 1 MiB (network.standard-url.max-length): a
+  // link of a million keys there.
+  const linkKeys = engine === 'firefox' ? 1000000 : 1500000;
+  test(`a link of ${linkKeys === 1500000 ? '1.5 million keys' : 'a million keys (Firefox takes no URL past 1 MiB)'} runs, and so does the largest key script`, {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
     const page = await openPage(variant, '640x480');
-    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(1500000)}`);
+    await page.goto(`${server.url}?variant=${variant}&monitor=640x480#program=ringe&keys=${'x'.repeat(linkKeys)}`);
     await page.waitForFunction(() => window.quarvel && quarvel.ready());
     assert.equal(await ended(page, 60000), 0, (await page.evaluate(() => quarvel.run.out)).join(' | '));
     await page.evaluate(() => quarvel.start('ringe', [], 'x'.repeat(16 * 1024 * 1024)));
