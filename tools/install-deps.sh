@@ -11,7 +11,9 @@
 #            (the PNG icons) and brotli (the precompressed files), the
 #            browsers the browser tests drive (chromium, firefox-esr,
 #            webkit2gtk-driver with WebKitGTK's MiniBrowser, xvfb for its
-#            window) and their npm packages (tests/web/node_modules)
+#            window; WebKitGTK's Python bindings for tests/web/webkit-kept.py,
+#            the WebKit browser that keeps its storage) and their npm
+#            packages (tests/web/node_modules)
 #   --arm64  the cross compiler for 64-bit ARM, its libraries (Debian
 #            multiarch: qemu-aarch64 loads the C++ run time of libstdc++6:arm64,
 #            not the cross sysroot's) and qemu-aarch64 to run what it makes
@@ -25,7 +27,7 @@ for arg in "$@"; do
   case "$arg" in
     --tests) packages+=(libgtest-dev googletest libbenchmark-dev console-setup-linux desktop-file-utils appstream gcc perl libx11-dev xvfb xauth xdotool x11-apps x11-utils shared-mime-info libglib2.0-bin imagemagick man-db ffmpeg clang-14 libclang-rt-14-dev) ;;
     --deb) packages+=(build-essential debhelper dpkg-dev fakeroot lintian) ;;
-    --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver xvfb xauth librsvg2-bin brotli); web=yes ;;
+    --web) packages+=(emscripten dpkg-dev chromium firefox-esr webkit2gtk-driver gir1.2-webkit2-4.1 python3-gi xvfb xauth librsvg2-bin brotli); web=yes ;;
     --arm64) packages+=(g++-aarch64-linux-gnu qemu-user libc6-dev:arm64 libstdc++6:arm64 libpng-dev:arm64 libgtest-dev:arm64); arm64=yes ;;
     *) echo "install-deps.sh: unknown option \"$arg\" (--tests, --deb, --web, --arm64)" >&2; exit 2 ;;
   esac

@@ -73,8 +73,11 @@ async function launchChromium({profile: kept} = {}) {
   return browser;
 }
 
-async function launchFirefox() {
+// profile: as for chromium (puppeteer writes its preferences into it, and
+// keeps the folder it was given).
+async function launchFirefox({profile} = {}) {
   const browser = await puppeteer.launch({browser: 'firefox', headless: true, defaultViewport: null,
+    ...(profile ? {userDataDir: profile} : {}),
     executablePath: onPath(['firefox-esr', 'firefox'], 'QUARVEL_FIREFOX', 'firefox-esr'),
     extraPrefsFirefox: {
       'media.autoplay.default': 0,  // the speaker plays without a click first
@@ -291,14 +294,20 @@ class Page {
   }
 }
 
-async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', deviceScaleFactor} = {}) {
+// profile: a folder for the website data, kept: MiniBrowser keeps none under
+// automation, so the browser is then webkit-kept.py (the same WebKitGTK
+// through its GObject bindings, with a data folder).
+async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', deviceScaleFactor, profile} = {}) {
   const port = await freePort();
   const env = {...process.env};
   if (sharedArrayBuffer) env.JSC_useSharedArrayBuffer = '1';
   // GTK's scale of the whole window: WebDriver sets no device pixel ratio.
   if (deviceScaleFactor) env.GDK_SCALE = String(deviceScaleFactor);
+  if (profile) env.QUARVEL_WEBKIT_DATA = profile;
   const driverPath = onPath(['WebKitWebDriver'], 'QUARVEL_WEBKIT_DRIVER', 'WebKitWebDriver (webkit2gtk-driver)');
-  const child = spawn(driverPath, [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit'], env});
+  // A process group of its own (the driver, the browser it starts and the
+  // browser's processes): kill ends them all.
+  const child = spawn(driverPath, [`--port=${port}`], {stdio: ['ignore', 'ignore', 'inherit'], env, detached: true});
   const gone = new Promise((r) => child.on('exit', r));
   const url = `http://127.0.0.1:${port}`;
   for (let i = 0; ; i++) {
@@ -309,7 +318,7 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', device
     }
     await new Promise((r) => setTimeout(r, 100));
   }
-  const minibrowser = process.env.QUARVEL_MINIBROWSER ||
+  const minibrowser = profile ? join(repo, 'tests/web/webkit-kept.py') : process.env.QUARVEL_MINIBROWSER ||
     ['4.1', '4.0', '6.0'].map((v) => `/usr/lib/x86_64-linux-gnu/webkit2gtk-${v}/MiniBrowser`).find(existsSync) ||
     ['4.1', '4.0', '6.0'].map((v) => `/usr/lib/aarch64-linux-gnu/webkit2gtk-${v}/MiniBrowser`).find(existsSync);
   if (!minibrowser) throw new Error('no MiniBrowser found: install webkit2gtk-driver or set QUARVEL_MINIBROWSER');
@@ -325,6 +334,7 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', device
   driver.current = first;
   return {
     engine,
+    process: () => child,
     async newPage() {
       const w = await driver.inWindow(first, () => driver.command('POST', '/window/new', {type: 'window'}));
       const page = new Page(driver, w.handle);
@@ -333,23 +343,29 @@ async function launchWebKit({sharedArrayBuffer = engine === 'webkit-sab', device
     },
     async close() {
       await fetch(`${url}/session/${driver.session}`, {method: 'DELETE'}).catch(() => {});
-      child.kill();
+      // The driver and whatever of the browser is left (a browser left
+      // running would hold the test's output open).
+      try {
+        process.kill(-child.pid, 'SIGTERM');
+      } catch {
+        child.kill();
+      }
       await gone;
     },
   };
 }
 
-// options: engine, sharedArrayBuffer (WebKit), profile (chromium: a
-// profile folder of the caller's, kept; see canKill), deviceScaleFactor
+// options: engine, sharedArrayBuffer (WebKit), profile (a folder of the
+// caller's for the browser's profile, kept: a browser killed and started
+// again on it finds its storage), deviceScaleFactor
 // (WebKit, a whole number: its pages' devicePixelRatio, which setViewport
 // cannot set there; see scaledLaunch).
 export async function launch(options = {}) {
   const which = options.engine || engine;
-  if (options.profile && which !== 'chromium') throw new Error(`no profile folder of the caller's for ${which} here`);
   const browser = which === 'chromium' ? await launchChromium({profile: options.profile})
-    : which === 'firefox' ? await launchFirefox()
+    : which === 'firefox' ? await launchFirefox({profile: options.profile})
     : await launchWebKit({sharedArrayBuffer: options.sharedArrayBuffer ?? which === 'webkit-sab',
-      deviceScaleFactor: options.deviceScaleFactor});
+      deviceScaleFactor: options.deviceScaleFactor, profile: options.profile});
   browser.engine = which;
   return browser;
 }
@@ -362,18 +378,20 @@ export async function scaledLaunch(browser, deviceScaleFactor) {
   return {browser: await launch({engine: browser.engine, deviceScaleFactor}), own: true};
 }
 
-// Whether kill and launch's profile work for the engine: a browser killed
-// and started again on its profile (chromium so far).
-export const canKill = (which = engine) => which === 'chromium';
 
-// Ends the browser as a system does that kills it (SIGKILL), with no time
-// for anything; resolves once its process is gone.
+// Ends the browser as a system does that kills it (SIGKILL to its process
+// group: the browser and every process it started), with no time for
+// anything; resolves once its process is gone.
 export async function kill(browser) {
   const child = browser.process?.();
   if (!child) throw new Error(`no process of ${browser.engine} to kill here`);
   if (child.exitCode !== null || child.signalCode !== null) return;
   const gone = new Promise((r) => child.once('exit', r));
-  child.kill('SIGKILL');
+  try {
+    process.kill(-child.pid, 'SIGKILL');  // puppeteer starts the browser in a group of its own
+  } catch {
+    child.kill('SIGKILL');
+  }
   await gone;
 }
 

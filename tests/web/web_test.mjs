@@ -20,7 +20,7 @@ import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {after, before, describe, test as nodeTest} from 'node:test';
 
-import {canKill, canTouch, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, scaledLaunch, screenshotOf, serve, tap} from './browser.mjs';
+import {canTouch, catchDownloads, downloadedFile, engine, kill, launch, pageErrors, repo, scaledLaunch, screenshotOf, serve, tap} from './browser.mjs';
 import {readLink, readQuery, withoutLastKey} from '../../web/link.mjs';
 import {readPng} from './png.mjs';
 
@@ -829,8 +829,7 @@ describe('drive C: in the page', () => {
   // column); the browser is killed (SIGKILL) while it draws, then started
   // again on its profile: drive C: holds X as far as it had been drawn, but
   // for what the last fraction of a second drew.
-  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: (!built(variant, 'fraktal') && 'fraktal not built') ||
-    (!canKill() && `the harness kills no ${engine} yet`)}, async () => {
+  test('a browser killed mid-run: X as far as it was drawn survives, as fraktal wrote it', {skip: !built(variant, 'fraktal') && 'fraktal not built'}, async () => {
     const native = readFileSync(fraktalX());
     const shot = readPng(join(headless('fraktal', 'x').shots, '0001.png'));
     const profile = mkdtempSync(join(work, 'profile-'));
