@@ -32,9 +32,12 @@ const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\
   .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
 // QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
 // the tests where engines differ most (a program in each build, the page's
-// choice of build and its way out, menus, full screen); the others say they
-// were left to the whole run.
-const kSubset = /^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard)/;
+// choice of build and its way out, menus, full screen, touch or clicks, the
+// policy in workers, Tab, the settings a browser restores), a few seconds
+// each; the others say they were left to the whole run.
+const kSubset = new RegExp('^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|' +
+  'a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard|' +
+  'palshow from on-screen keys|a phone of 390|the content security policy|Tab leaves the idle monitor|the status tells waiting)');
 function test(name, options, fn) {
   if (typeof options === 'function') [options, fn] = [{}, options];
   if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
