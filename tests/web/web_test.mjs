@@ -882,12 +882,16 @@ describe('drive C: in the page', () => {
     // The browser's storage full for files above 64 KiB, as IndexedDB tells
     // it: the transaction aborts with a QuotaExceededError (headless chromium
     // keeps no quota override for IndexedDB writes).
+    // (A transaction of two such writes is aborted once: WebKit lets the
+    // second put in and then refuses a second abort.)
     await page.evaluate(() => {
       const put = IDBObjectStore.prototype.put;
+      const aborted = new WeakSet();
       IDBObjectStore.prototype.put = function (value, ...rest) {
         const request = put.call(this, value, ...rest);
-        if (value && value.data && value.data.length > 65536) {
-          const t = this.transaction;
+        const t = this.transaction;
+        if (value && value.data && value.data.length > 65536 && !aborted.has(t)) {
+          aborted.add(t);
           Object.defineProperty(t, 'error', {value: new DOMException('The quota has been exceeded.', 'QuotaExceededError')});
           t.abort();
         }
