@@ -1096,31 +1096,67 @@ let toolsWorker = null;
 let toolsCalls = 0;
 const toolsWaiting = new Map();
 const toolsProgress = new Map();  // id -> what a call's progress messages go to
+const toolsAsked = new Map();  // id -> the call's message, until it is answered
+// The threads tools fall silent as a threads runner may (tools.js says it is
+// alive twice a second until its pool has loaded): given up the same way,
+// and the calls waiting go to the one-thread tools.
+function watchTools(worker) {
+  worker.lastHeard = performance.now();
+  const timer = setInterval(() => {
+    if (worker.loaded || toolsWorker !== worker) {
+      clearInterval(timer);
+      return;
+    }
+    if (performance.now() - worker.lastHeard < kSilence) return;
+    clearInterval(timer);
+    givenUp = `the threads' pool did not start: the tools were silent for ${kSilence / 1000} s`;
+    worker.terminate();
+    toolsWorker = null;
+    console_('err', `${givenUp}; they run on one thread`);
+    for (const [id, message] of toolsAsked) {
+      startTools();
+      toolsWorker.postMessage({...message, id});
+    }
+  }, 500);
+}
+function startTools() {
+  if (toolsWorker) return;
+  const threads = pageVariant() === 'threads';
+  const worker = new Worker(threads ? 'tools.js?threads' : 'tools.js');
+  toolsWorker = worker;
+  if (threads) watchTools(worker);
+  worker.onmessage = (e) => {
+    if ('alive' in e.data) {
+      worker.lastHeard = performance.now();
+      if (e.data.alive === 'loaded') worker.loaded = true;
+      return;
+    }
+    if ('progress' in e.data) {
+      toolsProgress.get(e.data.id)?.(e.data.progress);
+      return;
+    }
+    toolsProgress.delete(e.data.id);
+    toolsAsked.delete(e.data.id);
+    const done = toolsWaiting.get(e.data.id);
+    toolsWaiting.delete(e.data.id);
+    if (done) done(e.data);
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    for (const done of toolsWaiting.values()) done({error: 'the tools failed: ' + (e.message || 'worker error')});
+    toolsWaiting.clear();
+    toolsProgress.clear();
+    toolsAsked.clear();
+    toolsWorker = null;
+  };
+}
 function tool(message, progress) {
-  if (!toolsWorker) {
-    toolsWorker = new Worker(pageVariant() === 'threads' ? 'tools.js?threads' : 'tools.js');
-    toolsWorker.onmessage = (e) => {
-      if ('progress' in e.data) {
-        toolsProgress.get(e.data.id)?.(e.data.progress);
-        return;
-      }
-      toolsProgress.delete(e.data.id);
-      const done = toolsWaiting.get(e.data.id);
-      toolsWaiting.delete(e.data.id);
-      if (done) done(e.data);
-    };
-    toolsWorker.onerror = (e) => {
-      e.preventDefault();
-      for (const done of toolsWaiting.values()) done({error: 'the tools failed: ' + (e.message || 'worker error')});
-      toolsWaiting.clear();
-      toolsProgress.clear();
-      toolsWorker = null;
-    };
-  }
+  startTools();
   const id = ++toolsCalls;
   if (progress) toolsProgress.set(id, progress);
   return new Promise((resolve) => {
     toolsWaiting.set(id, resolve);
+    toolsAsked.set(id, message);
     toolsWorker.postMessage({...message, id});
   });
 }
@@ -1134,6 +1170,7 @@ function cancelTools() {
   for (const done of toolsWaiting.values()) done({cancelled: true});
   toolsWaiting.clear();
   toolsProgress.clear();
+  toolsAsked.clear();
 }
 
 function toolsStatus(text, problem) {

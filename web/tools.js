@@ -7,10 +7,18 @@
 
 const threads = self.location.search === '?threads';
 const build = threads ? 'quarvel-tools-threads' : 'quarvel-tools';
+// Alive twice a second until the tools and their pool of threads have loaded
+// (a browser may hold this worker in new Worker() for good while it makes
+// the pool: the page then gives the threads up).
+const alive = setInterval(() => self.postMessage({alive: true}), 500);
 importScripts(`tools/${build}.js`);
 const tools = QuarvelTools({
   locateFile: (path) => 'tools/' + path,
   mainScriptUrlOrBlob: new URL(`tools/${build}.js`, self.location.href).href,
+});
+tools.then(() => {
+  clearInterval(alive);
+  self.postMessage({alive: 'loaded'});
 });
 
 self.onmessage = async (e) => {

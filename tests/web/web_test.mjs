@@ -506,6 +506,36 @@ describe('threads or one thread', () => {
       await hung.close();
     }
   });
+
+  test('threads tools silent for 10 s before their pool started are given up: render makes its file on one thread (WebKit without SharedArrayBuffer runs one thread from the start)', {skip: !existsSync(join(site, 'tools', 'quarvel-tools-threads.wasm')) && 'no threads tools build'}, async () => {
+    const dir = mkdtempSync(join(work, 'tools-hang-'));
+    const r = spawnSync(join(nativeBin, 'quarvel'), ['render', '--view', '12', '--scheme', '3', '-o', 'V12'], {cwd: dir, encoding: 'latin1'});
+    assert.equal(r.status, 0, r.stderr);
+    const copy = join(dir, 'site');
+    cpSync(site, copy, {recursive: true, filter: (f) => !/\/cmake-[^/]*$/.test(f)});
+    writeFileSync(join(copy, 'tools', 'quarvel-tools-threads.js'), 'for (;;) {}\n');
+    for (const packed of ['quarvel-tools-threads.js.br', 'quarvel-tools-threads.js.gz']) rmSync(join(copy, 'tools', packed), {force: true});
+    const hung = await serve(copy);
+    try {
+      const page = await browser.newPage();
+      await page.setViewport({width: 1280, height: 1024, deviceScaleFactor: 1});
+      await page.goto(`${hung.url}?monitor=640x480&warm=0`);
+      await page.waitForFunction(() => window.quarvel && quarvel.ready(), {timeout: 30000});
+      await page.evaluate(() => quarvel.drive.replace([]));
+      await page.$eval('#render-view', (e) => { e.value = '12'; });
+      await page.$eval('#render-scheme', (e) => { e.value = '3'; });
+      await page.$eval('#render-name', (e) => { e.value = 'V12'; });
+      await page.click('#render');
+      await page.waitForFunction(() => document.getElementById('tools-status').textContent === 'C:\\V12 written', {timeout: 120000});
+      assert.ok((await driveFile(page, 'V12')).equals(readFileSync(join(dir, 'V12'))), "V12 is quarvel render's file");
+      if (engine !== 'webkit') {
+        assert.match(await page.$eval('#log', (e) => e.textContent), /the threads' pool did not start: the tools were silent for 10 s; they run on one thread/);
+      }
+      await page.close();
+    } finally {
+      await hung.close();
+    }
+  });
 });
 
 // Each menu as the engine draws it: a dark ground with light text (a native
