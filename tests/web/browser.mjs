@@ -2,7 +2,8 @@
 // Debian's chromium (the DevTools protocol) and firefox-esr (WebDriver BiDi),
 // both driven by puppeteer-core, and WebKitGTK's MiniBrowser through
 // WebKitWebDriver (W3C WebDriver over HTTP, under a display: xvfb-run -a),
-// whose pages answer the few puppeteer calls the tests make (Page below).
+// whose pages answer the few puppeteer calls the tests make (Page below);
+// for a profile kept across a restart, webkit-kept.py in MiniBrowser's place.
 // The page is served from build-web/ with the headers of tools/serve-web.mjs.
 //
 // QUARVEL_ENGINE: chromium (default), firefox, webkit or webkit-sab
@@ -377,7 +378,6 @@ export async function scaledLaunch(browser, deviceScaleFactor) {
   if (!browser.engine.startsWith('webkit')) return {browser, own: false};
   return {browser: await launch({engine: browser.engine, deviceScaleFactor}), own: true};
 }
-
 
 // Ends the browser as a system does that kills it (SIGKILL to its process
 // group: the browser and every process it started), with no time for
