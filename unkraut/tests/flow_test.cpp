@@ -10,6 +10,7 @@
 
 #include "pc/graph.h"
 #include "pc/machine.h"
+#include "pc/png_file.h"
 #include "pc/testing.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"

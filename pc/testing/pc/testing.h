@@ -68,17 +68,6 @@ inline std::string ReadFile(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-// Width and height of the PNG file at path, from its header; 0 x 0 when it is none.
-inline std::pair<int, int> PngSize(const std::string& path) {
-  const std::string b = ReadFile(path);
-  if (b.size() < 24) return {0, 0};
-  auto be = [&](size_t at) {
-    return (static_cast<uint8_t>(b[at]) << 24) | (static_cast<uint8_t>(b[at + 1]) << 16) |
-           (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
-  };
-  return {be(16), be(20)};
-}
-
 // A lookup of these variables alone, as the settings are read from the environment.
 inline std::function<const char*(const char*)> EnvOf(const std::map<std::string, std::string>& env) {
   return [&env](const char* n) -> const char* {
