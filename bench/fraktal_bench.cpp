@@ -134,7 +134,6 @@ void WholeRun(benchmark::State& state, bool plain, Kernel kernel, void (*body)()
   pc::testing::TempDir dir;
   auto host = pc::MakeHeadlessHost();
   for (auto _ : state) {
-    ThePalette.fill(0);
     PlainLoop = plain;
     RenderKernel = kernel;
     const int code = rt::RunWith({"fraktal", true, body}, pc::testing::Headless(dir.path()), *host).code;

@@ -28,9 +28,6 @@ Outputs RunFraktal(const std::vector<Fault>& faults = {}, const std::string& dir
   pc::Config c = pc::testing::Headless(dir, "x");
   c.tracePath = dir + "/trace";
   c.wavPath = dir + "/sound.wav";
-  ThePalette.fill(0);
-  CurrentView = View{};
-  ColumnStep = RowStep = 1;
   pc::io::SetFaults(faults);
   ::testing::internal::CaptureStderr();
   Outputs r;

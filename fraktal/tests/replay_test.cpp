@@ -4,15 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "fraktal/fraktal.h"
-#include "fraktal/tests/fresh_state.h"
 #include "shared/picture_files.h"
 #include "pc/replay_expect.h"
 
 using namespace pc::testing;
 
 namespace {
-
-void Reset() { ResetProgramState(); }
 
 TEST(FraktalReplay, EscDuringTheComputationAndARunToItsEndReplayExactly) {
   struct Case {
@@ -37,7 +34,7 @@ TEST(FraktalReplay, EscDuringTheComputationAndARunToItsEndReplayExactly) {
     host.keys = c.keys;
     host.closeAt = c.closeAfter;
     host.signalAt = c.signalAfter;
-    const Replayed r = RecordAndReplay(ProgramMain, Reset, host, {.name = "fraktal", .needsFpu = true});
+    const Replayed r = RecordAndReplay(ProgramMain, host, {.name = "fraktal", .needsFpu = true});
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     ASSERT_TRUE(r.live.files.count("X"));
     EXPECT_EQ(r.live.files.at("X").size() == kPictureFileBytes, c.ended);

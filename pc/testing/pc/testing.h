@@ -411,22 +411,18 @@ inline RunOutputs RunRecorded(const std::function<void()>& body, Settings settin
 
 // A live session on host (its keyboard typing at its times) and its replay:
 // the same program headless, with the session's record of keys as its key
-// script. reset puts the program's state as at a start, before each run.
+// script. Each run starts with the program's state as at its start.
 struct Replayed {
   RunOutputs live, replay;
 };
-inline Replayed RecordAndReplay(const std::function<void()>& body, const std::function<void()>& reset,
-                                Host& host, Settings settings,
+inline Replayed RecordAndReplay(const std::function<void()>& body, Host& host, Settings settings,
                                 const std::map<std::string, std::string>& driveFiles = {}) {
   Replayed r;
-  reset();
   settings.host = &host;
   r.live = RunRecorded(body, settings, driveFiles);
-  reset();
   settings.host = nullptr;
   settings.keys = r.live.run.keys;
   r.replay = RunRecorded(body, settings, driveFiles);
-  reset();
   return r;
 }
 

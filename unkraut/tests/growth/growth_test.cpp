@@ -43,6 +43,11 @@ class WeedGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
     rec = &r;
+    SetUpWorld();
+  }
+  // The branch angle and the world window of the program's first period
+  // (a run starts from the program's own start values, so each sets them again).
+  static void SetUpWorld() {
     BranchAngle = kNineTenths;
     SetWorldWindow(-250, 0, 250, 480, 639, 479, 1);
   }
@@ -61,7 +66,14 @@ class WeedGrowth : public ::testing::Test {
     settings.host = &host;
     settings.trace = false;
     settings.keys = std::string(1000, 'x');
-    ASSERT_EQ(pc::testing::RunOnPc([n] { Grow(Root, n, StartAngle); }, settings).code, 0);
+    ASSERT_EQ(pc::testing::RunOnPc(
+                  [n] {
+                    SetUpWorld();
+                    Grow(Root, n, StartAngle);
+                  },
+                  settings)
+                  .code,
+              0);
   }
   Recording r;
 };
