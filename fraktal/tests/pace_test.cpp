@@ -166,7 +166,8 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
       },
       {.name = "fraktal", .needsFpu = true, .host = &window, .trace = false, .speed = Speed::Pentium});
   EXPECT_EQ(live.code, 0);
-  EXPECT_NEAR(static_cast<double>(window.now), 2400 + pentium / 2.0 + i386 / 2.0, i386 / 10.0);
+  EXPECT_NEAR(static_cast<double>(window.now), 2400 + static_cast<double>(pentium) / 2 + static_cast<double>(i386) / 2,
+              static_cast<double>(i386) / 10);
 }
 
 // The delivered picture, view 31, takes on the virtual clock what the cost

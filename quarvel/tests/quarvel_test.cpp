@@ -611,7 +611,9 @@ TEST(Quarvel, ASignalWhileATemporaryFileIsThereRemovesIt) {
     EXPECT_EQ(o.code, ended ? 128 + SIGTERM : 0) << o.err;
     ASSERT_EQ(temporaries(), 0) << "attempt " << attempt;
     for (const char* name : {"S.SCR", "S.PAL"}) {
-      if (fs::exists(dir / name)) ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      if (fs::exists(dir / name)) {
+        ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      }
       fs::remove(dir / name);
     }
   }
