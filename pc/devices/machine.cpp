@@ -37,41 +37,6 @@ constexpr uint64_t kBehindMs = 100;
 // run to end is ended where it is.
 constexpr int64_t kEndGraceNs = 1'000'000'000;
 
-// Opens an output file: an existing pipe or device as it is (never waiting
-// for a reader), anything else made anew. -1 and errno on failure.
-int OpenOutputFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    int fd = io::Open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-  }
-  return io::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool IsRegularOrMissing(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode);
-}
-
-// Makes a folder and the folders above it that are missing, one by one;
-// made gets those it made.
-bool MakeFolders(const std::string& path, std::vector<std::string>& made) {
-  for (size_t at = 1;; ++at) {
-    at = path.find('/', at);
-    const std::string part = path.substr(0, at);
-    if (!part.empty()) {
-      if (::mkdir(part.c_str(), 0777) == 0) made.push_back(part);
-      else if (errno != EEXIST) return false;
-    }
-    if (at == std::string::npos) break;
-  }
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string Hex(uint8_t v) {
   const char* d = "0123456789ABCDEF";
   std::string s;
@@ -95,160 +60,44 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
       args_(std::move(args)),
+      ownRecord_(std::make_unique<KeysOut>(-1, std::string(), programName_)),
+      keysOut_(ownRecord_.get()),
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
   script_ = KeyScript::Reader(config_.keys);
   SetCosts();
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
-  OpenOutputs();
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.dac = kDefaultDac;
   currentMachine = this;
-  TraceEvent("start ", programName_);
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
   host_.Present(screen_);
 }
 
 Machine::~Machine() {
-  keysOut_.reset();
   if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
+}
+
+void Machine::Attach(RunSinks sinks) {
+  trace_ = sinks.trace;
+  if (sinks.keys) keysOut_ = sinks.keys;
+  keysOutPath_ = std::move(sinks.keysPath);
+  wavFd_ = sinks.wavFd;
+  wavPath_ = std::move(sinks.wavPath);
+  shotsDir_ = std::move(sinks.shotsDir);
+  shotsOn_ = !shotsDir_.empty();
+  outputFiles_ = std::move(sinks.files);
+  TraceEvent("start ", programName_);
 }
 
 bool Machine::IsOutput(const struct stat& st) const {
   for (const auto& [dev, ino] : outputFiles_)
     if (st.st_dev == dev && st.st_ino == ino) return true;
   return false;
-}
-
-const char* Machine::OutputOn(const struct stat& st) const {
-  for (const PendingOutput& o : pending_) {
-    struct stat own;
-    if (o.fd >= 0 && ::fstat(o.fd, &own) == 0 && SameFile(own, st) && !S_ISCHR(own.st_mode) &&
-        !S_ISBLK(own.st_mode))  // a device (/dev/null) may serve several
-      return o.setting;
-  }
-  return nullptr;
-}
-
-void Machine::OpenOutputs() {
-  // Nothing is made or emptied before every output is open: pipes and
-  // devices first (they may refuse: a pipe without a reader), then the files
-  // (those there left as they are), the shot folder; the video's encoder is
-  // made by the launcher (TakeVideo), and only then are the files that were
-  // there emptied (CommitOutputs). A refused start takes back what it made.
-  const std::pair<const char*, const std::string*> named[] = {{"PC_TRACE", &config_.tracePath},
-                                                              {"PC_WAV", &config_.wavPath},
-                                                              {"PC_KEYS_OUT", &config_.keysOutPath},
-                                                              {"PC_VIDEO", &config_.videoPath}};
-  for (size_t i = 0; i < kOutputs; ++i) {
-    pending_[i].setting = named[i].first;
-    pending_[i].path = *named[i].second;
-  }
-  const auto reason = [](const PendingOutput& o, int err) {
-    return std::string(o.setting) + ": cannot write \"" + o.path + "\" (" + std::strerror(err) + ")";
-  };
-  for (bool regular : {false, true}) {
-    for (auto& o : pending_) {
-      if (o.path.empty() || IsRegularOrMissing(o.path) != regular) continue;
-      if (!regular) {
-        o.fd = OpenOutputFile(o.path);
-      } else {
-        // Where the file is, or is to be made (a link to nothing is followed).
-        const std::string target = FollowLinks(o.path);
-        o.fd = io::Open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (o.fd < 0 && errno == ENOENT) {
-          o.fd = io::Open(target, O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
-          if (o.fd >= 0) o.made = target;
-        }
-        struct stat st;
-        if (o.fd >= 0 && (::fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-          RefuseStart(std::string(o.setting) + ": cannot write \"" + o.path + "\" (not a regular file)");
-          return;
-        }
-        if (o.fd >= 0) {
-          o.existed = o.made.empty();
-          outputFiles_.emplace_back(st.st_dev, st.st_ino);
-          ::fcntl(o.fd, F_SETFL, ::fcntl(o.fd, F_GETFL) & ~O_NONBLOCK);
-        }
-      }
-      if (o.fd < 0) {
-        RefuseStart(reason(o, errno));
-        return;
-      }
-    }
-  }
-  // Two names for one file that the names did not show (a bind mount, a
-  // case-insensitive disk): by device and inode, no output is another one,
-  // nor a file the run read at its start, nor a shot of the shot folder.
-  const std::pair<const char*, const std::string*> inputs[] = {{"PC_KEYS_FILE", &config_.keysFile},
-                                                               {"the settings file", &config_.settingsFile}};
-  for (size_t i = 0; i < kOutputs; ++i) {
-    const PendingOutput& o = pending_[i];
-    struct stat st, other;
-    if (o.fd < 0 || ::fstat(o.fd, &st) != 0 || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) continue;
-    std::string clash;
-    for (size_t j = 0; j < i && clash.empty(); ++j)
-      if (pending_[j].fd >= 0 && ::fstat(pending_[j].fd, &other) == 0 && SameFile(st, other)) clash = pending_[j].setting;
-    for (const auto& [what, path] : inputs)
-      if (clash.empty() && !path->empty() && ::stat(path->c_str(), &other) == 0 && SameFile(st, other)) clash = what;
-    if (clash.empty()) continue;
-    RefuseStart(clash + " and " + o.setting + ": both name the file \"" + o.path + "\"");
-    return;
-  }
-  if (!config_.shotsDir.empty() && !MakeFolders(config_.shotsDir, madeFolders_)) {
-    RefuseStart("PC_SHOTS: cannot make the folder \"" + config_.shotsDir + "\" (" + std::strerror(errno) + ")");
-    return;
-  }
-  struct stat shots, folder;
-  if (!config_.shotsDir.empty() && ::stat(config_.shotsDir.c_str(), &shots) == 0) {
-    for (const PendingOutput& o : pending_) {
-      if (o.fd < 0) continue;
-      const std::filesystem::path target = FollowLinks(o.path);
-      if (IsShotName(target.filename().string()) && ::stat(target.parent_path().c_str(), &folder) == 0 &&
-          SameFile(folder, shots)) {
-        RefuseStart(std::string(o.setting) + " and PC_SHOTS: both name the file \"" + o.path + "\"");
-        return;
-      }
-    }
-  }
-  shotsOn_ = !config_.shotsDir.empty();
-  wavFd_ = pending_[1].fd;
-  if (pending_[0].fd >= 0) trace_ = std::make_unique<Trace>(pending_[0].fd, config_.tracePath, programName_);
-  keysOut_ = std::make_unique<KeysOut>(pending_[2].fd, config_.keysOutPath, programName_);
-}
-
-void Machine::RefuseStart(const std::string& line) {
-  startError_ = line;
-  if (trace_) trace_->Abandon();  // nothing written; its descriptor is closed below
-  trace_.reset();
-  if (keysOut_) pending_[2].fd = -1;  // closed by the record, which holds no keys yet
-  keysOut_.reset();
-  for (size_t i = 0; i < kOutputs; ++i) {
-    PendingOutput& o = pending_[i];
-    if (o.fd >= 0 && !(i == kVideo && videoTaken_)) io::Close(o.fd);
-    if (!o.made.empty()) ::unlink(o.made.c_str());
-    o = PendingOutput{};
-  }
-  wavFd_ = -1;
-  shotsOn_ = false;
-  for (auto f = madeFolders_.rbegin(); f != madeFolders_.rend(); ++f) ::rmdir(f->c_str());
-  madeFolders_.clear();
-}
-
-int Machine::TakeVideo() {
-  videoTaken_ = true;
-  return pending_[kVideo].fd;
-}
-
-void Machine::CommitOutputs() {
-  for (auto& o : pending_)
-    if (o.existed && o.fd >= 0) (void)::ftruncate(o.fd, 0);  // the video's too: its recorder has written nothing yet
-  for (auto& o : pending_) o = PendingOutput{};
-  madeFolders_.clear();
 }
 
 void Machine::TraceLine(const std::string& line) {
@@ -467,7 +316,7 @@ void Machine::TypeScriptItem() {
 // host's end among them (which entered as a key) acts once it is recorded.
 void Machine::RecordTyped(uint64_t poll) {
   if (typed_.empty()) return;
-  if (keysOut_) host_.KeysRecorded(keysOut_->Add(poll, typed_));
+  host_.KeysRecorded(keysOut_->Add(poll, typed_));
   typed_.clear();
   if (closePending_) ActOnClose();
 }
@@ -683,7 +532,7 @@ void Machine::Service() {
   if (endAskedNs_ < 0) endAskedNs_ = now;
   if (now - endAskedNs_ < kEndGraceNs) return;
   // The program reached no poll or wait: it ends here, a place no key script can name.
-  if (keysOut_ && !config_.keysOutPath.empty())
+  if (!keysOutPath_.empty())
     std::cerr << programName_ << ": PC_KEYS_OUT: the run was ended outside a keyboard poll or wait; "
               << "the record does not hold its end\n";
   closeTaken_ = true;
@@ -698,12 +547,12 @@ void Machine::Service() {
 void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
   TraceEvent("shot ", name);
-  std::string base = config_.shotsDir + "/" + name;
+  std::string base = shotsDir_ + "/" + name;
   // A shot replaces a regular file of its name, never a pipe or device
   // (opening one could wait), and never writes through a link out of the
   // folder or onto a file's other names: the drive's rules.
   const auto open = [&](const char* ext) {
-    const std::string root = RealPath(config_.shotsDir);
+    const std::string root = RealPath(shotsDir_);
     const auto target = root.empty() ? std::nullopt : FollowInside(root, root + "/" + name + ext);
     return target ? CreateFile(*target, O_NOFOLLOW | O_CLOEXEC,
                                {.refused = [this](const struct stat& st) { return IsOutput(st); }, .ours = {}})
@@ -734,7 +583,7 @@ void Machine::WriteWav() {
   const Sound::Written w = sound_->WriteTo(wavFd_, SoundMs());
   const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
   wavFd_ = -1;
-  const std::string what = programName_ + ": PC_WAV: \"" + config_.wavPath + "\": ";
+  const std::string what = programName_ + ": PC_WAV: \"" + wavPath_ + "\": ";
   const std::string held = std::to_string(w.samples / 44100) + " s of sound";
   if (w.cut)
     std::cerr << what << "the sound is longer than a WAV file holds; its first " << held << " are written\n";

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "pc/machine.h"
+#include "pc/output_files.h"
 #include "pc/sound.h"
 #include "pc/testing.h"
 
@@ -51,7 +51,7 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
 
 // Two names for one file that only opening shows (a bind mount or a
 // case-insensitive disk gives them; a folder's symbolic link and a hard link
-// give them here, past the checks of the names, to the machine itself): the
+// give them here, past the checks of the names, to the opening itself): the
 // start is refused by device and inode, naming both, and nothing is left
 // made or changed.
 TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
@@ -110,10 +110,9 @@ TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
     c.make(dir, config);
     const auto before = LookAll(dir.path());
     {
-      FakeHost host;
-      pc::Machine machine(config, host, "test", {});
-      EXPECT_NE(machine.startError().find(c.says), std::string::npos) << machine.startError();
-      EXPECT_NE(machine.startError().find("both name the file"), std::string::npos) << machine.startError();
+      pc::OutputFiles outputs(config, "test");
+      EXPECT_NE(outputs.startError().find(c.says), std::string::npos) << outputs.startError();
+      EXPECT_NE(outputs.startError().find("both name the file"), std::string::npos) << outputs.startError();
     }
     EXPECT_EQ(LookAll(dir.path()), before);
   }

@@ -34,6 +34,17 @@ class Trace;
 class Sound;
 class KeysOut;
 
+// What a run's devices write to, opened by the launcher before the run.
+struct RunSinks {
+  Trace* trace = nullptr;   // null: no trace
+  KeysOut* keys = nullptr;  // the record of keys (null: one that only tells the host)
+  std::string keysPath;     // where the record is written (empty: nowhere)
+  int wavFd = -1;           // the WAV's, which the speaker writes at the end and closes
+  std::string wavPath;
+  std::string shotsDir;     // empty: no shots
+  std::vector<std::pair<dev_t, ino_t>> files;  // the regular files among the outputs
+};
+
 class Machine {
  public:
   // The host must outlive the machine.
@@ -121,22 +132,11 @@ class Machine {
   // keyboard's halt the machine where they are typed.
   void Press(const Key& key);
 
-  // Whether the run could start: its outputs opened. When not, a one-line
-  // reason naming the setting, and nothing of the program may run.
-  const std::string& startError() const { return startError_; }
-  // Whether st (of an existing file) is the run's trace, sound or video.
+  // What the run writes to, from the launcher, which opened it before the
+  // start (a machine without: none). The run's trace starts here.
+  void Attach(RunSinks sinks);
+  // Whether st (of an existing file) is one of the run's outputs.
   bool IsOutput(const struct stat& st) const;
-  // Before the start is committed: the setting of the output (trace, sound,
-  // key record, video) that is the file st (by device and inode); null: none.
-  const char* OutputOn(const struct stat& st) const;
-  // The start after the outputs are open: the video's descriptor for its
-  // recorder (-1: none; the caller's from then on), then either
-  // CommitOutputs (the files that were there are emptied: the run goes on)
-  // or RefuseStart (what this start made is taken back, and startError says
-  // why). Nothing is written to an output before one of them.
-  int TakeVideo();
-  void CommitOutputs();
-  void RefuseStart(const std::string& line);
 
   // --- processor ---
   // What the PC's own services cost on its processor, in cycles (all 0 at
@@ -230,7 +230,6 @@ class Machine {
   void TypeKey(const Key& key);
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
-  void OpenOutputs();
   void Shot(const std::string& name);
   void WriteWav();
   // A wait on the host's clock ends early: a Ctrl-Break is coming, or the host ends the run.
@@ -290,24 +289,15 @@ class Machine {
   int bank_ = -1;            // mode 38h: the 64 KiB bank the BIOS last wrote in
   uint32_t tone_ = 0;
 
-  std::string startError_;
   bool shotsOn_ = false;  // given up when a shot cannot be written
+  std::string shotsDir_;
   int wavFd_ = -1;
+  std::string wavPath_;
   std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
-  // The outputs while the start is not yet committed: trace, WAV, key record, video.
-  static constexpr size_t kOutputs = 4, kVideo = 3;
-  struct PendingOutput {
-    const char* setting = "";
-    std::string path;
-    int fd = -1;
-    std::string made;  // the file this start created, where it did
-    bool existed = false;
-  };
-  PendingOutput pending_[kOutputs];
-  std::vector<std::string> madeFolders_;  // by this start
-  bool videoTaken_ = false;
-  std::unique_ptr<Trace> trace_;
-  std::unique_ptr<KeysOut> keysOut_;
+  Trace* trace_ = nullptr;
+  std::unique_ptr<KeysOut> ownRecord_;  // the record of a machine without outputs
+  KeysOut* keysOut_ = nullptr;
+  std::string keysOutPath_;
   std::unique_ptr<Sound> sound_;
 
   bool keyHeld_ = false;
