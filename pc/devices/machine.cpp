@@ -71,7 +71,9 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   screen_.mode = kModeText;
   screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
   screen_.dac = kDefaultDac;
+  tracer_.CountPixelsIn(pixelRoom_, kPixelBatch);
   currentMachine = this;
+  currentTracer = &tracer_;
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
   host_.Present(screen_);
@@ -80,10 +82,11 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
 Machine::~Machine() {
   if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
+  if (currentTracer == &tracer_) currentTracer = nullptr;
 }
 
 void Machine::Attach(RunSinks sinks) {
-  trace_ = sinks.trace;
+  tracer_.Attach(sinks.trace);
   if (sinks.keys) keysOut_ = sinks.keys;
   keysOutPath_ = std::move(sinks.keysPath);
   wavFd_ = sinks.wavFd;
@@ -91,7 +94,7 @@ void Machine::Attach(RunSinks sinks) {
   shotsDir_ = std::move(sinks.shotsDir);
   shotsOn_ = !shotsDir_.empty();
   outputFiles_ = std::move(sinks.files);
-  TraceEvent("start ", programName_);
+  tracer_.Event("start ", programName_);
 }
 
 bool Machine::IsOutput(const struct stat& st) const {
@@ -100,23 +103,8 @@ bool Machine::IsOutput(const struct stat& st) const {
   return false;
 }
 
-void Machine::TraceLine(const std::string& line) {
-  if (!trace_) return;
-  FlushPixelRun();
-  trace_->Line(line);
-}
-
-void Machine::FlushPixelRun() {
-  pixelsTraced_ += kPixelBatch - pixelRoom_;
-  pixelRoom_ = kPixelBatch;
-  if (trace_ && pixelsTraced_) {
-    trace_->Pixels(pixelsTraced_);
-    pixelsTraced_ = 0;
-  }
-}
-
 void Machine::PixelBatch() {
-  if (trace_) pixelsTraced_ += kPixelBatch - pixelRoom_;
+  tracer_.AddPixels(kPixelBatch - pixelRoom_);
   pixelRoom_ = kPixelBatch;
   host_.Present(screen_);
   if (liveKeyboard_) TakeHostKeys();
@@ -223,10 +211,10 @@ void Machine::SetMode(uint8_t mode) {
     case kMode640x480: w = 640; h = 480; break;
     case kMode38h: w = 1024; h = 768; break;
     default:
-      TraceEvent("mode ", Hex(mode), " (not supported)");
+      tracer_.Event("mode ", Hex(mode), " (not supported)");
       return;
   }
-  TraceEvent("mode ", Hex(mode));
+  tracer_.Event("mode ", Hex(mode));
   screen_.mode = mode;
   screen_.width = w;
   screen_.height = h;
@@ -241,7 +229,7 @@ void Machine::SetMode(uint8_t mode) {
 
 void Machine::SetDac(int first, int count, const uint8_t* rgb) {
   Settle();
-  TraceEvent("upload ", first, " ", count);
+  tracer_.Event("upload ", first, " ", count);
   for (int i = 0; i < count && first + i < 256; ++i) {
     if (first + i < 0) continue;
     for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
@@ -276,7 +264,7 @@ void Machine::Press(const Key& key) {
     return;
   }
   if (buffer_.size() >= kTypeAhead) {
-    TraceLine("key lost (buffer full)");
+    tracer_.Line("key lost (buffer full)");
     Beep();
     return;
   }
@@ -409,7 +397,7 @@ bool Machine::PollNow() {
     untilSlow_ = next - polls;
     quietEnd_ = next - 1;
   }
-  if (ready) TraceEvent("poll ", static_cast<long long>(polls), " -> key");
+  if (ready) tracer_.Event("poll ", static_cast<long long>(polls), " -> key");
   return ready;
 }
 
@@ -428,7 +416,7 @@ void Machine::ActOnClose() {
   // Once: the exit handlers that run after it may still use the machine.
   closePending_ = false;
   closeTaken_ = true;
-  TraceLine("window closed");
+  tracer_.Line("window closed");
   throw ProgramEnd{kExitAborted};
 }
 
@@ -481,7 +469,7 @@ Key Machine::Read() {
 
 void Machine::Tone(uint32_t hz) {
   Settle();
-  if (hz) TraceEvent("tone ", hz); else TraceEvent("nosound");
+  if (hz) tracer_.Event("tone ", hz); else tracer_.Event("nosound");
   sound_->Tone(SoundMs(), hz);
   host_.Tone(hz);
   tone_ = hz;
@@ -489,7 +477,7 @@ void Machine::Tone(uint32_t hz) {
 
 void Machine::Delay(uint32_t ms) {
   Settle();
-  TraceEvent("delay ", ms);
+  tracer_.Event("delay ", ms);
   if (!liveKeyboard_) {
     host_.Sleep(ms);
     return;
@@ -507,7 +495,7 @@ void Machine::Delay(uint32_t ms) {
 
 void Machine::Beep() {
   Settle();
-  TraceLine("beep");
+  tracer_.Line("beep");
   uint32_t before = tone_;
   sound_->Tone(SoundMs(), kBeepHz);
   host_.Tone(kBeepHz);
@@ -538,7 +526,7 @@ void Machine::Service() {
   closeTaken_ = true;
   const bool closed = host_.Closed();
   interrupted.store(false);
-  TraceLine(closed ? "window closed" : "break");
+  tracer_.Line(closed ? "window closed" : "break");
   throw ProgramEnd{kExitAborted};
 }
 
@@ -546,7 +534,7 @@ void Machine::Service() {
 
 void Machine::Shot(const std::string& name) {
   if (!shotsOn_) return;
-  TraceEvent("shot ", name);
+  tracer_.Event("shot ", name);
   std::string base = shotsDir_ + "/" + name;
   // A shot replaces a regular file of its name, never a pipe or device
   // (opening one could wait), and never writes through a link out of the
@@ -600,8 +588,8 @@ void Machine::Finish(int code) {
   Shot("end");
   if (tone_) host_.Tone(0);
   WriteWav();
-  TraceEvent("exit ", code);
-  if (trace_) trace_->Close();
+  tracer_.Event("exit ", code);
+  tracer_.Close();
   host_.Present(screen_);
   host_.End();
 }

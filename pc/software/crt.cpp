@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/tracer.h"
 #include "pc/memory.h"
 #include "pc/runtime.h"
 
@@ -61,7 +62,7 @@ void Emit(uint8_t ch) {
 
 void RawWrite(std::string_view text) {
   pc::Machine& m = pc::M();
-  if (m.tracing() && !text.empty()) {
+  if (pc::TheTracer().on() && !text.empty()) {
     std::string line = "out \"";
     for (unsigned char c : text) {
       if (c == '"' || c == '\\') line += '\\', line += static_cast<char>(c);
@@ -71,7 +72,7 @@ void RawWrite(std::string_view text) {
         line += buf;
       } else line += static_cast<char>(c);
     }
-    m.TraceLine(line + "\"");
+    pc::TheTracer().Line(line + "\"");
   }
   for (unsigned char c : text) Emit(c);
   m.TextChanged();
@@ -85,7 +86,7 @@ void CheckBreak() {
 }  // namespace
 
 void detail::Break() {
-  pc::M().TraceLine("break");
+  pc::TheTracer().Line("break");
   RawWrite("^C\r\n");
   rt::Halt(pc::kExitAborted);
 }
@@ -96,7 +97,7 @@ void ClrScr() {
     for (int x = w.left; x <= w.right; ++x) Put(x, y, ' ');
   S().cursorX = w.left;
   S().cursorY = w.top;
-  pc::M().TraceLine("clrscr");
+  pc::TheTracer().Line("clrscr");
   pc::M().TextChanged();
 }
 
@@ -121,7 +122,7 @@ void Window(int x1, int y1, int x2, int y2) {
   w.bottom = y2 - 1;
   S().cursorX = w.left;
   S().cursorY = w.top;
-  pc::M().TraceEvent("window ", x1, " ", y1, " ", x2, " ", y2);
+  pc::TheTracer().Event("window ", x1, " ", y1, " ", x2, " ", y2);
 }
 
 void Write(std::string_view text, int width) {
@@ -149,7 +150,7 @@ uint8_t ReadKey() {
   if (c.scanPending) {
     c.scanPending = false;
     m.HoldKey(false);
-    m.TraceEvent("key ", c.pendingScan);
+    pc::TheTracer().Event("key ", c.pendingScan);
     return c.pendingScan;
   }
   for (;;) {
@@ -163,7 +164,7 @@ uint8_t ReadKey() {
       m.HoldKey(true);  // the next poll finds the second code
       c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
-    m.TraceEvent("key ", code);
+    pc::TheTracer().Event("key ", code);
     return code;
   }
 }

@@ -16,6 +16,7 @@
 #include "pc/files.h"
 #include "pc/io.h"
 #include "pc/machine.h"
+#include "pc/tracer.h"
 #include "pc/outputs.h"
 
 namespace dos {
@@ -191,7 +192,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
       pc::M().files().TellMissing(key, f.name, hostPath ? "" : Real(pc::M().config().driveC));
     }
   }
-  pc::M().TraceEvent("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
+  pc::TheTracer().Event("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
 }
 
 void Reset(File& f, uint16_t recSize) { Open(f, recSize, false); }
@@ -204,7 +205,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   pc::OpenFile* of = pc::M().files().Get(f.handle);
   if (!of || of->writing) {
     LastError() = kNotOpen;
-    pc::M().TraceEvent("read ", f.name, " ", count, " -> 0 (not open)");
+    pc::TheTracer().Event("read ", f.name, " ", count, " -> 0 (not open)");
     return;
   }
   size_t want = size_t{count} * f.recSize;
@@ -221,7 +222,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   }
   if (got == want || LastError() != kReadFault) LastError() = 0;
   result = static_cast<uint16_t>(got / f.recSize);
-  pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
+  pc::TheTracer().Event("read ", f.name, " ", count, " -> ", result);
 }
 
 void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
@@ -229,13 +230,13 @@ void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
   pc::OpenFile* of = m.files().Get(f.handle);
   if (!of || !of->writing) {
     LastError() = kNotOpen;
-    m.TraceEvent("write ", f.name, " ", count, " -> fail (not open)");
+    pc::TheTracer().Event("write ", f.name, " ", count, " -> fail (not open)");
     return;
   }
   bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
-  if (!m.tracing()) m.files().AllowFast(f.handle);  // its one-byte writes need no trace line
-  m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
+  if (!pc::TheTracer().on()) m.files().AllowFast(f.handle);  // its one-byte writes need no trace line
+  pc::TheTracer().Event("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 
 void Close(File& f) {
@@ -246,7 +247,7 @@ void Close(File& f) {
   bool ok = pc::M().files().Close(f.handle);
   f.handle = -1;
   LastError() = ok ? 0 : kWriteFault;
-  pc::M().TraceEvent("close ", f.name, ok ? "" : " -> fail");
+  pc::TheTracer().Event("close ", f.name, ok ? "" : " -> fail");
 }
 
 int IOResult() {

@@ -5,6 +5,7 @@
 
 #include "pc/graph/graph_internal.h"
 #include "pc/machine.h"
+#include "pc/tracer.h"
 
 namespace graph {
 namespace detail {
@@ -180,7 +181,7 @@ void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
 }
 
 void FillPoly(int numPoints, const PointType* points) {
-  if (pc::M().tracing()) {
+  if (pc::TheTracer().on()) {
     std::string call = "FillPoly(" + std::to_string(numPoints);
     for (int i = 0; points && i < numPoints; ++i)
       call += (i ? " " : ": ") + std::to_string(points[i].X) + "," + std::to_string(points[i].Y);

@@ -4,6 +4,7 @@
 
 #include "pc/graph/graph_internal.h"
 #include "pc/machine.h"
+#include "pc/tracer.h"
 #include "pc/memory.h"
 
 namespace graph {
@@ -12,11 +13,11 @@ namespace detail {
 State& S() { return pc::Mem().graph(); }
 
 void Trace(const std::string& call) {
-  if (pc::M().tracing()) pc::M().TraceLine("graph " + call);
+  if (pc::TheTracer().on()) pc::TheTracer().Line("graph " + call);
 }
 
 void TraceCall(const char* name, std::initializer_list<long> args) {
-  if (!pc::M().tracing()) return;
+  if (!pc::TheTracer().on()) return;
   std::string line = std::string("graph ") + name + "(";
   bool first = true;
   for (long v : args) {
@@ -24,7 +25,7 @@ void TraceCall(const char* name, std::initializer_list<long> args) {
     line += std::to_string(v);
     first = false;
   }
-  pc::M().TraceLine(line + ")");
+  pc::TheTracer().Line(line + ")");
 }
 
 bool Ready() {
@@ -134,7 +135,7 @@ int RegisterBGIfont(const void* image) {
 }
 
 void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driverPath) {
-  if (pc::M().tracing())
+  if (pc::TheTracer().on())
     Trace("InitGraph(" + std::to_string(graphDriver) + "," + std::to_string(graphMode) + ") \"" + driverPath + "\"");
   detail::State& s = S();
   if (s.open) CloseGraph();

@@ -22,6 +22,7 @@
 #include "pc/processor.h"
 #include "pc/screen.h"
 #include "pc/pacing.h"
+#include "pc/tracer.h"
 
 namespace pc {
 
@@ -174,16 +175,7 @@ class Machine {
   void Service();
 
   // --- trace ---
-  bool tracing() const { return trace_ != nullptr; }
-  void TraceLine(const std::string& line);  // no-op when not tracing
-  // A trace line from its parts (texts and numbers), built only when tracing.
-  template <typename... Parts>
-  void TraceEvent(const Parts&... parts) {
-    if (!trace_) return;
-    std::string line;
-    (AppendTracePart(line, parts), ...);
-    TraceLine(line);
-  }
+  Tracer& tracer() { return tracer_; }
 
   // --- the open files (DOS's handles) ---
   OpenFiles& files() { return files_; }
@@ -197,8 +189,6 @@ class Machine {
 
  private:
   static constexpr uint32_t kPixelBatch = 1024;
-  static void AppendTracePart(std::string& s, std::string_view v) { s += v; }
-  static void AppendTracePart(std::string& s, long long v) { s += std::to_string(v); }
   void PixelBatch();
   void ChargeBiosPixel(int x, int y);
   void Pace();
@@ -222,7 +212,6 @@ class Machine {
   void TakeHostEnd();
   [[noreturn]] void ActOnClose();
   uint64_t QuietUntil(uint64_t polls) const;
-  void FlushPixelRun();
   void TakeHostKeys();
   void TakeHostKeysNow();
   void DeliverArrived();
@@ -247,7 +236,6 @@ class Machine {
   std::vector<std::string> args_;
   Screen screen_;
   uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
-  uint64_t pixelsTraced_ = 0;
 
   KeyScript::Reader script_;  // the script's next key
   // The live keyboard's keys enter the machine only where the program can
@@ -294,7 +282,7 @@ class Machine {
   int wavFd_ = -1;
   std::string wavPath_;
   std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
-  Trace* trace_ = nullptr;
+  Tracer tracer_;
   std::unique_ptr<KeysOut> ownRecord_;  // the record of a machine without outputs
   KeysOut* keysOut_ = nullptr;
   std::string keysOutPath_;
