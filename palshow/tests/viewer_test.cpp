@@ -7,6 +7,7 @@
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
 #include "shared/picture_files.h"
+#include "pc/pacer.h"
 
 using namespace palshow_test;
 using namespace pc::testing;
@@ -167,10 +168,10 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
     const auto run = RunOnPc(
         [&] {
           PicName = path;
-          const uint64_t t = pc::M().Ticks();
+          const uint64_t t = pc::ThePacer().Ticks();
           LoadPicture();
-          pc::M().Delay(0);  // the time so far on the clock
-          took = pc::M().Ticks() - t;
+          pc::ThePacer().Delay(0);  // the time so far on the clock
+          took = pc::ThePacer().Ticks() - t;
         },
         {.name = "palshow", .host = host.get(), .trace = false, .speed = speed});
     EXPECT_EQ(run.code, 0);

@@ -28,11 +28,6 @@ namespace {
 constexpr uint32_t kBeepHz = 800;
 constexpr uint32_t kBeepMs = 100;
 constexpr size_t kTypeAhead = 15;
-// The processor's time is paced in steps of about this much, and a window
-// that fell further behind than kBehindMs (the program waited, or this
-// computer is slower than the one modelled) starts its pace anew.
-constexpr uint64_t kPaceMs = 2;
-constexpr uint64_t kBehindMs = 100;
 // A program that reaches no poll or wait this long after the host asked the
 // run to end is ended where it is.
 constexpr int64_t kEndGraceNs = 1'000'000'000;
@@ -56,6 +51,7 @@ const std::atomic<uint32_t> kNoArrivals{0};  // the count of a host that tells n
 Machine::Machine(Config config, Host& host, std::string programName, std::vector<std::string> args)
     : config_(std::move(config)),
       host_(host),
+      pacer_(host_, config_.speed, host_.HasLiveKeyboard(), *this, tracer_),
       liveKeyboard_(host_.HasLiveKeyboard()),
       arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
@@ -65,7 +61,6 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       sound_(std::make_unique<Sound>()),
       files_(programName_) {
   script_ = KeyScript::Reader(config_.keys);
-  SetCosts();
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
   // Machine start: the colour text screen, blank, light grey on black.
   screen_.mode = kModeText;
@@ -74,6 +69,8 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   tracer_.CountPixelsIn(pixelRoom_, kPixelBatch);
   currentMachine = this;
   currentTracer = &tracer_;
+  currentPacer = &pacer_;
+  currentService = this;
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
   host_.Present(screen_);
@@ -83,6 +80,8 @@ Machine::~Machine() {
   if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
   if (currentTracer == &tracer_) currentTracer = nullptr;
+  if (currentPacer == &pacer_) currentPacer = nullptr;
+  if (currentService == this) currentService = nullptr;
 }
 
 void Machine::Attach(RunSinks sinks) {
@@ -108,96 +107,18 @@ void Machine::PixelBatch() {
   pixelRoom_ = kPixelBatch;
   host_.Present(screen_);
   if (liveKeyboard_) TakeHostKeys();
-  Service();
+  Serve();
 }
 
 // --- processor ---
 
 void Machine::ChargeBiosPixel(int x, int y) {
-  Busy(costs_.biosPixel);
+  pacer_.Busy(pacer_.costs().biosPixel);
   const int bank = static_cast<int>((int64_t{y} * screen_.width + x) >> 16);
   if (bank != bank_) {
     bank_ = bank;
-    Busy(costs_.bankSwitch);
+    pacer_.Busy(pacer_.costs().bankSwitch);
   }
-}
-
-void Machine::SetCosts() {
-  costs_ = {};
-  paceCycles_ = 0;
-  paceAt_ = UINT64_MAX;
-  if (const Processor* cpu = ProcessorOf(config_.speed)) {
-    namespace r = routines;
-    const Speed v = config_.speed;
-    costs_ = {Cycles(v, r::kBiosWritePixel), Cycles(v, r::kBiosBankSwitch), Cycles(v, r::kKeyPressed),
-              Cycles(v, r::kDosCall),        Cycles(v, r::kDosByte),        Cycles(v, r::kGraphPixel),
-              Cycles(v, {{Op::VideoWrite, 1}})};
-    paceCycles_ = uint64_t{cpu->kHz} * kPaceMs;
-    paceAt_ = cycles_ + paceCycles_;
-  }
-}
-
-void Machine::ChangePace(Speed speed) {
-  if (speed != config_.speed) {
-    if (paceCycles_) {
-      // What the old pace charged is due as it was: headless on the virtual
-      // clock now, in a window at the same moment of real time as before.
-      const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;
-      if (!liveKeyboard_ && ms > pacedMs_) {
-        host_.Sleep(static_cast<uint32_t>(ms - pacedMs_));
-        busyMs_ += ms - pacedMs_;
-      }
-      paceStartMs_ += ms;
-    } else {
-      paceStartMs_ = host_.Ticks();
-    }
-    cycles_ = 0;
-    pacedMs_ = 0;
-    config_.speed = speed;
-    SetCosts();
-  }
-  host_.PaceIs(config_.speed);
-}
-
-void Machine::Pace() {
-  paceAt_ = cycles_ + paceCycles_;
-  const uint64_t ms = Nanoseconds(config_.speed, cycles_) / 1'000'000;  // since the pace's start
-  if (!liveKeyboard_) {
-    // Headless: the virtual clock moves on (a video shows the time passing).
-    if (ms > pacedMs_) {
-      host_.Sleep(static_cast<uint32_t>(ms - pacedMs_));
-      busyMs_ += ms - pacedMs_;
-      pacedMs_ = ms;
-    }
-    return;
-  }
-  // A window: real time catches up, in short steps that watch the keyboard.
-  // A key typed meanwhile ends the wait, so that the program's next poll
-  // finds it at once; one that was waiting before does not end later waits.
-  // (The service may change the pace: the time due is asked anew each step.)
-  const size_t pending = arrived_.size();
-  host_.Present(screen_);
-  TakeHostKeys();
-  Service();
-  const auto due = [this] { return paceStartMs_ + Nanoseconds(config_.speed, cycles_) / 1'000'000; };
-  uint64_t now = host_.Ticks();
-  if (now > due() + kBehindMs || EndAsked()) {
-    PaceSince(now);
-    return;
-  }
-  while (now < due() && arrived_.size() <= pending && !WaitEnds() && !finished_) {
-    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due() - now, 10)));
-    TakeHostKeys();
-    Service();
-    host_.Present(screen_);
-    now = host_.Ticks();
-  }
-}
-
-void Machine::PaceSince(uint64_t nowMs) {
-  cycles_ = 0;
-  paceAt_ = paceCycles_ ? paceCycles_ : UINT64_MAX;
-  paceStartMs_ = nowMs;
 }
 
 // --- video ---
@@ -224,11 +145,11 @@ void Machine::SetMode(uint8_t mode) {
   screen_.cursorX = screen_.cursorY = 0;
   bank_ = -1;
   host_.Present(screen_);
-  Service();
+  Serve();
 }
 
 void Machine::SetDac(int first, int count, const uint8_t* rgb) {
-  Settle();
+  pacer_.Settle();
   tracer_.Event("upload ", first, " ", count);
   for (int i = 0; i < count && first + i < 256; ++i) {
     if (first + i < 0) continue;
@@ -239,14 +160,14 @@ void Machine::SetDac(int first, int count, const uint8_t* rgb) {
     // Each upload takes its time, so runs of uploads show as the animations
     // they were; in short steps, so that a closed window or a Ctrl-Break
     // ends the wait at once.
-    uint64_t due = Ticks() + pacer_.SleepFor(Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = Ticks()) < due && !WaitEnds();) {
+    uint64_t due = pacer_.Ticks() + uploads_.SleepFor(pacer_.Ticks(), config_.uploadMs);
+    for (uint64_t now; (now = pacer_.Ticks()) < due && !WaitEnds();) {
       host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
       TakeHostKeys();
-      Service();
+      Serve();
     }
   }
-  Service();
+  Serve();
 }
 
 void Machine::TextChanged() { host_.Present(screen_); }
@@ -322,7 +243,7 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
     else host_.Present(screen_), host_.Sleep(10);
   }
   host_.Paused(false);
-  pausedMs_ += host_.Ticks() - from;
+  pacer_.Paused(host_.Ticks() - from);
   if (tone_) host_.Tone(tone_);
   return next;
 }
@@ -388,7 +309,7 @@ bool Machine::PollNow() {
   }
   TakeHostEnd();
   RecordTyped(polls);
-  if ((polls & 1023) == 0) Service();
+  if ((polls & 1023) == 0) Serve();
   const bool ready = keyHeld_ || !buffer_.empty();
   // The polls before the next one that has more to do than count are quiet,
   // as long as nothing is waiting.
@@ -421,8 +342,8 @@ void Machine::ActOnClose() {
 }
 
 Key Machine::Read() {
-  if (buffer_.empty()) Settle();  // a key that is there is taken at once
-  Service();
+  if (buffer_.empty()) pacer_.Settle();  // a key that is there is taken at once
+  Serve();
   if (liveKeyboard_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
     // The program starts to wait with nothing pending.
@@ -456,7 +377,7 @@ Key Machine::Read() {
       }
       host_.Present(screen_);
       host_.Sleep(5);
-      Service();
+      Serve();
     }
   }
   if (buffer_.empty()) return {Key::Break, 0};  // the console acts on it
@@ -468,44 +389,26 @@ Key Machine::Read() {
 // --- speaker and clock ---
 
 void Machine::Tone(uint32_t hz) {
-  Settle();
+  pacer_.Settle();
   if (hz) tracer_.Event("tone ", hz); else tracer_.Event("nosound");
-  sound_->Tone(SoundMs(), hz);
+  sound_->Tone(pacer_.SoundMs(), hz);
   host_.Tone(hz);
   tone_ = hz;
 }
 
-void Machine::Delay(uint32_t ms) {
-  Settle();
-  tracer_.Event("delay ", ms);
-  if (!liveKeyboard_) {
-    host_.Sleep(ms);
-    return;
-  }
-  uint64_t end = Ticks() + ms;
-  for (;;) {
-    host_.Present(screen_);
-    TakeHostKeys();
-    Service();
-    uint64_t now = Ticks();
-    if (now >= end || EndAsked()) break;
-    host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(end - now, 10)));
-  }
-}
-
 void Machine::Beep() {
-  Settle();
+  pacer_.Settle();
   tracer_.Line("beep");
   uint32_t before = tone_;
-  sound_->Tone(SoundMs(), kBeepHz);
+  sound_->Tone(pacer_.SoundMs(), kBeepHz);
   host_.Tone(kBeepHz);
   host_.Sleep(kBeepMs);
-  sound_->Tone(SoundMs(), before);
+  sound_->Tone(pacer_.SoundMs(), before);
   host_.Tone(before);
 }
 
-void Machine::Service() {
-  if (Speed asked; host_.PaceAsked(asked)) ChangePace(asked);
+void Machine::Serve() {
+  if (Speed asked; host_.PaceAsked(asked)) pacer_.ChangePace(asked);
   if (host_.WantsFilesWritten()) {
     files_.FlushAll();
     host_.FilesWritten();
@@ -568,7 +471,7 @@ void Machine::Shot(const std::string& name) {
 
 void Machine::WriteWav() {
   if (wavFd_ < 0) return;
-  const Sound::Written w = sound_->WriteTo(wavFd_, SoundMs());
+  const Sound::Written w = sound_->WriteTo(wavFd_, pacer_.SoundMs());
   const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
   wavFd_ = -1;
   const std::string what = programName_ + ": PC_WAV: \"" + wavPath_ + "\": ";
@@ -583,7 +486,7 @@ void Machine::WriteWav() {
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
-  Settle();
+  pacer_.SettleAtEnd();
   files_.CloseAll();
   Shot("end");
   if (tone_) host_.Tone(0);

@@ -6,6 +6,7 @@
 #include "pc/tracer.h"
 #include "pc/memory.h"
 #include "pc/runtime.h"
+#include "pc/pacer.h"
 
 namespace crt {
 
@@ -171,7 +172,7 @@ uint8_t ReadKey() {
 
 
 void Sound(uint16_t hz) { pc::M().Tone(hz); }
-void Delay(uint16_t ms) { pc::M().Delay(ms); }
+void Delay(uint16_t ms) { pc::ThePacer().Delay(ms); }
 void NoSound() { pc::M().Tone(0); }
 
 }  // namespace crt

@@ -18,6 +18,7 @@
 #include "pc/machine.h"
 #include "pc/tracer.h"
 #include "pc/outputs.h"
+#include "pc/pacer.h"
 
 namespace dos {
 
@@ -201,7 +202,8 @@ void Rewrite(File& f, uint16_t recSize) { Open(f, recSize, true); }
 void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   result = 0;
   pc::Machine& m = pc::M();
-  m.Busy(m.costs().dosCall + m.costs().dosByte * count * f.recSize);
+  pc::Pacer& cpu = pc::ThePacer();
+  cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
   pc::OpenFile* of = pc::M().files().Get(f.handle);
   if (!of || of->writing) {
     LastError() = kNotOpen;

@@ -11,6 +11,7 @@
 #include "pc/machine.h"
 #include "pc/testing.h"
 #include "pc/replay_expect.h"
+#include "pc/pacer.h"
 
 using namespace pc::testing;
 
@@ -81,9 +82,9 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   RunResult r = RunOnPc(
       [&] {
         crt::Sound(440);
-        const uint64_t t0 = pc::M().Ticks();
+        const uint64_t t0 = pc::ThePacer().Ticks();
         crt::Delay(100);
-        took = pc::M().Ticks() - t0;
+        took = pc::ThePacer().Ticks() - t0;
         crt::NoSound();
         read = crt::ReadKey();
       },

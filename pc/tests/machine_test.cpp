@@ -7,6 +7,7 @@
 #include "pc/dos.h"
 #include "pc/graph.h"
 #include "pc/testing.h"
+#include "pc/pacer.h"
 
 using namespace pc::testing;
 
@@ -99,7 +100,7 @@ TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
       [&] {
         before = crt::KeyPressed();
         crt::Delay(500);
-        ticksAfter = pc::M().Ticks();
+        ticksAfter = pc::ThePacer().Ticks();
         after = crt::KeyPressed();
       },
       {.host = &host});

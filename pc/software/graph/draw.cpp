@@ -6,6 +6,7 @@
 #include "pc/graph/graph_internal.h"
 #include "pc/machine.h"
 #include "pc/tracer.h"
+#include "pc/pacer.h"
 
 namespace graph {
 namespace detail {
@@ -13,8 +14,9 @@ namespace detail {
 void Plot(int x, int y, int colour) {
   const Drawing& d = S().draw;
   if (x < 0 || y < 0 || x > d.maxX || y > d.maxY) return;
+  pc::Pacer& cpu = pc::ThePacer();
+  cpu.Busy(cpu.costs().graphPixel);
   pc::Machine& m = pc::M();
-  m.Busy(m.costs().graphPixel);
   m.PutPixel(x, y, static_cast<uint8_t>(colour));
 }
 

@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 #include "pc/tracer.h"
 #include "pc/memory.h"
+#include "pc/pacer.h"
 
 namespace graph {
 namespace detail {
@@ -295,8 +296,9 @@ void ClearDevice() {
   if (!detail::Ready()) return;
   detail::Drawing& d = S().draw;
   pc::Machine& m = pc::M();
+  pc::Pacer& cpu = pc::ThePacer();
   for (int y = 0; y <= d.maxY; ++y) {
-    m.Busy(m.costs().videoWrite * static_cast<uint64_t>((d.maxX + 8) / 8));  // eight pixels a byte, all planes at once
+    cpu.Busy(cpu.costs().videoWrite * static_cast<uint64_t>((d.maxX + 8) / 8));  // eight pixels a byte, all planes at once
     for (int x = 0; x <= d.maxX; ++x) m.PutPixel(x, y, 0);
   }
   d.cpX = d.cpY = 0;

@@ -21,7 +21,9 @@
 #include "pc/keyscript.h"
 #include "pc/processor.h"
 #include "pc/screen.h"
+#include "pc/pacer.h"
 #include "pc/pacing.h"
+#include "pc/service.h"
 #include "pc/tracer.h"
 
 namespace pc {
@@ -46,7 +48,7 @@ struct RunSinks {
   std::vector<std::pair<dev_t, ino_t>> files;  // the regular files among the outputs
 };
 
-class Machine {
+class Machine final : private Service {
  public:
   // The host must outlive the machine.
   Machine(Config config, Host& host, std::string programName, std::vector<std::string> args);
@@ -69,7 +71,7 @@ class Machine {
   }
   // Interrupt 10h, AH = 0Ch: the BIOS writes one pixel, in its time.
   void BiosPixel(int x, int y, uint8_t colour) {
-    if (costs_.biosPixel) ChargeBiosPixel(x, y);
+    if (pacer_.costs().biosPixel) ChargeBiosPixel(x, y);
     PutPixel(x, y, colour);
   }
   uint8_t GetPixel(int x, int y) const {
@@ -93,7 +95,7 @@ class Machine {
   // The poll's own time is paced with the next work (not before the poll
   // looks), so that a key that ended a wait is found by this poll at once.
   bool QuietPoll() {
-    cycles_ += costs_.keyPressed;
+    pacer_.Count(pacer_.costs().keyPressed);
     if (--untilSlow_ == 0) return false;
     if (arrivals_->load(std::memory_order_relaxed) == arrivalsSeen_) return true;
     // A key arrived at the live keyboard: this poll takes it.
@@ -139,40 +141,12 @@ class Machine {
   // Whether st (of an existing file) is one of the run's outputs.
   bool IsOutput(const struct stat& st) const;
 
-  // --- processor ---
-  // What the PC's own services cost on its processor, in cycles (all 0 at
-  // the pace "max").
-  struct Costs {
-    uint64_t biosPixel = 0, bankSwitch = 0, keyPressed = 0, dosCall = 0, dosByte = 0, graphPixel = 0, videoWrite = 0;
-  };
-  // The pace: PC_SPEED's at the start; a window's keys may change it while
-  // the program runs (which changes only how long its work takes).
-  Speed speed() const { return config_.speed; }
-  const Costs& costs() const { return costs_; }
-  // The processor was busy for cycles: the clock the program sees moves on
-  // by their time. Headless, that is the virtual clock; in a window the run
-  // waits for real time to catch up, showing the screen and taking keys
-  // meanwhile (a key typed, a Ctrl-Break or the window's close ends the wait).
-  void Busy(uint64_t cycles) {
-    cycles_ += cycles;
-    if (cycles_ >= paceAt_) Pace();
-  }
+  // --- processor and clock ---
+  Pacer& pacer() { return pacer_; }
 
   // --- speaker and clock ---
   void Tone(uint32_t hz);  // 0: silence
-  void Delay(uint32_t ms);
   void Beep();             // the bell
-  // The clock the program sees: the host's, standing still while the machine is paused.
-  uint64_t Ticks() { return host_.Ticks() - pausedMs_; }
-
-  // --- the host's request to end the run ---
-  // The window closed, or a signal came (which acts as Ctrl-Break). Either
-  // enters the machine as a key does, at the program's next poll or wait,
-  // where a key script names it (<close>, <break>), so that a record of the
-  // run replays its end too; until then the run hurries there (no pacing,
-  // no delays). Service is the last resort for a program that reaches
-  // neither: past a grace time the run ends where it is.
-  void Service();
 
   // --- trace ---
   Tracer& tracer() { return tracer_; }
@@ -191,28 +165,18 @@ class Machine {
   static constexpr uint32_t kPixelBatch = 1024;
   void PixelBatch();
   void ChargeBiosPixel(int x, int y);
-  void Pace();
-  // The costs and the pace's step of the processor of config_.speed.
-  void SetCosts();
-  // The pace changes to speed: the time the work so far takes at the old
-  // pace stays as it was, what follows takes the new one's.
-  void ChangePace(Speed speed);
-  // The processor's time so far is on the clock, before the clock is read
-  // or time passes otherwise (a tone, a delay, a wait, the end).
-  void Settle() {
-    if (paceCycles_) Pace();
-  }
-  void PaceSince(uint64_t nowMs);
-  // The speaker's clock: the program's, less the time the processor was
-  // busy on the virtual clock, so that the sound is the same at every pace.
-  uint64_t SoundMs() { return Ticks() - busyMs_; }
-  bool EndAsked() {
+  // The service the devices ask for (pc/service.h).
+  void Serve() override;
+  void Show() override { host_.Present(screen_); }
+  void TakeHostKeys() override;
+  size_t KeysWaiting() const override { return arrived_.size(); }
+  bool WaitEnds() override { return breakPending_ || arrivedBreak_ || EndAsked(); }
+  bool EndAsked() override {
     return closeTaken_ || interrupted.load(std::memory_order_relaxed) || host_.Closed();
   }
   void TakeHostEnd();
   [[noreturn]] void ActOnClose();
   uint64_t QuietUntil(uint64_t polls) const;
-  void TakeHostKeys();
   void TakeHostKeysNow();
   void DeliverArrived();
   std::optional<Key> HaltUntilLiveKey();
@@ -221,11 +185,11 @@ class Machine {
   void RecordTyped(uint64_t poll);
   void Shot(const std::string& name);
   void WriteWav();
-  // A wait on the host's clock ends early: a Ctrl-Break is coming, or the host ends the run.
-  bool WaitEnds() { return breakPending_ || arrivedBreak_ || EndAsked(); }
 
   Config config_;
   Host& host_;
+  Tracer tracer_;
+  Pacer pacer_;
   bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
   // The live keyboard's count of arrived keys (KeyArrivals), as the host's
   // keys were last taken; a count that never moves for a host without one.
@@ -249,7 +213,6 @@ class Machine {
   std::vector<Arrived> arrived_;
   bool arrivedBreak_ = false;
   std::vector<Key> typed_;  // the keys that entered at this poll or wait, for the record
-  uint64_t pausedMs_ = 0;   // how long the machine stood paused, on the host's clock
   std::deque<Key> buffer_;  // the BIOS type-ahead buffer: Char and TwoCode keys
   bool breakPending_ = false;
   // untilSlow_ - 1 quiet polls (that need no more than the count) are left
@@ -263,17 +226,8 @@ class Machine {
   bool closePending_ = false;  // the host's end entered, to act once recorded
   bool closeTaken_ = false;
   int64_t endAskedNs_ = -1;  // on the steady clock, when Service first saw the host's request to end
-  UploadPacer pacer_;
+  UploadPacer uploads_;
 
-  // The processor's pace: cycles since the pace's start (paceStartMs_ on
-  // the host's clock), of which pacedMs_ are paced; the next pace at paceAt_.
-  Costs costs_;
-  uint64_t cycles_ = 0;
-  uint64_t paceAt_ = UINT64_MAX;
-  uint64_t paceCycles_ = 0;  // cycles between paces
-  uint64_t paceStartMs_ = 0;
-  uint64_t pacedMs_ = 0;
-  uint64_t busyMs_ = 0;      // headless: the virtual clock's time of the processor
   int bank_ = -1;            // mode 38h: the 64 KiB bank the BIOS last wrote in
   uint32_t tone_ = 0;
 
@@ -282,7 +236,6 @@ class Machine {
   int wavFd_ = -1;
   std::string wavPath_;
   std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
-  Tracer tracer_;
   std::unique_ptr<KeysOut> ownRecord_;  // the record of a machine without outputs
   KeysOut* keysOut_ = nullptr;
   std::string keysOutPath_;
