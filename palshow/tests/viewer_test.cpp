@@ -8,6 +8,7 @@
 #include "pc/cp437.h"
 #include "shared/picture_files.h"
 #include "pc/pacer.h"
+#include "pc/video.h"
 
 using namespace palshow_test;
 using namespace pc::testing;
@@ -92,7 +93,7 @@ class Viewer : public ::testing::Test {
     ASSERT_EQ(RunIn([&] {
                 PicName = path;
                 LoadPicture();
-                pixels.assign(pc::M().screen().pixels.begin(), pc::M().screen().pixels.end());
+                pixels.assign(pc::TheVideo().screen().pixels.begin(), pc::TheVideo().screen().pixels.end());
                 shown = Registers();
               }),
               0);
@@ -109,7 +110,7 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, HelpScreenInAttribute30) {
   ASSERT_EQ(RunIn([] {
               ShowHelp();
-              const auto& s = pc::M().screen();
+              const auto& s = pc::TheVideo().screen();
               auto rows = HelpRows();
               for (int y = 0; y < 25; ++y) {
                 std::string row;

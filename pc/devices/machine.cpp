@@ -32,14 +32,6 @@ constexpr size_t kTypeAhead = 15;
 // run to end is ended where it is.
 constexpr int64_t kEndGraceNs = 1'000'000'000;
 
-std::string Hex(uint8_t v) {
-  const char* d = "0123456789ABCDEF";
-  std::string s;
-  s += d[v >> 4];
-  s += d[v & 15];
-  return s + "h";
-}
-
 }  // namespace
 
 std::atomic<bool> Machine::interrupted{false};
@@ -52,6 +44,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
     : config_(std::move(config)),
       host_(host),
       pacer_(host_, config_.speed, host_.HasLiveKeyboard(), *this, tracer_),
+      video_(host_, config_.graphics, config_.uploadMs, host_.HasLiveKeyboard(), pacer_, tracer_, *this),
       liveKeyboard_(host_.HasLiveKeyboard()),
       arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
@@ -62,18 +55,14 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       files_(programName_) {
   script_ = KeyScript::Reader(config_.keys);
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
-  // Machine start: the colour text screen, blank, light grey on black.
-  screen_.mode = kModeText;
-  screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
-  screen_.dac = kDefaultDac;
-  tracer_.CountPixelsIn(pixelRoom_, kPixelBatch);
   currentMachine = this;
   currentTracer = &tracer_;
   currentPacer = &pacer_;
   currentService = this;
+  currentVideo = &video_;
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
-  host_.Present(screen_);
+  host_.Present(video_.screen());
 }
 
 Machine::~Machine() {
@@ -82,6 +71,7 @@ Machine::~Machine() {
   if (currentTracer == &tracer_) currentTracer = nullptr;
   if (currentPacer == &pacer_) currentPacer = nullptr;
   if (currentService == this) currentService = nullptr;
+  if (currentVideo == &video_) currentVideo = nullptr;
 }
 
 void Machine::Attach(RunSinks sinks) {
@@ -101,76 +91,6 @@ bool Machine::IsOutput(const struct stat& st) const {
     if (st.st_dev == dev && st.st_ino == ino) return true;
   return false;
 }
-
-void Machine::PixelBatch() {
-  tracer_.AddPixels(kPixelBatch - pixelRoom_);
-  pixelRoom_ = kPixelBatch;
-  host_.Present(screen_);
-  if (liveKeyboard_) TakeHostKeys();
-  Serve();
-}
-
-// --- processor ---
-
-void Machine::ChargeBiosPixel(int x, int y) {
-  pacer_.Busy(pacer_.costs().biosPixel);
-  const int bank = static_cast<int>((int64_t{y} * screen_.width + x) >> 16);
-  if (bank != bank_) {
-    bank_ = bank;
-    pacer_.Busy(pacer_.costs().bankSwitch);
-  }
-}
-
-// --- video ---
-
-void Machine::SetMode(uint8_t mode) {
-  int w, h;
-  switch (mode) {
-    case kModeText: w = 0; h = 0; break;
-    case kMode640x200: w = 640; h = 200; break;
-    case kMode640x350: w = 640; h = 350; break;
-    case kMode640x480: w = 640; h = 480; break;
-    case kMode38h: w = 1024; h = 768; break;
-    default:
-      tracer_.Event("mode ", Hex(mode), " (not supported)");
-      return;
-  }
-  tracer_.Event("mode ", Hex(mode));
-  screen_.mode = mode;
-  screen_.width = w;
-  screen_.height = h;
-  std::fill(screen_.pixels.begin(), screen_.pixels.end(), uint8_t{0});
-  screen_.dac = kDefaultDac;
-  screen_.text.fill(static_cast<uint16_t>(' ' | 7 << 8));
-  screen_.cursorX = screen_.cursorY = 0;
-  bank_ = -1;
-  host_.Present(screen_);
-  Serve();
-}
-
-void Machine::SetDac(int first, int count, const uint8_t* rgb) {
-  pacer_.Settle();
-  tracer_.Event("upload ", first, " ", count);
-  for (int i = 0; i < count && first + i < 256; ++i) {
-    if (first + i < 0) continue;
-    for (int c = 0; c < 3; ++c) screen_.dac[first + i][c] = rgb[3 * i + c] & 63;
-  }
-  host_.Present(screen_);
-  if (config_.uploadMs > 0 && host_.ShowsTime()) {
-    // Each upload takes its time, so runs of uploads show as the animations
-    // they were; in short steps, so that a closed window or a Ctrl-Break
-    // ends the wait at once.
-    uint64_t due = pacer_.Ticks() + uploads_.SleepFor(pacer_.Ticks(), config_.uploadMs);
-    for (uint64_t now; (now = pacer_.Ticks()) < due && !WaitEnds();) {
-      host_.Sleep(static_cast<uint32_t>(std::min<uint64_t>(due - now, 10)));
-      TakeHostKeys();
-      Serve();
-    }
-  }
-  Serve();
-}
-
-void Machine::TextChanged() { host_.Present(screen_); }
 
 // --- keyboard ---
 
@@ -240,7 +160,7 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
   for (Key k; !next;) {
     if (host_.NextKey(k)) next = k;
     else if (host_.Closed() || interrupted.load(std::memory_order_relaxed)) break;
-    else host_.Present(screen_), host_.Sleep(10);
+    else host_.Present(video_.screen()), host_.Sleep(10);
   }
   host_.Paused(false);
   pacer_.Paused(host_.Ticks() - from);
@@ -305,7 +225,7 @@ bool Machine::PollNow() {
   if (liveKeyboard_) {
     TakeHostKeys();
     DeliverArrived();
-    host_.Present(screen_);
+    host_.Present(video_.screen());
   }
   TakeHostEnd();
   RecordTyped(polls);
@@ -350,7 +270,7 @@ Key Machine::Read() {
     char name[16];
     std::snprintf(name, sizeof name, "%04d", ++shotCount_);
     Shot(name);
-    host_.WaitsForKey(screen_);
+    host_.WaitsForKey(video_.screen());
     for (;;) {
       if (liveKeyboard_) {
         TakeHostKeys();
@@ -375,7 +295,7 @@ Key Machine::Read() {
         std::cerr << programName_ << ": the key script is used up while the program waits for a key\n";
         throw ProgramEnd{kExitKeysUsedUp};
       }
-      host_.Present(screen_);
+      host_.Present(video_.screen());
       host_.Sleep(5);
       Serve();
     }
@@ -450,13 +370,13 @@ void Machine::Shot(const std::string& name) {
                   : -1;
   };
   int txt = -1;
-  bool ok = !screen_.IsText() || (txt = open(".txt")) >= 0;
+  bool ok = !video_.screen().IsText() || (txt = open(".txt")) >= 0;
   const int png = ok ? open(".png") : -1;
-  ok = png >= 0 && SavePng(RenderScreen(screen_), png);
+  ok = png >= 0 && SavePng(RenderScreen(video_.screen()), png);
   if (txt >= 0) {
     int err = 0;
     if (ok) {
-      const std::string dump = TextDump(screen_);
+      const std::string dump = TextDump(video_.screen());
       io::WriteAll(txt, dump.data(), dump.size(), err);
     }
     if (io::Close(txt) != 0 && err == 0) err = errno;
@@ -493,7 +413,7 @@ void Machine::Finish(int code) {
   WriteWav();
   tracer_.Event("exit ", code);
   tracer_.Close();
-  host_.Present(screen_);
+  host_.Present(video_.screen());
   host_.End();
 }
 

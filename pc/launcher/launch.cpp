@@ -129,7 +129,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     }
   }
   machine.Finish(code);
-  if (screenAtEnd) *screenAtEnd = machine.screen();
+  if (screenAtEnd) *screenAtEnd = machine.video().screen();
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include "pc/memory.h"
 #include "pc/runtime.h"
 #include "pc/pacer.h"
+#include "pc/video.h"
 
 namespace crt {
 
@@ -19,7 +20,7 @@ const TextAttrVariable& TextAttrVariable::operator=(uint8_t attr) const {
 
 namespace {
 
-pc::Screen& S() { return pc::M().screen(); }
+pc::Screen& S() { return pc::TheVideo().screen(); }
 pc::ConsoleState& C() { return pc::Mem().console; }
 
 void Put(int x, int y, uint8_t ch) {
@@ -62,7 +63,6 @@ void Emit(uint8_t ch) {
 }
 
 void RawWrite(std::string_view text) {
-  pc::Machine& m = pc::M();
   if (pc::TheTracer().on() && !text.empty()) {
     std::string line = "out \"";
     for (unsigned char c : text) {
@@ -76,7 +76,7 @@ void RawWrite(std::string_view text) {
     pc::TheTracer().Line(line + "\"");
   }
   for (unsigned char c : text) Emit(c);
-  m.TextChanged();
+  pc::TheVideo().TextChanged();
 }
 
 // Ctrl-Break: a caret and C, a line end, and the program ends with 255.
@@ -99,7 +99,7 @@ void ClrScr() {
   S().cursorX = w.left;
   S().cursorY = w.top;
   pc::TheTracer().Line("clrscr");
-  pc::M().TextChanged();
+  pc::TheVideo().TextChanged();
 }
 
 void GotoXY(int x, int y) {
@@ -108,7 +108,7 @@ void GotoXY(int x, int y) {
   if (x < 1 || y < 1 || ax > w.right || ay > w.bottom) return;
   S().cursorX = ax;
   S().cursorY = ay;
-  pc::M().TextChanged();
+  pc::TheVideo().TextChanged();
 }
 
 int WhereX() { return S().cursorX - C().left + 1; }

@@ -12,6 +12,7 @@
 #include "pc/testing.h"
 #include "pc/replay_expect.h"
 #include "pc/pacer.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -31,7 +32,7 @@ void Probe() {
       if (i % 50 == 0) crt::Delay(20);
       if (i % 50 == 25) {
         const uint8_t rgb[3] = {static_cast<uint8_t>(i), 1, 2};
-        pc::M().SetDac(round, 1, rgb);
+        pc::TheVideo().SetDac(round, 1, rgb);
       }
     }
     crt::Write(got);

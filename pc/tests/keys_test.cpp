@@ -97,7 +97,7 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
     const uint8_t rgb[3] = {1, 2, 3};
     const uint64_t start = host.now;
     if (!close) pc::Machine::interrupted = true;
-    m.SetDac(0, 1, rgb);
+    m.video().SetDac(0, 1, rgb);
     EXPECT_LE(host.now - start, 60u);
     // The end acts at the next poll, where a key script can name it.
     if (close) {

@@ -40,10 +40,10 @@ TEST(Pace, ServicesTakeTheirModelledTimeOnTheVirtualClock) {
           m.pacer().Delay(0);
           lines = static_cast<double>(m.pacer().Ticks() - t);
           graph::CloseGraph();
-          m.SetMode(pc::kMode38h);
+          m.video().SetMode(pc::kMode38h);
           t = m.pacer().Ticks();
           for (int i = 0; i < 20; ++i)
-            for (int q = 0; q < 768; ++q) m.BiosPixel(i, q, 1);
+            for (int q = 0; q < 768; ++q) m.video().BiosPixel(i, q, 1);
           m.pacer().Delay(0);
           column = static_cast<double>(m.pacer().Ticks() - t);
         },

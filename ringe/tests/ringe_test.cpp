@@ -7,6 +7,7 @@
 #include "pc/testing.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -20,7 +21,7 @@ Picture DrawEmblem(pc::GraphicsHw hw) {
         OpenGraphics();
         DrawRings();
         DrawTitle();
-        emblem = Picture(pc::M().screen());
+        emblem = Picture(pc::TheVideo().screen());
       },
       {.graphics = hw, .name = "ringe", .needsFpu = true});
   EXPECT_EQ(r.code, 0);

@@ -8,6 +8,7 @@
 #include "pc/testing.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -65,7 +66,7 @@ uint8_t modeSeenByEarlierHandler;
 bool earlierRan;
 void Earlier() {
   earlierRan = true;
-  modeSeenByEarlierHandler = pc::M().screen().mode;
+  modeSeenByEarlierHandler = pc::TheVideo().screen().mode;
 }
 
 TEST(GraphicsStartup, GraphicsExitRunsBeforeTheEarlierHandlersOnEveryEnd) {

@@ -13,6 +13,7 @@
 #include "pc/testing.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
+#include "pc/video.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ Watched RunWatched(pc::testing::Settings settings) {
         try {
           ProgramMain();
         } catch (const pc::ProgramEnd&) {
-          w.screen = pc::M().screen();
+          w.screen = pc::TheVideo().screen();
           w.year = Year;
           throw;
         }
@@ -230,7 +231,7 @@ TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
                   graph::SetColor(10);
                   DrawKnot(Knot{0, 15, 4, 13, 14});
                   colourAfterKnot = graph::GetColor();
-                  s = pc::M().screen();
+                  s = pc::TheVideo().screen();
                 },
                 {.name = "unkraut", .needsFpu = true})
                 .code,

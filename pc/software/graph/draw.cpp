@@ -7,6 +7,7 @@
 #include "pc/machine.h"
 #include "pc/tracer.h"
 #include "pc/pacer.h"
+#include "pc/video.h"
 
 namespace graph {
 namespace detail {
@@ -16,11 +17,10 @@ void Plot(int x, int y, int colour) {
   if (x < 0 || y < 0 || x > d.maxX || y > d.maxY) return;
   pc::Pacer& cpu = pc::ThePacer();
   cpu.Busy(cpu.costs().graphPixel);
-  pc::Machine& m = pc::M();
-  m.PutPixel(x, y, static_cast<uint8_t>(colour));
+  pc::TheVideo().PutPixel(x, y, static_cast<uint8_t>(colour));
 }
 
-int Pixel(int x, int y) { return pc::M().GetPixel(x, y); }
+int Pixel(int x, int y) { return pc::TheVideo().GetPixel(x, y); }
 
 void HLine(int x1, int x2, int y, int colour) {
   if (x1 > x2) std::swap(x1, x2);

@@ -22,9 +22,9 @@
 #include "pc/processor.h"
 #include "pc/screen.h"
 #include "pc/pacer.h"
-#include "pc/pacing.h"
 #include "pc/service.h"
 #include "pc/tracer.h"
+#include "pc/video.h"
 
 namespace pc {
 
@@ -59,31 +59,9 @@ class Machine final : private Service {
   const Config& config() const { return config_; }
   const std::string& programName() const { return programName_; }
   const std::vector<std::string>& args() const { return args_; }
-  Screen& screen() { return screen_; }
 
   // --- video ---
-  void SetMode(uint8_t mode);
-  void PutPixel(int x, int y, uint8_t colour) {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
-      screen_.pixels[static_cast<size_t>(y) * screen_.width + x] = colour;
-    if (--pixelRoom_ == 0) PixelBatch();
-  }
-  // Interrupt 10h, AH = 0Ch: the BIOS writes one pixel, in its time.
-  void BiosPixel(int x, int y, uint8_t colour) {
-    if (pacer_.costs().biosPixel) ChargeBiosPixel(x, y);
-    PutPixel(x, y, colour);
-  }
-  uint8_t GetPixel(int x, int y) const {
-    if (static_cast<unsigned>(x) < static_cast<unsigned>(screen_.width) &&
-        static_cast<unsigned>(y) < static_cast<unsigned>(screen_.height))
-      return screen_.pixels[static_cast<size_t>(y) * screen_.width + x];
-    return 0;
-  }
-  // Loads count colour registers from first on, three bytes each (6 bits kept).
-  void SetDac(int first, int count, const uint8_t* rgb);
-  // A text-mode change (cells or cursor) that the host should show.
-  void TextChanged();
+  Video& video() { return video_; }
 
   // --- keyboard (BIOS level) ---
   // A poll that only counts, inline: true when quiet polls are left (no key
@@ -162,12 +140,9 @@ class Machine final : private Service {
   static std::atomic<bool> interrupted;
 
  private:
-  static constexpr uint32_t kPixelBatch = 1024;
-  void PixelBatch();
-  void ChargeBiosPixel(int x, int y);
   // The service the devices ask for (pc/service.h).
   void Serve() override;
-  void Show() override { host_.Present(screen_); }
+  void Show() override { host_.Present(video_.screen()); }
   void TakeHostKeys() override;
   size_t KeysWaiting() const override { return arrived_.size(); }
   bool WaitEnds() override { return breakPending_ || arrivedBreak_ || EndAsked(); }
@@ -190,6 +165,7 @@ class Machine final : private Service {
   Host& host_;
   Tracer tracer_;
   Pacer pacer_;
+  Video video_;
   bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
   // The live keyboard's count of arrived keys (KeyArrivals), as the host's
   // keys were last taken; a count that never moves for a host without one.
@@ -198,8 +174,6 @@ class Machine final : private Service {
   uint32_t arrivalsSeen_ = 0;
   std::string programName_;
   std::vector<std::string> args_;
-  Screen screen_;
-  uint32_t pixelRoom_ = kPixelBatch;  // pixel writes left in this batch
 
   KeyScript::Reader script_;  // the script's next key
   // The live keyboard's keys enter the machine only where the program can
@@ -226,9 +200,7 @@ class Machine final : private Service {
   bool closePending_ = false;  // the host's end entered, to act once recorded
   bool closeTaken_ = false;
   int64_t endAskedNs_ = -1;  // on the steady clock, when Service first saw the host's request to end
-  UploadPacer uploads_;
 
-  int bank_ = -1;            // mode 38h: the 64 KiB bank the BIOS last wrote in
   uint32_t tone_ = 0;
 
   bool shotsOn_ = false;  // given up when a shot cannot be written
