@@ -25,8 +25,6 @@ Machine* currentMachine = nullptr;
 
 namespace {
 
-constexpr uint32_t kBeepHz = 800;
-constexpr uint32_t kBeepMs = 100;
 constexpr size_t kTypeAhead = 15;
 // A program that reaches no poll or wait this long after the host asked the
 // run to end is ended where it is.
@@ -45,13 +43,13 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       host_(host),
       pacer_(host_, config_.speed, host_.HasLiveKeyboard(), *this, tracer_),
       video_(host_, config_.graphics, config_.uploadMs, host_.HasLiveKeyboard(), pacer_, tracer_, *this),
+      speaker_(host_, pacer_, tracer_, programName),
       liveKeyboard_(host_.HasLiveKeyboard()),
       arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
       args_(std::move(args)),
       ownRecord_(std::make_unique<KeysOut>(-1, std::string(), programName_)),
       keysOut_(ownRecord_.get()),
-      sound_(std::make_unique<Sound>()),
       files_(programName_) {
   script_ = KeyScript::Reader(config_.keys);
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
@@ -60,26 +58,26 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   currentPacer = &pacer_;
   currentService = this;
   currentVideo = &video_;
+  currentSpeaker = &speaker_;
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
   host_.Present(video_.screen());
 }
 
 Machine::~Machine() {
-  if (wavFd_ >= 0) io::Close(wavFd_);
   if (currentMachine == this) currentMachine = nullptr;
   if (currentTracer == &tracer_) currentTracer = nullptr;
   if (currentPacer == &pacer_) currentPacer = nullptr;
   if (currentService == this) currentService = nullptr;
   if (currentVideo == &video_) currentVideo = nullptr;
+  if (currentSpeaker == &speaker_) currentSpeaker = nullptr;
 }
 
 void Machine::Attach(RunSinks sinks) {
   tracer_.Attach(sinks.trace);
   if (sinks.keys) keysOut_ = sinks.keys;
   keysOutPath_ = std::move(sinks.keysPath);
-  wavFd_ = sinks.wavFd;
-  wavPath_ = std::move(sinks.wavPath);
+  speaker_.Attach(sinks.wavFd, std::move(sinks.wavPath));
   shotsDir_ = std::move(sinks.shotsDir);
   shotsOn_ = !shotsDir_.empty();
   outputFiles_ = std::move(sinks.files);
@@ -106,7 +104,7 @@ void Machine::Press(const Key& key) {
   }
   if (buffer_.size() >= kTypeAhead) {
     tracer_.Line("key lost (buffer full)");
-    Beep();
+    speaker_.Beep();
     return;
   }
   buffer_.push_back(key);
@@ -154,7 +152,7 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
   // Halted as a PC's BIOS halts on Pause: nothing runs, the speaker is
   // silent and the program's clock stands still until the next key.
   const uint64_t from = host_.Ticks();
-  if (tone_) host_.Tone(0);
+  speaker_.Halt(true);
   host_.Paused(true);
   std::optional<Key> next;
   for (Key k; !next;) {
@@ -164,7 +162,7 @@ std::optional<Key> Machine::HaltUntilLiveKey() {
   }
   host_.Paused(false);
   pacer_.Paused(host_.Ticks() - from);
-  if (tone_) host_.Tone(tone_);
+  speaker_.Halt(false);
   return next;
 }
 
@@ -306,27 +304,6 @@ Key Machine::Read() {
   return k;
 }
 
-// --- speaker and clock ---
-
-void Machine::Tone(uint32_t hz) {
-  pacer_.Settle();
-  if (hz) tracer_.Event("tone ", hz); else tracer_.Event("nosound");
-  sound_->Tone(pacer_.SoundMs(), hz);
-  host_.Tone(hz);
-  tone_ = hz;
-}
-
-void Machine::Beep() {
-  pacer_.Settle();
-  tracer_.Line("beep");
-  uint32_t before = tone_;
-  sound_->Tone(pacer_.SoundMs(), kBeepHz);
-  host_.Tone(kBeepHz);
-  host_.Sleep(kBeepMs);
-  sound_->Tone(pacer_.SoundMs(), before);
-  host_.Tone(before);
-}
-
 void Machine::Serve() {
   if (Speed asked; host_.PaceAsked(asked)) pacer_.ChangePace(asked);
   if (host_.WantsFilesWritten()) {
@@ -389,28 +366,13 @@ void Machine::Shot(const std::string& name) {
   }
 }
 
-void Machine::WriteWav() {
-  if (wavFd_ < 0) return;
-  const Sound::Written w = sound_->WriteTo(wavFd_, pacer_.SoundMs());
-  const int closeError = io::Close(wavFd_) == 0 ? 0 : errno;
-  wavFd_ = -1;
-  const std::string what = programName_ + ": PC_WAV: \"" + wavPath_ + "\": ";
-  const std::string held = std::to_string(w.samples / 44100) + " s of sound";
-  if (w.cut)
-    std::cerr << what << "the sound is longer than a WAV file holds; its first " << held << " are written\n";
-  else if (!w.ok || closeError)
-    std::cerr << what << "cannot write (" << std::strerror(w.ok ? closeError : w.error) << "); "
-              << (w.samples ? "its first " + held + " are written" : "it holds no whole sound") << "\n";
-}
-
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
   pacer_.SettleAtEnd();
   files_.CloseAll();
   Shot("end");
-  if (tone_) host_.Tone(0);
-  WriteWav();
+  speaker_.Finish();
   tracer_.Event("exit ", code);
   tracer_.Close();
   host_.Present(video_.screen());

@@ -7,6 +7,7 @@
 #include "pc/memory.h"
 #include "pc/runtime.h"
 #include "pc/pacer.h"
+#include "pc/speaker.h"
 #include "pc/video.h"
 
 namespace crt {
@@ -49,7 +50,7 @@ void Emit(uint8_t ch) {
   pc::Screen& s = S();
   const pc::ConsoleState& w = C();
   switch (ch) {
-    case 7: pc::M().Beep(); return;
+    case 7: pc::TheSpeaker().Beep(); return;
     case 8: if (s.cursorX > w.left) --s.cursorX; return;
     case 10: LineFeed(); return;
     case 13: s.cursorX = w.left; return;
@@ -171,8 +172,8 @@ uint8_t ReadKey() {
 }
 
 
-void Sound(uint16_t hz) { pc::M().Tone(hz); }
+void Sound(uint16_t hz) { pc::TheSpeaker().Tone(hz); }
 void Delay(uint16_t ms) { pc::ThePacer().Delay(ms); }
-void NoSound() { pc::M().Tone(0); }
+void NoSound() { pc::TheSpeaker().Tone(0); }
 
 }  // namespace crt

@@ -201,7 +201,6 @@ void Rewrite(File& f, uint16_t recSize) { Open(f, recSize, true); }
 
 void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   result = 0;
-  pc::Machine& m = pc::M();
   pc::Pacer& cpu = pc::ThePacer();
   cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
   pc::OpenFile* of = pc::M().files().Get(f.handle);

@@ -23,6 +23,7 @@
 #include "pc/screen.h"
 #include "pc/pacer.h"
 #include "pc/service.h"
+#include "pc/speaker.h"
 #include "pc/tracer.h"
 #include "pc/video.h"
 
@@ -34,7 +35,6 @@ struct ProgramEnd {
 };
 
 class Trace;
-class Sound;
 class KeysOut;
 
 // What a run's devices write to, opened by the launcher before the run.
@@ -122,9 +122,8 @@ class Machine final : private Service {
   // --- processor and clock ---
   Pacer& pacer() { return pacer_; }
 
-  // --- speaker and clock ---
-  void Tone(uint32_t hz);  // 0: silence
-  void Beep();             // the bell
+  // --- speaker ---
+  Speaker& speaker() { return speaker_; }
 
   // --- trace ---
   Tracer& tracer() { return tracer_; }
@@ -159,13 +158,13 @@ class Machine final : private Service {
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
   void Shot(const std::string& name);
-  void WriteWav();
 
   Config config_;
   Host& host_;
   Tracer tracer_;
   Pacer pacer_;
   Video video_;
+  Speaker speaker_;
   bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
   // The live keyboard's count of arrived keys (KeyArrivals), as the host's
   // keys were last taken; a count that never moves for a host without one.
@@ -201,17 +200,13 @@ class Machine final : private Service {
   bool closeTaken_ = false;
   int64_t endAskedNs_ = -1;  // on the steady clock, when Service first saw the host's request to end
 
-  uint32_t tone_ = 0;
 
   bool shotsOn_ = false;  // given up when a shot cannot be written
   std::string shotsDir_;
-  int wavFd_ = -1;
-  std::string wavPath_;
   std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
   std::unique_ptr<KeysOut> ownRecord_;  // the record of a machine without outputs
   KeysOut* keysOut_ = nullptr;
   std::string keysOutPath_;
-  std::unique_ptr<Sound> sound_;
 
   bool keyHeld_ = false;
   OpenFiles files_;
