@@ -44,13 +44,14 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
       pacer_(host_, config_.speed, host_.HasLiveKeyboard(), *this, tracer_),
       video_(host_, config_.graphics, config_.uploadMs, host_.HasLiveKeyboard(), pacer_, tracer_, *this),
       speaker_(host_, pacer_, tracer_, programName),
+      files_(programName, config_.driveC),
+      shots_(files_, tracer_, programName),
       liveKeyboard_(host_.HasLiveKeyboard()),
       arrivals_(host_.KeyArrivals() ? host_.KeyArrivals() : &kNoArrivals),
       programName_(std::move(programName)),
       args_(std::move(args)),
       ownRecord_(std::make_unique<KeysOut>(-1, std::string(), programName_)),
-      keysOut_(ownRecord_.get()),
-      files_(programName_) {
+      keysOut_(ownRecord_.get()) {
   script_ = KeyScript::Reader(config_.keys);
   files_.TellAlso([this](const std::string& line) { host_.Notice(line); });
   currentMachine = this;
@@ -59,6 +60,7 @@ Machine::Machine(Config config, Host& host, std::string programName, std::vector
   currentService = this;
   currentVideo = &video_;
   currentSpeaker = &speaker_;
+  currentFiles = &files_;
   host_.Title(programName_);
   host_.PaceIs(config_.speed);
   host_.Present(video_.screen());
@@ -71,6 +73,7 @@ Machine::~Machine() {
   if (currentService == this) currentService = nullptr;
   if (currentVideo == &video_) currentVideo = nullptr;
   if (currentSpeaker == &speaker_) currentSpeaker = nullptr;
+  if (currentFiles == &files_) currentFiles = nullptr;
 }
 
 void Machine::Attach(RunSinks sinks) {
@@ -78,17 +81,11 @@ void Machine::Attach(RunSinks sinks) {
   if (sinks.keys) keysOut_ = sinks.keys;
   keysOutPath_ = std::move(sinks.keysPath);
   speaker_.Attach(sinks.wavFd, std::move(sinks.wavPath));
-  shotsDir_ = std::move(sinks.shotsDir);
-  shotsOn_ = !shotsDir_.empty();
-  outputFiles_ = std::move(sinks.files);
+  shots_.Attach(std::move(sinks.shotsDir));
+  files_.SetOutputs(std::move(sinks.files));
   tracer_.Event("start ", programName_);
 }
 
-bool Machine::IsOutput(const struct stat& st) const {
-  for (const auto& [dev, ino] : outputFiles_)
-    if (st.st_dev == dev && st.st_ino == ino) return true;
-  return false;
-}
 
 // --- keyboard ---
 
@@ -265,9 +262,7 @@ Key Machine::Read() {
   if (liveKeyboard_) TakeHostKeys();
   if (buffer_.empty() && !breakPending_) {
     // The program starts to wait with nothing pending.
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d", ++shotCount_);
-    Shot(name);
+    shots_.AtWait(video_.screen());
     host_.WaitsForKey(video_.screen());
     for (;;) {
       if (liveKeyboard_) {
@@ -332,46 +327,12 @@ void Machine::Serve() {
 
 // --- shots and the end ---
 
-void Machine::Shot(const std::string& name) {
-  if (!shotsOn_) return;
-  tracer_.Event("shot ", name);
-  std::string base = shotsDir_ + "/" + name;
-  // A shot replaces a regular file of its name, never a pipe or device
-  // (opening one could wait), and never writes through a link out of the
-  // folder or onto a file's other names: the drive's rules.
-  const auto open = [&](const char* ext) {
-    const std::string root = RealPath(shotsDir_);
-    const auto target = root.empty() ? std::nullopt : FollowInside(root, root + "/" + name + ext);
-    return target ? CreateFile(*target, O_NOFOLLOW | O_CLOEXEC,
-                               {.refused = [this](const struct stat& st) { return IsOutput(st); }, .ours = {}})
-                  : -1;
-  };
-  int txt = -1;
-  bool ok = !video_.screen().IsText() || (txt = open(".txt")) >= 0;
-  const int png = ok ? open(".png") : -1;
-  ok = png >= 0 && SavePng(RenderScreen(video_.screen()), png);
-  if (txt >= 0) {
-    int err = 0;
-    if (ok) {
-      const std::string dump = TextDump(video_.screen());
-      io::WriteAll(txt, dump.data(), dump.size(), err);
-    }
-    if (io::Close(txt) != 0 && err == 0) err = errno;
-    ok = ok && err == 0;
-  }
-  if (!ok) {
-    std::cerr << programName_ << ": PC_SHOTS: cannot write the shot \"" << base
-              << "\"; no more shots are taken\n";
-    shotsOn_ = false;
-  }
-}
-
 void Machine::Finish(int code) {
   if (finished_) return;
   finished_ = true;
   pacer_.SettleAtEnd();
   files_.CloseAll();
-  Shot("end");
+  shots_.Take("end", video_.screen());
   speaker_.Finish();
   tracer_.Event("exit ", code);
   tracer_.Close();

@@ -118,7 +118,7 @@ Where Resolve(std::string_view name, std::string& path, const std::string& drive
 }  // namespace
 
 std::optional<std::string> HostPath(std::string_view name) {
-  return HostPathOnDrive(pc::M().config().driveC, name);
+  return HostPathOnDrive(pc::TheFiles().driveC(), name);
 }
 
 std::optional<std::string> HostPathOnDrive(const std::string& driveC, std::string_view name) {
@@ -138,7 +138,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
   if (f.handle >= 0) Close(f);
   f.recSize = recSize ? recSize : 1;
   std::string path;
-  const Where where = Resolve(f.name, path, pc::M().config().driveC);
+  const Where where = Resolve(f.name, path, pc::TheFiles().driveC());
   int fd = -1;
   int err = where == Where::NoDrive ? kPathNotFound : kAccessDenied;
   const char* why = where == Where::NoDrive ? "no such drive" : "a link that leads off the drive";
@@ -154,11 +154,11 @@ static void Open(File& f, uint16_t recSize, bool create) {
     if (create) {
       // The run's trace, sound or video is not the program's to replace; a
       // file another run writes is refused, as DOS's file sharing refuses it.
-      pc::Machine& m = pc::M();
+      const pc::OpenFiles& files = pc::TheFiles();
       fd = pc::CreateFile(path, flags,
                           {.exclusive = true,
-                           .refused = [&m](const struct stat& s) { return m.IsOutput(s); },
-                           .ours = [&m](const struct stat& s) { return m.files().Writes(s); }});
+                           .refused = [&files](const struct stat& s) { return files.IsOutput(s); },
+                           .ours = [&files](const struct stat& s) { return files.Writes(s); }});
     } else {
       fd = pc::io::Open(path, O_RDONLY | flags);
     }
@@ -175,14 +175,14 @@ static void Open(File& f, uint16_t recSize, bool create) {
       const int e = errno;
       err = e == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
       why = !create ? "" : e == EBUSY ? "another run has it open for writing"
-                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st) ? "it is one of the run's outputs"
+                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::TheFiles().IsOutput(st) ? "it is one of the run's outputs"
                                                                                      : std::strerror(e);
     }
   }
   // A file the program cannot create is told (it goes on without it, as it always did).
-  if (fd < 0 && create) pc::M().files().TellNotCreated(f.name, why);
+  if (fd < 0 && create) pc::TheFiles().TellNotCreated(f.name, why);
   if (fd >= 0) {
-    f.handle = pc::M().files().Add(fd, f.name, create);
+    f.handle = pc::TheFiles().Add(fd, f.name, create);
     LastError() = 0;
   } else {
     LastError() = err;
@@ -190,7 +190,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
       const bool hostPath = !f.name.empty() && f.name.front() == '/';
       std::string key;
       for (char32_t c : Folded(path)) key += pc::Utf8(c);
-      pc::M().files().TellMissing(key, f.name, hostPath ? "" : Real(pc::M().config().driveC));
+      pc::TheFiles().TellMissing(key, f.name, hostPath ? "" : Real(pc::TheFiles().driveC()));
     }
   }
   pc::TheTracer().Event("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
@@ -203,7 +203,7 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   result = 0;
   pc::Pacer& cpu = pc::ThePacer();
   cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
-  pc::OpenFile* of = pc::M().files().Get(f.handle);
+  pc::OpenFile* of = pc::TheFiles().Get(f.handle);
   if (!of || of->writing) {
     LastError() = kNotOpen;
     pc::TheTracer().Event("read ", f.name, " ", count, " -> 0 (not open)");
@@ -227,16 +227,16 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
 }
 
 void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
-  pc::Machine& m = pc::M();
-  pc::OpenFile* of = m.files().Get(f.handle);
+  pc::OpenFiles& files = pc::TheFiles();
+  pc::OpenFile* of = files.Get(f.handle);
   if (!of || !of->writing) {
     LastError() = kNotOpen;
     pc::TheTracer().Event("write ", f.name, " ", count, " -> fail (not open)");
     return;
   }
-  bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
+  bool ok = files.Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
-  if (!pc::TheTracer().on()) m.files().AllowFast(f.handle);  // its one-byte writes need no trace line
+  if (!pc::TheTracer().on()) files.AllowFast(f.handle);  // its one-byte writes need no trace line
   pc::TheTracer().Event("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 
@@ -245,7 +245,7 @@ void Close(File& f) {
     LastError() = kNotOpen;
     return;
   }
-  bool ok = pc::M().files().Close(f.handle);
+  bool ok = pc::TheFiles().Close(f.handle);
   f.handle = -1;
   LastError() = ok ? 0 : kWriteFault;
   pc::TheTracer().Event("close ", f.name, ok ? "" : " -> fail");

@@ -23,6 +23,7 @@
 #include "pc/screen.h"
 #include "pc/pacer.h"
 #include "pc/service.h"
+#include "pc/shots.h"
 #include "pc/speaker.h"
 #include "pc/tracer.h"
 #include "pc/video.h"
@@ -116,8 +117,6 @@ class Machine final : private Service {
   // What the run writes to, from the launcher, which opened it before the
   // start (a machine without: none). The run's trace starts here.
   void Attach(RunSinks sinks);
-  // Whether st (of an existing file) is one of the run's outputs.
-  bool IsOutput(const struct stat& st) const;
 
   // --- processor and clock ---
   Pacer& pacer() { return pacer_; }
@@ -157,7 +156,6 @@ class Machine final : private Service {
   void TypeKey(const Key& key);
   void TypeScriptItem();
   void RecordTyped(uint64_t poll);
-  void Shot(const std::string& name);
 
   Config config_;
   Host& host_;
@@ -165,6 +163,8 @@ class Machine final : private Service {
   Pacer pacer_;
   Video video_;
   Speaker speaker_;
+  OpenFiles files_;
+  Shots shots_;
   bool liveKeyboard_;  // the host's HasLiveKeyboard(), asked once: it does not change
   // The live keyboard's count of arrived keys (KeyArrivals), as the host's
   // keys were last taken; a count that never moves for a host without one.
@@ -194,22 +194,17 @@ class Machine final : private Service {
   // them (EndQuiet).
   uint64_t quietEnd_ = 0;
   uint64_t untilSlow_ = 1;
-  int shotCount_ = 0;
   bool finished_ = false;
   bool closePending_ = false;  // the host's end entered, to act once recorded
   bool closeTaken_ = false;
   int64_t endAskedNs_ = -1;  // on the steady clock, when Service first saw the host's request to end
 
 
-  bool shotsOn_ = false;  // given up when a shot cannot be written
-  std::string shotsDir_;
-  std::vector<std::pair<dev_t, ino_t>> outputFiles_;  // the regular files among the outputs
   std::unique_ptr<KeysOut> ownRecord_;  // the record of a machine without outputs
   KeysOut* keysOut_ = nullptr;
   std::string keysOutPath_;
 
   bool keyHeld_ = false;
-  OpenFiles files_;
 };
 
 extern Machine* currentMachine;

@@ -34,7 +34,7 @@ void WriteRecords(File& f, const void* buf, uint16_t count);
 inline void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::Pacer& cpu = pc::ThePacer();
   cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
-  if (size_t{count} * f.recSize == 1 && pc::M().files().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
+  if (size_t{count} * f.recSize == 1 && pc::TheFiles().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
     pc::Mem().dosError = 0;
     return;
   }
