@@ -32,7 +32,7 @@ class PollCountingHost final : public pc::Host {
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override { now += ms; }
   bool NextKey(pc::Key& key) override {
-    if (++queries_ == signalAfter) pc::Machine::interrupted = true;  // as the signal handler does
+    if (++queries_ == signalAfter) pc::Keyboard::interrupted = true;  // as the signal handler does
     if (next_ >= keys.size() || keys[next_].afterQueries > queries_) return false;
     key = keys[next_++].key;
     return true;

@@ -21,7 +21,7 @@ namespace rt {
 
 namespace {
 
-void OnInterrupt(int) { pc::Machine::interrupted.store(true); }
+void OnInterrupt(int) { pc::Keyboard::interrupted.store(true); }
 
 // Ctrl-C in the terminal, and the host's requests to end (SIGTERM, SIGHUP),
 // act as Ctrl-Break, so that the run ends as after one, with its files
@@ -154,7 +154,7 @@ int Run(const Program& program, int argc, char** argv) {
   if (config) files = ProgramFiles(program, *config, args);
   if (config && !pc::CheckOutputs(*config, files, error)) config.reset();
   if (!config) {
-    if (pc::Machine::interrupted.load()) {
+    if (pc::Keyboard::interrupted.load()) {
       // The host ended the run before it started (while a key script was read).
       std::cerr << program.name << ": ended by a signal before the run started\n";
       return pc::kExitAborted;

@@ -9,6 +9,7 @@
 #include "pc/pacer.h"
 #include "pc/speaker.h"
 #include "pc/video.h"
+#include "pc/keyboard.h"
 
 namespace crt {
 
@@ -82,7 +83,7 @@ void RawWrite(std::string_view text) {
 
 // Ctrl-Break: a caret and C, a line end, and the program ends with 255.
 void CheckBreak() {
-  if (pc::M().TakeBreak()) detail::Break();
+  if (pc::TheKeyboard().TakeBreak()) detail::Break();
 }
 
 }  // namespace
@@ -147,23 +148,23 @@ void WriteLn(std::string_view text, int width) {
 
 uint8_t ReadKey() {
   CheckBreak();
-  pc::Machine& m = pc::M();
+  pc::Keyboard& keyboard = pc::TheKeyboard();
   pc::ConsoleState& c = pc::Mem().console;
   if (c.scanPending) {
     c.scanPending = false;
-    m.HoldKey(false);
+    keyboard.HoldKey(false);
     pc::TheTracer().Event("key ", c.pendingScan);
     return c.pendingScan;
   }
   for (;;) {
-    const pc::Key k = m.Read();
+    const pc::Key k = keyboard.Read();
     CheckBreak();
     if (k.kind == pc::Key::Break) continue;
     // A two-code key, and a keystroke of character code 0, read as 0 and then the scan code.
     const uint8_t code = k.kind == pc::Key::Char ? k.code : 0;
     if (code == 0) {
       c.scanPending = true;
-      m.HoldKey(true);  // the next poll finds the second code
+      keyboard.HoldKey(true);  // the next poll finds the second code
       c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
     pc::TheTracer().Event("key ", code);

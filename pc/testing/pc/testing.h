@@ -200,7 +200,7 @@ class FakeHost final : public Host {
     now += ms;
     if (now >= signalAt) {
       signalAt = std::numeric_limits<uint64_t>::max();
-      Machine::interrupted = true;  // as the signal handler does
+      Keyboard::interrupted = true;  // as the signal handler does
     }
     CountArrivals();
   }
