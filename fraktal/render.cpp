@@ -7,8 +7,8 @@
 #include "fraktal/scan_colours.h"
 #include "pc/crt.h"
 #include "pc/pacer.h"
-#include "pc/service.h"
 #include "pc/runtime.h"
+#include "pc/service.h"
 #include "shared/picture_files.h"
 
 dos::File PictureFile;

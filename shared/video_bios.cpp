@@ -1,6 +1,5 @@
 #include "shared/video_bios.h"
 
-#include "pc/machine.h"
 
 // Interrupt 10h, AH = 00h: sets the mode and clears the screen (bit 7, which
 // would keep it, is not honoured; the programs never set it).

@@ -9,7 +9,6 @@
 #include "fraktal/escape_cost.h"
 #include "fraktal/fraktal.h"
 #include "fraktal/tests/fresh_state.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
 

@@ -11,7 +11,6 @@
 #include "fraktal/kernels/table.h"
 #include "fraktal/tests/fresh_state.h"
 #include "fraktal/test_hook.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
 

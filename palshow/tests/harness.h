@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "palshow/palshow.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
 #include "pc/video.h"
 

@@ -6,9 +6,9 @@
 
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
-#include "shared/picture_files.h"
 #include "pc/pacer.h"
 #include "pc/video.h"
+#include "shared/picture_files.h"
 
 using namespace palshow_test;
 using namespace pc::testing;

@@ -6,6 +6,11 @@
 
 #include "pc/exit_codes.h"
 #include "pc/keys_out.h"
+#include "pc/program_end.h"
+#include "pc/service.h"
+#include "pc/shots.h"
+#include "pc/speaker.h"
+#include "pc/tracer.h"
 
 namespace pc {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "pc/processor.h"
+#include "pc/service.h"
+#include "pc/tracer.h"
 
 namespace pc {
 

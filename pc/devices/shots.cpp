@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <iostream>
 
+#include "pc/files.h"
 #include "pc/io.h"
 #include "pc/render.h"
+#include "pc/screen.h"
+#include "pc/tracer.h"
 
 namespace pc {
 

@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "pc/io.h"
+#include "pc/pacer.h"
+#include "pc/tracer.h"
 
 namespace pc {
 

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/service.h"
+#include "pc/tracer.h"
+
 namespace pc {
 
 Video* currentVideo = nullptr;

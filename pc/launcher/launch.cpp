@@ -9,10 +9,10 @@
 #include <iostream>
 
 #include "pc/crt.h"
+#include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/output_files.h"
-#include "pc/dos.h"
 #include "pc/outputs.h"
 #include "pc/printable.h"
 #include "pc/recorder.h"

@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "pc/machine.h"
-#include "pc/tracer.h"
-#include "pc/memory.h"
-#include "pc/runtime.h"
-#include "pc/pacer.h"
-#include "pc/speaker.h"
-#include "pc/video.h"
 #include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/pacer.h"
+#include "pc/runtime.h"
+#include "pc/speaker.h"
+#include "pc/tracer.h"
+#include "pc/video.h"
 
 namespace crt {
 

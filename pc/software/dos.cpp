@@ -15,10 +15,9 @@
 #include "pc/cp437.h"
 #include "pc/files.h"
 #include "pc/io.h"
-#include "pc/machine.h"
-#include "pc/tracer.h"
 #include "pc/outputs.h"
 #include "pc/pacer.h"
+#include "pc/tracer.h"
 
 namespace dos {
 

@@ -8,10 +8,9 @@
 
 #include "pc/crt.h"
 #include "pc/keys_out.h"
-#include "pc/machine.h"
-#include "pc/testing.h"
-#include "pc/replay_expect.h"
 #include "pc/pacer.h"
+#include "pc/replay_expect.h"
+#include "pc/testing.h"
 #include "pc/video.h"
 
 using namespace pc::testing;

@@ -6,8 +6,8 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/graph.h"
-#include "pc/testing.h"
 #include "pc/pacer.h"
+#include "pc/testing.h"
 #include "pc/video.h"
 
 using namespace pc::testing;

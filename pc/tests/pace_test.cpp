@@ -7,9 +7,9 @@
 
 #include "pc/graph.h"
 #include "pc/machine.h"
+#include "pc/pacer.h"
 #include "pc/processor.h"
 #include "pc/testing.h"
-#include "pc/pacer.h"
 
 namespace {
 

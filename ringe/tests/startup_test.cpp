@@ -6,9 +6,9 @@
 #include "pc/dos.h"
 #include "pc/graph.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
-#include "pc/video.h"
 
 using namespace pc::testing;
 

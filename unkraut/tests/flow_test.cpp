@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "pc/graph.h"
-#include "pc/machine.h"
+#include "pc/program_end.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
-#include "pc/video.h"
 
 namespace {
 

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "pc/graph/graph_internal.h"
-#include "pc/machine.h"
-#include "pc/tracer.h"
 #include "pc/pacer.h"
+#include "pc/tracer.h"
 #include "pc/video.h"
 
 namespace graph {

@@ -3,10 +3,9 @@
 #include <cstring>
 
 #include "pc/graph/graph_internal.h"
-#include "pc/machine.h"
-#include "pc/tracer.h"
 #include "pc/memory.h"
 #include "pc/pacer.h"
+#include "pc/tracer.h"
 #include "pc/video.h"
 
 namespace graph {

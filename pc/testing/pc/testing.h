@@ -31,7 +31,7 @@
 
 #include "pc/config.h"
 #include "pc/host.h"
-#include "pc/machine.h"
+#include "pc/keyboard.h"
 #include "pc/launch.h"
 
 extern char** environ;

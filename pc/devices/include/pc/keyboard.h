@@ -15,16 +15,15 @@
 #include "pc/key.h"
 #include "pc/keyscript.h"
 #include "pc/pacer.h"
-#include "pc/program_end.h"
-#include "pc/screen.h"
-#include "pc/service.h"
-#include "pc/shots.h"
-#include "pc/speaker.h"
-#include "pc/tracer.h"
 
 namespace pc {
 
 class KeysOut;
+class Service;
+class Shots;
+class Speaker;
+class Tracer;
+struct Screen;
 
 class Keyboard {
  public:

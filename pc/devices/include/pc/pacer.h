@@ -7,10 +7,11 @@
 
 #include "pc/config.h"
 #include "pc/host.h"
-#include "pc/service.h"
-#include "pc/tracer.h"
 
 namespace pc {
+
+class Service;
+class Tracer;
 
 class Pacer {
  public:

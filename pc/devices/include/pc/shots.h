@@ -5,11 +5,12 @@
 #pragma once
 #include <string>
 
-#include "pc/files.h"
-#include "pc/screen.h"
-#include "pc/tracer.h"
 
 namespace pc {
+
+class OpenFiles;
+class Tracer;
+struct Screen;
 
 class Shots {
  public:

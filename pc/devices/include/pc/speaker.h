@@ -5,11 +5,12 @@
 #include <string>
 
 #include "pc/host.h"
-#include "pc/pacer.h"
 #include "pc/sound.h"
-#include "pc/tracer.h"
 
 namespace pc {
+
+class Pacer;
+class Tracer;
 
 class Speaker {
  public:

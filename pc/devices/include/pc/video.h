@@ -9,10 +9,11 @@
 #include "pc/pacer.h"
 #include "pc/pacing.h"
 #include "pc/screen.h"
-#include "pc/service.h"
-#include "pc/tracer.h"
 
 namespace pc {
+
+class Service;
+class Tracer;
 
 class Video {
  public:

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "pc/files.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/pacer.h"
 
