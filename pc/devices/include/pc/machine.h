@@ -78,8 +78,9 @@ class Machine final : private Service {
   Host& host_;
   std::string programName_;
   std::vector<std::string> args_;
-  // Each device gets the others it needs at construction (a reference to
-  // one constructed later is only kept, not used, until the machine runs).
+  // Each device gets the few others it needs at construction, all made
+  // before it; the service they are given is the machine's, which reaches
+  // the keyboard only once the machine runs.
   Tracer tracer_;
   Pacer pacer_;
   Video video_;
