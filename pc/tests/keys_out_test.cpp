@@ -8,9 +8,10 @@
 
 #include "pc/crt.h"
 #include "pc/keys_out.h"
-#include "pc/machine.h"
-#include "pc/testing.h"
+#include "pc/pacer.h"
 #include "pc/replay_expect.h"
+#include "pc/testing.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -30,7 +31,7 @@ void Probe() {
       if (i % 50 == 0) crt::Delay(20);
       if (i % 50 == 25) {
         const uint8_t rgb[3] = {static_cast<uint8_t>(i), 1, 2};
-        pc::M().SetDac(round, 1, rgb);
+        pc::TheVideo().SetDac(round, 1, rgb);
       }
     }
     crt::Write(got);
@@ -81,9 +82,9 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   RunResult r = RunOnPc(
       [&] {
         crt::Sound(440);
-        const uint64_t t0 = pc::M().Ticks();
+        const uint64_t t0 = pc::ThePacer().Ticks();
         crt::Delay(100);
-        took = pc::M().Ticks() - t0;
+        took = pc::ThePacer().Ticks() - t0;
         crt::NoSound();
         read = crt::ReadKey();
       },
@@ -161,6 +162,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   };
   static std::vector<std::string> read;  // each run's keys, as it read them
   const auto body = [] {
+    read.emplace_back();
     for (uint8_t k; (k = crt::ReadKey()) != 27;) read.back() += static_cast<char>(k);
   };
   for (const auto& c : cases) {
@@ -173,7 +175,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
         if (k != 27) typed += static_cast<char>(k);
       }
     read.clear();
-    const Replayed r = RecordAndReplay(body, [] { read.emplace_back(); }, host, {});
+    const Replayed r = RecordAndReplay(body, host, {});
     ASSERT_EQ(r.live.run.code, 0);
     EXPECT_EQ(r.live.run.keys, c.written);
     EXPECT_EQ(read.at(0), typed);
@@ -182,18 +184,33 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   }
 }
 
-// A record longer than a key script may be (16 MiB, its last line end
-// included) says so at its end, once; one of exactly 16 MiB does not.
+// A record longer than a key script may be (16 MiB) says so at its end,
+// once. Its last line end is left out where only that would make it longer
+// (line ends are no keys): a record of exactly 16 MiB replays.
 TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
-  for (const size_t keys : {(size_t{16} << 20) - 3, (size_t{16} << 20) - 2}) {
+  const size_t most = size_t{16} << 20;
+  const struct {
+    size_t keys;  // as one group, "{aaa...a}"
+    size_t bytes;
+    bool told;
+  } cases[] = {{most - 3, most, false}, {most - 2, most, false}, {most - 1, most + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    const std::string path = dir / "rec.keys";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
     ::testing::internal::CaptureStderr();
     {
-      pc::KeysOut out(-1, "rec.keys", "probe");
-      out.Add(0, std::vector<pc::Key>(keys, C('a')));  // "{aaa...a}", then the line end
+      pc::KeysOut out(fd, "rec.keys", "probe");
+      out.Add(0, std::vector<pc::Key>(c.keys, C('a')));
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
-    if (keys + 3 == size_t{16} << 20) {
+    EXPECT_EQ(std::filesystem::file_size(path), c.bytes);
+    if (!c.told) {
       EXPECT_EQ(err, "");
+      std::string text = ReadFile(path), why;
+      EXPECT_TRUE(pc::ParseKeyScript(text, why).has_value()) << why;
     } else {
       EXPECT_EQ(err, "probe: PC_KEYS_OUT: the record of keys is 16777217 bytes, more than a key script may hold "
                      "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
@@ -297,7 +314,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.scriptKeyMs = 1000;
     host.recordMs = c.recordMs;
     ::testing::internal::CaptureStderr();
-    const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
+    const Replayed r = RecordAndReplay(Probe, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);
