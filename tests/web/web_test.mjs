@@ -32,12 +32,11 @@ const variants = (process.env.QUARVEL_WEB_VARIANTS || 'threads single').split(/\
   .filter((v) => v && existsSync(join(site, v)) && !(noThreads && v === 'threads'));
 // QUARVEL_WEB_SUBSET=1 (CI in the engines after chromium, tools/test-web.sh):
 // the tests where engines differ most (a program in each build, the page's
-// choice of build and its way out, menus, full screen, touch or clicks, the
-// policy in workers, Tab, the settings a browser restores), a few seconds
-// each; the others say they were left to the whole run.
+// choice of build and its way out, menus, full screen, touch or clicks,
+// Tab), a few seconds each; the others say they were left to the whole run.
 const kSubset = new RegExp('^(ringe looks as the headless shot|palshow on a picture file|the page picks its build|' +
   'a threads runner silent|the menus are readable|a refused full screen|full screen locks the keyboard|' +
-  'palshow from on-screen keys|a phone of 390|the content security policy|Tab leaves the idle monitor|the status tells waiting)');
+  'palshow from on-screen keys|a phone of 390|Tab leaves the idle monitor)');
 function test(name, options, fn) {
   if (typeof options === 'function') [options, fn] = [{}, options];
   if (process.env.QUARVEL_WEB_SUBSET === '1' && !kSubset.test(name) && !options.skip)
@@ -1379,8 +1378,8 @@ onmessage = async (e) => {
       }
     });
   }
-  await import('data:text/javascript,' + code).catch(() => {});
-  setTimeout(() => postMessage('tried'), 200);
+  import('data:text/javascript,' + code).catch(() => {});
+  setTimeout(() => postMessage('tried'), 500);
 };
 `;
   test("the content security policy: the page and its workers load no script from data:, blob:, javascript:, inline, eval or another origin (a worker of its policy everywhere, the runner itself where the protocol reaches it: Chromium); every response carries it", {skip: !built(variant, 'ringe') && 'ringe not built'}, async () => {
@@ -1436,6 +1435,7 @@ onmessage = async (e) => {
           const probe = new Worker('policycheck.js');
           probe.onmessage = (e) => (e.data === 'tried' ? resolve() : reject(new Error(`the probe said ${e.data}`)));
           probe.onerror = (e) => reject(new Error(`the probe did not run: ${e.message}`));
+          setTimeout(() => reject(new Error('the probe gave no answer in 30 s')), 30000);
           probe.postMessage({code, other});
         }), kRan, otherScript());
         const runner = engine === 'chromium' ? page.workers().find((w) => w.url().endsWith('/runner.js')) : null;
