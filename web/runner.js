@@ -13,9 +13,14 @@
 var Module = null;
 
 (() => {
+// The kinds of message between the page and the runner (messages.mjs),
+// written in by tools/web-page.mjs as it lays out the page.
+// Stryker disable next-line all: the line is replaced whole
+const Msg = {};
+
 // Alive, twice a second, until the program and its threads have loaded: the
 // page gives up a threads runner that falls silent before.
-const alive = setInterval(() => self.postMessage({type: 'alive'}), 500);
+const alive = setInterval(() => self.postMessage({type: Msg.alive}), 500);
 let ready = false;   // the program's exports can be called
 let early = [];      // messages that came before that
 let ended = false;
@@ -76,7 +81,7 @@ function changes() {
       if (FS.isDir(node.mode)) {
         if (!leftOut.has(name)) {
           leftOut.add(name);
-          post({type: 'out', stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
+          post({type: Msg.out, stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
         }
         continue;
       }
@@ -98,7 +103,7 @@ function changes() {
       put.push({name, data});
     }
   } catch (e) {
-    post({type: 'out', stream: 'err', text: 'drive C: could not be read back: ' + e});
+    post({type: Msg.out, stream: 'err', text: 'drive C: could not be read back: ' + e});
     return {put: [], append: [], remove: []};
   }
   touched.clear();
@@ -119,7 +124,7 @@ function sync() {
   if (ended || !Module || !Module.FS) return;
   anyTouched = false;
   const c = changes();
-  if (c.put.length || c.append.length || c.remove.length) post({type: 'files', ...c}, buffers(c));
+  if (c.put.length || c.append.length || c.remove.length) post({type: Msg.files, ...c}, buffers(c));
 }
 
 // While the program runs, what it wrote reaches the page within a fraction
@@ -137,7 +142,7 @@ function end(code) {
   if (ended) return;
   const c = changes();
   ended = true;
-  post({type: 'exit', code: code, ...c}, buffers(c));
+  post({type: Msg.exit, code: code, ...c}, buffers(c));
 }
 
 // A string as its UTF-8 bytes, one character a byte: the program's
@@ -157,7 +162,7 @@ function keys() {
 }
 
 // A frame the web host drew (address, width, height, x, y at p), posted as
-// kind ('frame' or 'shot').
+// kind (Msg.frame or Msg.shot).
 function postFrame(p, kind) {
   if (!p) return;
   const f = Module.HEAP32.subarray(p >> 2, (p >> 2) + 5);
@@ -167,7 +172,7 @@ function postFrame(p, kind) {
 
 function handle(m) {
   switch (m.type) {
-    case 'key': {
+    case Msg.key: {
       // Not through ccall: in the one-thread build a ccall made while the
       // program sleeps would take over the promise of main's own call.
       const name = Module.allocateUTF8(m.name);
@@ -175,10 +180,10 @@ function handle(m) {
       Module._free(name);
       break;
     }
-    case 'stop':
+    case Msg.stop:
       Module._quarvel_web_close();
       break;
-    case 'sync': {
+    case Msg.sync: {
       // What the program holds in its open files' buffers is written out
       // first, at its next service (a few milliseconds at most while it runs);
       // a program that does not come to one in time is saved as its files stand.
@@ -192,17 +197,21 @@ function handle(m) {
       setTimeout(check, 0);
       break;
     }
-    case 'keys':
-      post({type: 'keys', keys: keys()});
+    case Msg.keys:
+      post({type: Msg.keys, keys: keys()});
       break;
-    case 'shot':
-      postFrame(Module._quarvel_web_take_shot(), 'shot');
+    case Msg.shot:
+      postFrame(Module._quarvel_web_take_shot(), Msg.shot);
       break;
-    case 'scale':
-      postFrame(Module._quarvel_web_scale(m.scale), 'frame');
+    case Msg.scale: {
+      // By name: the web host takes the names PC_SCALE takes, and no other.
+      const name = Module.allocateUTF8(String(m.scale));
+      postFrame(Module._quarvel_web_scale(name), Msg.frame);
+      Module._free(name);
       break;
-    case 'size':
-      postFrame(Module._quarvel_web_size(m.width, m.height), 'frame');
+    }
+    case Msg.size:
+      postFrame(Module._quarvel_web_size(m.width, m.height), Msg.frame);
       break;
   }
 }
@@ -219,7 +228,7 @@ function startMain(program, args) {
       // exit() inside the program unwinds with its status.
       if (e && e.name === 'ExitStatus') end(e.status);
       else {
-        post({type: 'out', stream: 'err', text: 'the program failed: ' + e});
+        post({type: Msg.out, stream: 'err', text: 'the program failed: ' + e});
         end(255);
       }
     });
@@ -244,7 +253,7 @@ function tellLoaded(tries = 2000) {
   if (pool.every((w) => w.loaded) || tries === 0) {
     toldLoaded = true;
     clearInterval(alive);
-    post({type: 'loaded'});
+    post({type: Msg.loaded});
   } else {
     setTimeout(() => tellLoaded(tries - 1), 5);
   }
@@ -258,10 +267,10 @@ const kPrograms = ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe'];
 let loadedAs = '';
 function load(m) {
   if (!kVariants.includes(m.variant) || !kPrograms.includes(m.program)) {
-    post({type: 'out', stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
+    post({type: Msg.out, stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
       `in a build ${JSON.stringify(String(m.variant))}`});
     ended = true;
-    post({type: 'exit', code: 255, put: [], append: [], remove: []});
+    post({type: Msg.exit, code: 255, put: [], append: [], remove: []});
     return false;
   }
   loadedAs = m.variant + '/' + m.program;
@@ -271,19 +280,19 @@ function load(m) {
     arguments: args,
     mainScriptUrlOrBlob: new URL(base + m.program + '.js', self.location.href).href,
     locateFile: (path) => base + path,
-    print: (text) => post({type: 'out', stream: 'out', text: text}),
-    printErr: (text) => post({type: 'out', stream: 'err', text: text}),
+    print: (text) => post({type: Msg.out, stream: 'out', text: text}),
+    printErr: (text) => post({type: Msg.out, stream: 'err', text: text}),
     onRuntimeInitialized: () => {
       ready = true;
       for (const e of early) handle(e);
       early = [];
       // The text cursor blinks on the canvas.
-      setInterval(() => postFrame(Module._quarvel_web_take_frame(), 'frame'), 57);
+      setInterval(() => postFrame(Module._quarvel_web_take_frame(), Msg.frame), 57);
       if (m.variant === 'single') startMain(m.program, started.args);
     },
     onExit: (code) => end(code),
     onAbort: (what) => {
-      post({type: 'out', stream: 'err', text: 'the program failed: ' + what});
+      post({type: Msg.out, stream: 'err', text: 'the program failed: ' + what});
       end(255);
     },
     quarvel: {
@@ -325,7 +334,7 @@ function load(m) {
           const m = /^\/c\/([^/]+)$/.exec(stream.path || '');
           if (m && (stream.flags & 3) !== 1 && !told.has(m[1])) {  // not O_WRONLY
             told.add(m[1]);
-            post({type: 'read', name: m[1]});
+            post({type: Msg.read, name: m[1]});
           }
           return stream;
         };
@@ -350,23 +359,24 @@ function load(m) {
         for (const [k, v] of Object.entries(s.env)) ENV[k] = utf8Bytes(v);
         ENV.PC_DRIVE_C = '/c';
       },
-      frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
+      frameReady: () => postFrame(Module._quarvel_web_take_frame(), Msg.frame),
+      tone: (hz) => post({type: Msg.tone, hz}),
+      title: (title) => post({type: Msg.title, title}),
       wait: (count) => {
-        postFrame(Module._quarvel_web_take_now(), 'frame');
-        post({type: 'wait', count: count, keys: keys()});
+        postFrame(Module._quarvel_web_take_now(), Msg.frame);
+        post({type: Msg.wait, count: count, keys: keys()});
       },
       show: () => {
-        postFrame(Module._quarvel_web_take_now(), 'frame');
-        post({type: 'keys', keys: keys()});
+        postFrame(Module._quarvel_web_take_now(), Msg.frame);
+        post({type: Msg.keys, keys: keys()});
       },
-      post: post,
     },
   };
   // The module the page compiled: instantiated here, and handed to the threads.
   if (m.module instanceof WebAssembly.Module) {
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiate(m.module, imports).then((instance) => receive(instance, m.module), (e) => {
-        post({type: 'out', stream: 'err', text: 'the program could not be loaded: ' + e});
+        post({type: Msg.out, stream: 'err', text: 'the program could not be loaded: ' + e});
         end(255);
       });
       return {};
@@ -381,7 +391,7 @@ function start(m) {
   if (ended) return;
   if (!Module && !load(m)) return;
   if (loadedAs !== m.variant + '/' + m.program) {
-    post({type: 'out', stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
+    post({type: Msg.out, stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
     end(255);
     return;
   }
@@ -395,9 +405,9 @@ function start(m) {
 
 self.onmessage = (e) => {
   const m = e.data;
-  if (m.type === 'load') {
+  if (m.type === Msg.load) {
     if (!Module && !ended) load(m);
-  } else if (m.type === 'start') {
+  } else if (m.type === Msg.start) {
     start(m);
   } else if (!ready) {
     early.push(m);
