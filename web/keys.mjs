@@ -2,6 +2,7 @@
 // (a phone's) as the PC's keys, Ctrl set on the on-screen keys, and the
 // focus, which the monitor keeps while a program runs.
 import {canvas} from './monitor.mjs';
+import {kKeyNames} from './page-tables.mjs';
 import {speaker} from './speaker.mjs';
 import {run, status} from './state.mjs';
 import {Msg} from './messages.mjs';
@@ -22,9 +23,8 @@ export function sendKey(name, ch, mods) {
 
 // The run's state as the key changes it: the program goes on from its wait;
 // Pause halts the machine until the next key (Ctrl+Pause is Ctrl-Break).
-const kNamedKeys = new Set(['F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12', 'ArrowUp', 'ArrowDown',
-  'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'Delete', 'Escape', 'Enter', 'Tab', 'Backspace',
-  'Pause', 'Cancel']);
+// The keys the web host takes by name (page-tables.mjs); any other goes by its character.
+const kNamedKeys = new Set(kKeyNames);
 function keySent(name, ch, mods) {
   // Keys the PC has no key for (Ctrl, Shift, Alt alone, Caps Lock, the
   // browser's Ctrl shortcuts) reach no program.

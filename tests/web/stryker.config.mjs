@@ -10,7 +10,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export default {
   testRunner: 'command',
   commandRunner: {command: `node ${JSON.stringify(join(here, 'stryker-run.mjs'))}`},
-  mutate: ['web/*.js', 'web/*.mjs'],
+  mutate: ['web/*.js', 'web/*.mjs', '!web/page-tables.mjs'],
   // The sandbox holds the page's sources only; the tests, the builds and
   // node_modules are taken from the repository itself.
   ignorePatterns: ['/*', '!/web'],
