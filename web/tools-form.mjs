@@ -9,6 +9,7 @@ import {run} from './state.mjs';
 import {cancelTools, tool} from './tools-client.mjs';
 import {Msg} from './messages.mjs';
 
+// The tools' status line, marked as a problem or not.
 export function toolsStatus(text, problem) {
   const p = document.getElementById('tools-status');
   p.textContent = text;
