@@ -6,6 +6,8 @@
 
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
+#include "pc/pacer.h"
+#include "pc/video.h"
 #include "shared/picture_files.h"
 
 using namespace palshow_test;
@@ -77,8 +79,6 @@ int Uploads(const ParsedTrace& trace) { return trace.Count("upload 0 256"); }
 
 class Viewer : public ::testing::Test {
  protected:
-  void SetUp() override { ResetState(); }
-
   // The whole program in this process on drive C: folder; returns the exit code.
   int RunProgram(const std::string& keys, std::vector<std::string> args = {}) {
     RunResult r = RunOnPc(ProgramMain, {.keys = keys, .driveC = folder.path(), .args = std::move(args), .name = "palshow"});
@@ -91,7 +91,7 @@ class Viewer : public ::testing::Test {
     ASSERT_EQ(RunIn([&] {
                 PicName = path;
                 LoadPicture();
-                pixels.assign(pc::M().screen().pixels.begin(), pc::M().screen().pixels.end());
+                pixels.assign(pc::TheVideo().screen().pixels.begin(), pc::TheVideo().screen().pixels.end());
                 shown = Registers();
               }),
               0);
@@ -108,7 +108,7 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, HelpScreenInAttribute30) {
   ASSERT_EQ(RunIn([] {
               ShowHelp();
-              const auto& s = pc::M().screen();
+              const auto& s = pc::TheVideo().screen();
               auto rows = HelpRows();
               for (int y = 0; y < 25; ++y) {
                 std::string row;
@@ -163,14 +163,13 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
   for (const auto& [speed, ms] : {std::pair{pc::Speed::I386, 4191}, {pc::Speed::I486, 1078}, {pc::Speed::Pentium, 594}}) {
     std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
     uint64_t took = 0;
-    ResetState();
     const auto run = RunOnPc(
         [&] {
           PicName = path;
-          const uint64_t t = pc::M().Ticks();
+          const uint64_t t = pc::ThePacer().Ticks();
           LoadPicture();
-          pc::M().Delay(0);  // the time so far on the clock
-          took = pc::M().Ticks() - t;
+          pc::ThePacer().Delay(0);  // the time so far on the clock
+          took = pc::ThePacer().Ticks() - t;
         },
         {.name = "palshow", .host = host.get(), .trace = false, .speed = speed});
     EXPECT_EQ(run.code, 0);
@@ -179,7 +178,6 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
   // The whole program at 386, the help, the picture, its two tones of 1.2 s
   // and ESC: 4191 + 2400 = 6591 ms.
   std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
-  ResetState();
   const auto run = RunOnPc(ProgramMain, {.keys = "x<esc>",
                                          .args = {path},  // a host path, as the command line may give
                                          .name = "palshow",
@@ -202,7 +200,6 @@ TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
 
   // Two whole columns and 100 bytes of the third: the third keeps column 1's
   // bytes after its first 100, and every later column repeats it.
-  ResetState();
   Load(Put(folder, "cols.raw", PictureBytes(768 + 2 * 768 + 100)));
   EXPECT_EQ(Entries(MyPal), SamplePalette());
   for (int x : {0, 1, 2, 3, 1023})
@@ -277,7 +274,6 @@ TEST_F(Viewer, CommandLoopKeyHandling) {
            // ESC in the entry editor is an ordinary character
            Case{"ESC in #", "x#<esc><ret>5<ret>1<ret>2<ret>3<ret><esc>", 0, 0},
        }) {
-    ResetState();
     EXPECT_EQ(RunProgram(c.keys), c.exitCode) << c.what;
     EXPECT_EQ(Uploads(trace) - 1, c.uploads) << c.what;
   }

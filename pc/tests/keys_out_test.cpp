@@ -8,9 +8,10 @@
 
 #include "pc/crt.h"
 #include "pc/keys_out.h"
-#include "pc/machine.h"
-#include "pc/testing.h"
+#include "pc/pacer.h"
 #include "pc/replay_expect.h"
+#include "pc/testing.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -30,7 +31,7 @@ void Probe() {
       if (i % 50 == 0) crt::Delay(20);
       if (i % 50 == 25) {
         const uint8_t rgb[3] = {static_cast<uint8_t>(i), 1, 2};
-        pc::M().SetDac(round, 1, rgb);
+        pc::TheVideo().SetDac(round, 1, rgb);
       }
     }
     crt::Write(got);
@@ -81,9 +82,9 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   RunResult r = RunOnPc(
       [&] {
         crt::Sound(440);
-        const uint64_t t0 = pc::M().Ticks();
+        const uint64_t t0 = pc::ThePacer().Ticks();
         crt::Delay(100);
-        took = pc::M().Ticks() - t0;
+        took = pc::ThePacer().Ticks() - t0;
         crt::NoSound();
         read = crt::ReadKey();
       },
@@ -161,6 +162,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   };
   static std::vector<std::string> read;  // each run's keys, as it read them
   const auto body = [] {
+    read.emplace_back();
     for (uint8_t k; (k = crt::ReadKey()) != 27;) read.back() += static_cast<char>(k);
   };
   for (const auto& c : cases) {
@@ -173,7 +175,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
         if (k != 27) typed += static_cast<char>(k);
       }
     read.clear();
-    const Replayed r = RecordAndReplay(body, [] { read.emplace_back(); }, host, {});
+    const Replayed r = RecordAndReplay(body, host, {});
     ASSERT_EQ(r.live.run.code, 0);
     EXPECT_EQ(r.live.run.keys, c.written);
     EXPECT_EQ(read.at(0), typed);
@@ -312,7 +314,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.scriptKeyMs = 1000;
     host.recordMs = c.recordMs;
     ::testing::internal::CaptureStderr();
-    const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
+    const Replayed r = RecordAndReplay(Probe, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);

@@ -1,12 +1,21 @@
-// The machine as a whole: every run on a freshly powered-on PC, and the paths
-// that only a live host takes (keys typed at any time, delays and uploads
-// taking their time, the window closed), on a scripted host.
+// The machine as a whole: every run on a freshly powered-on PC, with the
+// program's variables as at its start, and the paths that only a live host
+// takes (keys typed at any time, delays and uploads taking their time, the
+// window closed), on a scripted host.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/graph.h"
+#include "pc/runtime.h"
+#include "pc/pacer.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -72,6 +81,50 @@ TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
   EXPECT_EQ(second.trace.lines.front(), "start second");
 }
 
+// A program's own variables, of the kinds the programs keep: a number, a
+// string, an array and a record, named for the run time to put back.
+int Count = 5;
+std::string Name = "start";
+uint8_t Buffer[4] = {1, 2, 3, 4};
+struct Point {
+  int x = 7, y = -7;
+} Where;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(Count, Name, Buffer, Where);
+
+TEST(Machine, EachRunStartsWithTheProgramsVariablesAsAtItsStart) {
+  struct Seen {
+    int count = 0;
+    std::string name;
+    std::vector<uint8_t> buffer;
+    int x = 0, y = 0;
+  };
+  auto look = [](Seen& seen) {
+    seen = {Count, Name, {std::begin(Buffer), std::end(Buffer)}, Where.x, Where.y};
+  };
+  auto change = [](int n) {
+    Count = n;
+    Name = "changed";
+    std::fill(std::begin(Buffer), std::end(Buffer), static_cast<uint8_t>(n));
+    Where = {n, n};
+  };
+  const Seen atStart{5, "start", {1, 2, 3, 4}, 7, -7};
+  Seen first, second;
+  ASSERT_EQ(RunOnPc([&] { look(first); change(9); }, {.name = "first"}).code, 0);
+  // What a run leaves stays after it, for a test to look at.
+  EXPECT_EQ(Count, 9);
+  EXPECT_EQ(Name, "changed");
+  change(11);  // and what is set between runs is not what the next one starts with
+  ASSERT_EQ(RunOnPc([&] { look(second); change(12); }, {.name = "second"}).code, 0);
+  for (const Seen* s : {&first, &second}) {
+    EXPECT_EQ(s->count, atStart.count);
+    EXPECT_EQ(s->name, atStart.name);
+    EXPECT_EQ(s->buffer, atStart.buffer);
+    EXPECT_EQ(s->x, atStart.x);
+    EXPECT_EQ(s->y, atStart.y);
+  }
+  EXPECT_EQ(Count, 12);
+}
+
 pc::Key Char(uint8_t c) { return {pc::Key::Char, c}; }
 
 TEST(LiveHost, AWaitTheScriptCannotAnswerWaitsForTheLiveKeyboard) {
@@ -99,7 +152,7 @@ TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
       [&] {
         before = crt::KeyPressed();
         crt::Delay(500);
-        ticksAfter = pc::M().Ticks();
+        ticksAfter = pc::ThePacer().Ticks();
         after = crt::KeyPressed();
       },
       {.host = &host});
@@ -151,7 +204,7 @@ TEST(LiveHost, UploadsTakeTheirTime) {
   RunResult r = RunOnPc(
       [] {
         uint8_t rgb[3] = {1, 2, 3};
-        for (int i = 0; i < 10; ++i) pc::M().SetDac(0, 1, rgb);
+        for (int i = 0; i < 10; ++i) pc::TheVideo().SetDac(0, 1, rgb);
       },
       {.host = &host});
   EXPECT_EQ(r.code, 0);
@@ -172,9 +225,9 @@ TEST(LiveHost, AClosedWindowEndsTheRunAtTheNextPollOrWait) {
   const Case cases[] = {
       {"delay", 300, [] { for (;;) crt::Delay(10000), crt::KeyPressed(); }, 310},
       {"key wait", 40, [] { crt::ReadKey(); }, 45},
-      {"pixels", 0, [] { for (int i = 0; i < 1 << 20; ++i) pc::M().PutPixel(0, 0, 1); crt::ReadKey(); }, 0},
+      {"pixels", 0, [] { for (int i = 0; i < 1 << 20; ++i) pc::TheVideo().PutPixel(0, 0, 1); crt::ReadKey(); }, 0},
       {"polls", 0, [] { for (;;) crt::KeyPressed(); }, 0},
-      {"neither", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
+      {"neither", 0, [] { for (;;) pc::TheVideo().PutPixel(0, 0, 1); }, 0},
   };
   for (const Case& c : cases)
   for (const bool counts : {false, true}) {

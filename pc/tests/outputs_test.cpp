@@ -7,9 +7,12 @@
 
 #include <filesystem>
 
-#include "pc/machine.h"
+#include "pc/crt.h"
+#include "pc/dos.h"
+#include "pc/output_files.h"
 #include "pc/sound.h"
 #include "pc/testing.h"
+#include "pc/wav_file.h"
 
 using namespace pc::testing;
 
@@ -51,7 +54,7 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
 
 // Two names for one file that only opening shows (a bind mount or a
 // case-insensitive disk gives them; a folder's symbolic link and a hard link
-// give them here, past the checks of the names, to the machine itself): the
+// give them here, past the checks of the names, to the opening itself): the
 // start is refused by device and inode, naming both, and nothing is left
 // made or changed.
 TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
@@ -110,10 +113,9 @@ TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
     c.make(dir, config);
     const auto before = LookAll(dir.path());
     {
-      FakeHost host;
-      pc::Machine machine(config, host, "test", {});
-      EXPECT_NE(machine.startError().find(c.says), std::string::npos) << machine.startError();
-      EXPECT_NE(machine.startError().find("both name the file"), std::string::npos) << machine.startError();
+      pc::OutputFiles outputs(config, "test");
+      EXPECT_NE(outputs.startError().find(c.says), std::string::npos) << outputs.startError();
+      EXPECT_NE(outputs.startError().find("both name the file"), std::string::npos) << outputs.startError();
     }
     EXPECT_EQ(LookAll(dir.path()), before);
   }
@@ -131,17 +133,41 @@ TEST(Outputs, ASoundLongerThanAWavHoldsIsCutWithAValidHeader) {
   ::close(fd);
   EXPECT_TRUE(w.cut);
   EXPECT_EQ(w.samples, 500u);
-  const std::string wav = ReadFile(dir / "long.wav");
-  ASSERT_EQ(wav.size(), 44u + 1000);
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8 |
-                                 static_cast<uint8_t>(wav[at + 2]) << 16 | static_cast<uint8_t>(wav[at + 3]) << 24);
-  };
-  EXPECT_EQ(u32(4), wav.size() - 8);
-  EXPECT_EQ(u32(40), 1000u);
+  const pc::testing::WavFile wav = pc::testing::ReadWav(dir / "long.wav");
+  ASSERT_EQ(wav.bytes.size(), 44u + 1000);
+  EXPECT_EQ(wav.riffSize, wav.bytes.size() - 8);
+  EXPECT_EQ(wav.dataSize, 1000u);
   // The format's own limit: the RIFF size (data + 36) must fit in 32 bits.
   EXPECT_LE(pc::kMaxWavDataBytes + 36, 0xFFFFFFFFull);
   EXPECT_GT(pc::kMaxWavDataBytes + 38, 0xFFFFFFFFull);
+}
+
+// A file the program creates that is one of the run's outputs under a name
+// the checks before the run do not know (here the record of keys, on drive
+// C:) is refused when the program creates it: DOS's access denied (5), one
+// line saying it cannot be created, and the output keeps what it holds.
+TEST(Outputs, AProgramCannotReplaceAnOutputOfTheRun) {
+  int created = -1;
+  ::testing::internal::CaptureStderr();
+  RunResult r = RunOnPc(
+      [&created] {
+        crt::ReadKey();  // the record holds "a" from here on
+        dos::File f;
+        dos::Assign(f, ".keys");
+        dos::Rewrite(f, 1);
+        created = dos::IOResult();
+        const uint8_t zz[2] = {'z', 'z'};
+        dos::BlockWrite(f, zz, 2);
+        dos::Close(f);
+        crt::ReadKey();
+      },
+      {.keys = "ab", .recordKeys = true});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(created, 5);
+  EXPECT_NE(err.find(".keys: cannot create ("), std::string::npos) << err;
+  EXPECT_EQ(r.keys.rfind("ab", 0), 0u) << r.keys;
+  EXPECT_EQ(r.keys.find('z'), std::string::npos) << r.keys;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/graph.h"
+#include "pc/png_file.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
 
@@ -65,7 +67,7 @@ uint8_t modeSeenByEarlierHandler;
 bool earlierRan;
 void Earlier() {
   earlierRan = true;
-  modeSeenByEarlierHandler = pc::M().screen().mode;
+  modeSeenByEarlierHandler = pc::TheVideo().screen().mode;
 }
 
 TEST(GraphicsStartup, GraphicsExitRunsBeforeTheEarlierHandlersOnEveryEnd) {

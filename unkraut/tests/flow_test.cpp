@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "pc/graph.h"
-#include "pc/machine.h"
+#include "pc/png_file.h"
+#include "pc/program_end.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
 
@@ -35,13 +37,10 @@ Watched RunWatched(pc::testing::Settings settings) {
   settings.needsFpu = true;
   pc::testing::RunResult r = RunOnPc(
       [&w] {
-        Year = 0;  // a fresh program's globals start at zero
-        BranchAngle = 0;
-        Root = {0, 0};
         try {
           ProgramMain();
         } catch (const pc::ProgramEnd&) {
-          w.screen = pc::M().screen();
+          w.screen = pc::TheVideo().screen();
           w.year = Year;
           throw;
         }
@@ -230,7 +229,7 @@ TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
                   graph::SetColor(10);
                   DrawKnot(Knot{0, 15, 4, 13, 14});
                   colourAfterKnot = graph::GetColor();
-                  s = pc::M().screen();
+                  s = pc::TheVideo().screen();
                 },
                 {.name = "unkraut", .needsFpu = true})
                 .code,
