@@ -17,18 +17,25 @@ if (!source || !out) {
   process.exit(2);
 }
 for (const f of fs.readdirSync(source)) fs.copyFileSync(path.join(source, f), path.join(out, f));
-// The workers' table of message kinds, the page's own (one source): each
-// worker holds the line `const Msg = {};` for it.
+// The workers' table of message kinds and the runner's list of programs,
+// the page's own (one source each): each worker holds the line for them,
+// `const Msg = {};` and `const kPrograms = [];` (with its comment).
 const {Msg} = await import(pathToFileURL(path.resolve(source, 'messages.mjs')).href);
-for (const worker of ['runner.js', 'tools.js']) {
+const {kPrograms} = await import(pathToFileURL(path.resolve(source, 'page-tables.mjs')).href);
+const writeIn = (worker, line, value) => {
   const file = path.join(out, worker);
   const text = fs.readFileSync(file, 'utf8');
-  if (!text.includes('\nconst Msg = {};\n')) {
-    console.error(`web-page.mjs: ${worker} has no line "const Msg = {};" for the kinds of message`);
+  const at = text.indexOf('\n' + line);
+  if (at < 0) {
+    console.error(`web-page.mjs: ${worker} has no line "${line}"`);
     process.exit(1);
   }
-  fs.writeFileSync(file, text.replace('\nconst Msg = {};\n', `\nconst Msg = Object.freeze(${JSON.stringify(Msg)});\n`));
-}
+  const end = text.indexOf('\n', at + 1);
+  const name = line.slice('const '.length, line.indexOf(' ='));
+  fs.writeFileSync(file, text.slice(0, at) + `\nconst ${name} = Object.freeze(${JSON.stringify(value)});` + text.slice(end));
+};
+for (const worker of ['runner.js', 'tools.js']) writeIn(worker, 'const Msg = {};', Msg);
+writeIn('runner.js', 'const kPrograms = [];', kPrograms);
 process.chdir(out);
 const packed = (f) => /\.(br|gz)$/.test(f);  // the compressed copies: served, never kept
 const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).filter((f) => !packed(f)).sort().map((f) => d + '/' + f) : [];

@@ -5,10 +5,10 @@
 // a line saying so. Nothing here builds a URL: the page builds its scripts'
 // and modules' URLs only from kPrograms and kVariants.
 
-import {kScales, kSpeeds} from './page-tables.mjs';
+import {kPrograms, kScales, kSpeeds} from './page-tables.mjs';
 
 // The page's programs and the two builds of them (build-web/NAME/).
-export const kPrograms = Object.freeze(['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe']);
+export {kPrograms};  // programs.txt's, through the web host's tables
 export const kVariants = Object.freeze(['threads', 'single']);
 
 // The longest side of the frame the web host draws, in device pixels (the

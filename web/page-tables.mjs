@@ -1,8 +1,11 @@
 // The web host's tables, for the page: written by pc_web_tables
-// (pc/hosts/web/page_tables.cpp) from pc/web/drive_names.h,
+// (pc/hosts/web/page_tables.cpp) from programs.txt, pc/web/drive_names.h,
 // pc/web/keymap.h and the settings' table (pc/config.h); not to be edited
 // here (cmake --build build --target web-tables writes it again, and
 // WebPage.TablesCurrent checks it).
+
+// The programs, in programs.txt's order: the page runs no other.
+export const kPrograms = Object.freeze(['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe']);
 
 // The names drive C: takes: a base of up to kDosBaseMost characters and an
 // optional extension of 1 to kDosExtensionMost after a dot, each of

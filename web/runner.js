@@ -175,7 +175,7 @@ function tellLoaded(tries = 2000) {
 // The program's script and module are the build's own: their URLs are made
 // only of these names.
 const kVariants = ['threads', 'single'];
-const kPrograms = ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe'];
+const kPrograms = [];  // the page's own list (page-tables.mjs), written in as the page is laid out
 
 let loadedAs = '';
 function load(m) {

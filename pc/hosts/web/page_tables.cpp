@@ -53,12 +53,17 @@ int main() {
   std::string devices, keys;
   for (const std::string_view d : pc::kDosDevices) devices += (devices.empty() ? "" : ", ") + Literal(d);
   for (const std::string_view k : pc::WebKeyNames()) keys += (keys.empty() ? "" : ", ") + Literal(k);
+  std::string programs;
+  for (const std::string_view p : {QUARVEL_PROGRAMS}) programs += (programs.empty() ? "" : ", ") + Literal(p);
   std::printf(
       "// The web host's tables, for the page: written by pc_web_tables\n"
-      "// (pc/hosts/web/page_tables.cpp) from pc/web/drive_names.h,\n"
+      "// (pc/hosts/web/page_tables.cpp) from programs.txt, pc/web/drive_names.h,\n"
       "// pc/web/keymap.h and the settings' table (pc/config.h); not to be edited\n"
       "// here (cmake --build build --target web-tables writes it again, and\n"
       "// WebPage.TablesCurrent checks it).\n"
+      "\n"
+      "// The programs, in programs.txt's order: the page runs no other.\n"
+      "export const kPrograms = Object.freeze([%s]);\n"
       "\n"
       "// The names drive C: takes: a base of up to kDosBaseMost characters and an\n"
       "// optional extension of 1 to kDosExtensionMost after a dot, each of\n"
@@ -76,7 +81,7 @@ int main() {
       "// order.\n"
       "export const kSpeeds = Object.freeze([%s]);\n"
       "export const kScales = Object.freeze([%s]);\n",
-      pc::kDosBaseMost, pc::kDosExtensionMost, Literal(chars).c_str(), devices.c_str(), keys.c_str(),
+      programs.c_str(), pc::kDosBaseMost, pc::kDosExtensionMost, Literal(chars).c_str(), devices.c_str(), keys.c_str(),
       Words("PC_SPEED").c_str(), Words("PC_SCALE").c_str());
   return 0;
 }
