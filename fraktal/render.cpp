@@ -42,9 +42,9 @@ void ScanPlain(bool toFile) {
     for (int q = 0; q < kRows; q += RowStep) PutPixel(p, q, EscapeCount(PixelX(p), PixelY(q)), toFile);
 }
 
-// One sampled column, row by row: the count's time on the PC's processor,
-// one poll, the pixel, the byte. Kept out of line, so that its loop has the
-// registers to itself.
+}  // namespace
+
+// Kept out of line, so that its loop has the registers to itself.
 [[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
                                   bool toFile) {
   pc::Machine& machine = pc::M();
@@ -54,6 +54,8 @@ void ScanPlain(bool toFile) {
     PutColour(p, k * rowStep, colours[k], toFile);
   }
 }
+
+namespace {
 
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
