@@ -44,12 +44,13 @@ void ScanPlain(bool toFile) {
 
 }  // namespace
 
-// Kept out of line, so that its loop has the registers to itself.
+// Kept out of line, so that its loop has the registers to itself. At the
+// pace max a count takes no time, and its cost is not worked out.
 [[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
                                   bool toFile) {
   pc::Machine& machine = pc::M();
   for (int k = 0; k < rows; ++k) {
-    machine.Busy(PixelCostNow(machine).Of(counts[k]));
+    if (machine.speed() != pc::Speed::Max) machine.Busy(PixelCostNow(machine).Of(counts[k]));
     PollKeyboard();
     PutColour(p, k * rowStep, colours[k], toFile);
   }
