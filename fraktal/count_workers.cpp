@@ -79,10 +79,17 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
   for (unsigned t = 1; t < threads; ++t) {
     try {
       const int core = cores.empty() ? -1 : cores[(t - 1) % cores.size()];
-      threads_.emplace_back([this, core] {
+      std::thread([this, core, gate = gate_] {
         if (core >= 0) StartOn(core);
+        {
+          std::lock_guard<std::mutex> lock(gate->mutex);
+          if (gate->closed) return;
+          ++gate->inside;
+        }
         Work();
-      });
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        if (--gate->inside == 0) gate->left.notify_all();
+      }).detach();
     } catch (const std::system_error&) {
       break;  // go on with the workers that did start
     }
@@ -91,7 +98,9 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
 
 CountWorkers::~CountWorkers() {
   stop_.store(true, std::memory_order_relaxed);
-  for (auto& t : threads_) t.join();
+  std::unique_lock<std::mutex> lock(gate_->mutex);
+  gate_->closed = true;
+  gate_->left.wait(lock, [this] { return gate_->inside == 0; });
 }
 
 bool CountWorkers::TryCompute() {

@@ -2,8 +2,10 @@
 // program's thread takes them column by column in scan order.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -41,7 +43,9 @@ class CountWorkers {
   // columns while it waits, see Column); 0 takes one per core. Worker
   // threads that cannot be started are done without.
   CountWorkers(const ScanGrid& grid, unsigned threads);
-  ~CountWorkers();  // stops the workers and waits for them
+  // Stops the workers and waits for those computing; a worker thread that has
+  // not started yet never touches the counts, and is not waited for.
+  ~CountWorkers();
   CountWorkers(const CountWorkers&) = delete;
   CountWorkers& operator=(const CountWorkers&) = delete;
 
@@ -80,5 +84,16 @@ class CountWorkers {
   std::unique_ptr<std::atomic<bool>[]> ready_;
   std::atomic<int> next_{0};
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  // The way of the worker threads (which are detached) into Work: a thread
+  // enters while it is open, and the destructor closes it and waits for
+  // those inside to leave. It outlives this object while a thread holds it:
+  // one that starts late (its core busy) finds it closed, and ends without
+  // having touched anything else, nor made the program's thread wait.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable left;
+    bool closed = false;
+    unsigned inside = 0;
+  };
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "fraktal/count_workers.h"
@@ -124,6 +125,19 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
   CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
   workers.Column(0, [] {});
   // The destructor stops and joins the workers; the test's time limit catches a hang.
+}
+
+// Dropped at once, again and again: most worker threads start after the
+// workers are gone, and must end without touching them (on the heap, so
+// that the sanitizers' build sees any touch of the freed object or counts);
+// those that did start are waited for.
+TEST(CountWorkers, ThreadsThatStartAfterTheEndTouchNothing) {
+  SelectView(19);
+  DerivePixelSizes(CurrentView);
+  for (int round = 0; round < 40; ++round) {
+    auto workers = std::make_unique<CountWorkers>(ScanGrid{CurrentView, 1, 1}, 8);
+    if (round % 2) workers->Column(0, [] {});
+  }
 }
 
 }  // namespace
