@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "pc/io.h"
+#include "pc/printable.h"
 
 namespace pc {
 
@@ -41,14 +42,15 @@ bool OpenFiles::Writes(const struct stat& st) const {
 
 void OpenFiles::TellNotCreated(const std::string& dosName, const std::string& why) {
   if (!toldNotCreated_.insert(dosName).second) return;
-  std::cerr << who_ << ": " << dosName << ": cannot create (" << why << "); the program goes on without it\n";
+  std::cerr << who_ << ": " << Printable(dosName) << ": cannot create (" << why << "); the program goes on without it\n";
 }
 
 void OpenFiles::TellMissing(const std::string& key, const std::string& dosName, const std::string& driveFolder) {
   if (!toldMissing_.insert(key).second) return;
   std::string line = dosName + ": no such file";
   if (!driveFolder.empty()) line += " on drive C: (the folder " + driveFolder + ")";
-  std::cerr << who_ << ": " << line << "\n";
+  // The name is the program's and the folder a setting: neither reaches the terminal as a control.
+  std::cerr << who_ << ": " << Printable(line) << "\n";
   if (tellAlso_) tellAlso_(line);
 }
 

@@ -26,7 +26,9 @@ KeysOut::KeysOut(int fd, std::string path, std::string who)
     : fd_(fd), path_(std::move(path)), who_(std::move(who)) {}
 
 KeysOut::~KeysOut() {
-  if (lineOpen_) Write("\n");  // the file ends with a whole line
+  // The file ends with a whole line, unless its line end alone would make
+  // it longer than a key script may be (line ends are not keys).
+  if (lineOpen_ && size_ < kMaxKeyScriptBytes) Write("\n");
   if (fd_ >= 0) io::Close(fd_);
   if (!path_.empty() && size_ > kMaxKeyScriptBytes)
     std::cerr << who_ << ": PC_KEYS_OUT: the record of keys is " << size_

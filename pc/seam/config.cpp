@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -90,12 +91,15 @@ Setting::Apply Text(std::string Config::*field) {
   };
 }
 
-// A whole number from low to high, in decimal digits only, no longer than high.
+// A whole number from low to high, in decimal digits only; leading zeros
+// are taken in any number (the digits after them no longer than high).
 Setting::Apply WholeNumber(uint32_t Config::*field, uint32_t low, uint32_t high) {
   return [=](Config& c, const std::string& v, std::string&) {
     const size_t most = std::to_string(high).size();
-    if (v.empty() || v.size() > most || v.find_first_not_of("0123456789") != std::string::npos) return false;
-    const unsigned long n = std::stoul(v);
+    if (v.empty() || v.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string digits = v.substr(std::min(v.find_first_not_of('0'), v.size() - 1));
+    if (digits.size() > most) return false;
+    const unsigned long n = std::stoul(digits);
     if (n < low || n > high) return false;
     c.*field = static_cast<uint32_t>(n);
     return true;

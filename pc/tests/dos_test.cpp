@@ -85,7 +85,7 @@ TEST(Dos, AMissingFileIsToldOncePerNameWithDriveCsFolder) {
         {"nosuchfile.xyz", false, false}, {"NOSUCHFILE.XYZ", false, false}, {"nosuchfile.xyz", false, false},
         {"sub\\gone\\X", false, false}, {"../../q/PHOTO", false, false},  {"/nonexistent-host-file", false, false},
         {"f", false, true},                {"new", true, true},               {"sub", false, false},
-        {"a:\\X", false, false},
+        {"a:\\X", false, false},        {"\x1b]0;owned\a\x84", false, false},
     };
     for (const auto& o : opens) {
       dos::Assign(f, o.name);
@@ -97,11 +97,13 @@ TEST(Dos, AMissingFileIsToldOncePerNameWithDriveCsFolder) {
   }, &window);
   const std::string drive = " on drive C: (the folder " + std::filesystem::canonical(dir.path()).string() + ")";
   EXPECT_EQ(told, "test: nosuchfile.xyz: no such file" + drive + "\ntest: sub\\gone\\X: no such file" + drive +
-                      "\ntest: ../../q/PHOTO: no such file" + drive + "\ntest: /nonexistent-host-file: no such file\n");
+                      "\ntest: ../../q/PHOTO: no such file" + drive + "\ntest: /nonexistent-host-file: no such file\n" +
+                      "test: \\x1B]0;owned\\x07\\x84: no such file" + drive + "\n");
   EXPECT_EQ(window.notices, (std::vector<std::string>{"nosuchfile.xyz: no such file" + drive,
                                                       "sub\\gone\\X: no such file" + drive,
                                                       "../../q/PHOTO: no such file" + drive,
-                                                      "/nonexistent-host-file: no such file"}));
+                                                      "/nonexistent-host-file: no such file",
+                                                      "\x1b]0;owned\a\x84: no such file" + drive}));
 }
 
 TEST(Dos, CreateReplacesAMatchingFileAndEveryEndKeepsWhatWasWritten) {

@@ -182,18 +182,33 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   }
 }
 
-// A record longer than a key script may be (16 MiB, its last line end
-// included) says so at its end, once; one of exactly 16 MiB does not.
+// A record longer than a key script may be (16 MiB) says so at its end,
+// once. Its last line end is left out where only that would make it longer
+// (line ends are no keys): a record of exactly 16 MiB replays.
 TEST(KeysOut, ARecordPastTheLongestScriptSaysSo) {
-  for (const size_t keys : {(size_t{16} << 20) - 3, (size_t{16} << 20) - 2}) {
+  const size_t most = size_t{16} << 20;
+  const struct {
+    size_t keys;  // as one group, "{aaa...a}"
+    size_t bytes;
+    bool told;
+  } cases[] = {{most - 3, most, false}, {most - 2, most, false}, {most - 1, most + 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    TempDir dir;
+    const std::string path = dir / "rec.keys";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
     ::testing::internal::CaptureStderr();
     {
-      pc::KeysOut out(-1, "rec.keys", "probe");
-      out.Add(0, std::vector<pc::Key>(keys, C('a')));  // "{aaa...a}", then the line end
+      pc::KeysOut out(fd, "rec.keys", "probe");
+      out.Add(0, std::vector<pc::Key>(c.keys, C('a')));
     }
     const std::string err = ::testing::internal::GetCapturedStderr();
-    if (keys + 3 == size_t{16} << 20) {
+    EXPECT_EQ(std::filesystem::file_size(path), c.bytes);
+    if (!c.told) {
       EXPECT_EQ(err, "");
+      std::string text = ReadFile(path), why;
+      EXPECT_TRUE(pc::ParseKeyScript(text, why).has_value()) << why;
     } else {
       EXPECT_EQ(err, "probe: PC_KEYS_OUT: the record of keys is 16777217 bytes, more than a key script may hold "
                      "(16 MiB = 16777216 bytes); as it stands it does not replay\n");
