@@ -3,7 +3,9 @@
 // kernel per instruction set, the x87 kernels alone), with one thread and
 // all, per view; the share of counts
 // the certified kernel decides in each view; the program's own work per
-// pixel; and whole headless runs of the program up to its final key wait.
+// pixel, in a whole run and on the program's thread alone; and whole
+// headless runs of the program up to its final key wait, per kernel and on
+// one thread and all (bench/serial_part.sh works out the serial part).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
