@@ -20,6 +20,7 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/certified.h"
 #include "fraktal/scan_colours.h"
+#include "fraktal/tests/plain_counts.h"
 #include "pc/crt.h"
 #include "pc/launch.h"
 #include "pc/testing.h"
@@ -35,22 +36,6 @@ ScanGrid FullGrid(int view) {
   SelectView(static_cast<uint8_t>(view));
   DerivePixelSizes(CurrentView);
   return ScanGrid{CurrentView, 1, 1};
-}
-
-// Every count of the picture with the plain iteration, column by column.
-std::vector<int16_t> PlainCounts(const View& v, unsigned threads) {
-  std::vector<int16_t> counts(1024 * 768);
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int p; (p = next.fetch_add(1)) < 1024;)
-      for (int q = 0; q < 768; ++q)
-        counts[p * 768 + q] = EscapeIterations(PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter);
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-  return counts;
 }
 
 void BM_PlainLoop(benchmark::State& state) {
@@ -196,7 +181,6 @@ void WholeRun(benchmark::State& state, bool plain, Kernel kernel, void (*body)()
   pc::testing::TempDir dir;
   auto host = pc::MakeHeadlessHost();
   for (auto _ : state) {
-    ThePalette.fill(0);
     PlainLoop = plain;
     RenderKernel = kernel;
     RenderThreads = threads;
@@ -228,7 +212,6 @@ void BM_ProgramThreadPerPixel(benchmark::State& state) {
   pc::testing::TempDir dir;
   auto host = pc::MakeHeadlessHost();
   for (auto _ : state) {
-    ThePalette.fill(0);
     const int code = rt::RunWith({"fraktal", true, &DrawOnlyMain}, pc::testing::Headless(dir.path()), *host).code;
     if (code != pc::kExitKeysUsedUp || std::filesystem::file_size(dir / "X") != kPictureFileBytes)
       state.SkipWithError("run went wrong");

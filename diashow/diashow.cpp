@@ -11,6 +11,7 @@ dos::File PalFile;
 dos::File ScrFile;
 uint8_t RecordBuffer[kRecordSize];
 uint16_t RecordsRead;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(PalFile, ScrFile, RecordBuffer, RecordsRead);
 
 // The intro screen: title, prompt, and one key (ESC ends here).
 void ShowIntro() {

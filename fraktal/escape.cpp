@@ -1,10 +1,12 @@
 // The escape-time iteration of one point, its colour index and the point of a pixel.
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/extended_kernels.h"
+#include "pc/runtime.h"
 
 uint8_t ColumnStep = 1;
 uint8_t RowStep = 1;
 Extended ColorDivisor = 0;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(ColumnStep, RowStep, ColorDivisor);
 
 int16_t EscapeIterations(Extended cx, Extended cy, Extended bailOut, int16_t maxIter) {
   Extended x = cx, y = cy;

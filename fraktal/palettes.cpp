@@ -1,7 +1,9 @@
 // The seven palette schemes: chains of linear ramps between strong colours.
 #include "fraktal/fraktal.h"
+#include "pc/runtime.h"
 
 Palette ThePalette{};
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(ThePalette);
 
 void SetPaletteEntry(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
   ThePalette[3 * index] = r;

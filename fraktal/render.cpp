@@ -11,6 +11,8 @@
 #include "shared/picture_files.h"
 
 dos::File PictureFile;
+// How the counts are computed (the test hook's choice, set before a run),
+// not the program's state: a run leaves them as they are.
 unsigned RenderThreads = 0;
 bool PlainLoop = false;
 
@@ -19,6 +21,8 @@ namespace {
 // A pixel's time on the PC's processor, for the view being drawn, at the
 // machine's pace (which a window's keys may change while the picture grows).
 escape_cost::Cycles PixelCost;
+
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(PictureFile, PixelCost);
 
 inline const escape_cost::Cycles& PixelCostNow(const pc::Machine& machine) {
   if (machine.speed() != PixelCost.speed) PixelCost = escape_cost::For(machine.speed(), CurrentView.MaxIter);

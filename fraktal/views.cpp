@@ -1,7 +1,9 @@
 // The view record and the table of the built-in views.
 #include "fraktal/fraktal.h"
+#include "pc/runtime.h"
 
 View CurrentView;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(CurrentView);
 
 void SetView(Extended xLeft, Extended yBottom, Extended width, Extended height, Extended bailOut, int16_t maxIter) {
   CurrentView.XLeft = xLeft;

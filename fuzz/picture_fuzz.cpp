@@ -9,9 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file(reinterpret_cast<const char*>(data), size);
   pc::testing::TempDir drive;
   pc::testing::WriteFile(drive / "X", file);
-  MyPal.fill(0);
-  OrigPal.fill(0);
-  PicName = "c:\\X";
   const pc::testing::RunResult r = pc::testing::RunOnPc(ProgramMain, {.keys = "x", .driveC = drive.path()});
   FUZZ_CHECK(r.code == 3, "exit code %d", r.code);  // the script is used up at the command loop
   uint8_t palette[768] = {};

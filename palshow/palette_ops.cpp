@@ -4,10 +4,12 @@
 
 #include "palshow/palshow.h"
 #include "pc/crt.h"
+#include "pc/runtime.h"
 #include "shared/video_bios.h"
 
 std::array<uint8_t, 771> MyPal{};
 std::array<uint8_t, 771> OrigPal{};
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(MyPal, OrigPal);
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 std::string PicName = kPictureFileName;
 uint8_t Key = 0;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(PicName, Key);
 
 // The arrow of the help rows: a double bar and a right-pointing triangle.
 #define ARROW "\xCD\x10"

@@ -10,6 +10,7 @@ int16_t MaxX = 0;
 int16_t MaxY = 0;
 Extended AspectFactor = 1;
 void (*SavedExit)() = nullptr;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(TitleFont, MaxX, MaxY, AspectFactor, SavedExit);
 
 const unsigned char* BOLDfont = graph::BoldFontImage;
 const unsigned char* GRAPHmist = graph::EgaVgaDriverImage;

@@ -6,6 +6,7 @@
 #include "unkraut/unkraut.h"
 
 uint8_t Year = 0;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(Year);
 
 void WaitAndClear() {
   WaitStep();

@@ -11,6 +11,7 @@ Extended BranchAngle = 0;
 Extended SectorAngle = ExtendedFromBits(0x3FFE, 0x860A91C16B9B2C23u);  // 30 degrees
 Extended StartAngle = ExtendedFromBits(0x3FFF, 0xC90FDAA22168C235u);   // straight up
 WorldPoint Root = {0, 0};
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(BranchAngle, SectorAngle, StartAngle, Root);
 
 uint8_t SectorOf(Extended Angle) {
   // Truncation toward zero and the truncating remainder: a negative angle

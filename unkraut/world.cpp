@@ -1,5 +1,6 @@
 // World window: world coordinates (x right, y up) onto the graphics screen.
 #include "unkraut/unkraut.h"
+#include "pc/runtime.h"
 
 Extended XScale = 0;
 Extended YScale = 0;
@@ -7,6 +8,7 @@ Extended XOffset = 0;
 Extended YOffset = 0;
 Extended PixelWidth = 0;
 Extended PixelHeight = 0;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(XScale, YScale, XOffset, YOffset, PixelWidth, PixelHeight);
 
 void SetWorldWindow(Extended x1, Extended y1, Extended x2, Extended y2,
                     int16_t maxX, int16_t maxY, Extended aspectFactor) {

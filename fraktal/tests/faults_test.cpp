@@ -8,6 +8,7 @@
 #include "fraktal/fraktal.h"
 #include "pc/io.h"
 #include "pc/testing.h"
+#include "pc/wav_file.h"
 #include "shared/picture_files.h"
 
 namespace {
@@ -27,9 +28,6 @@ Outputs RunFraktal(const std::vector<Fault>& faults = {}, const std::string& dir
   pc::Config c = pc::testing::Headless(dir, "x");
   c.tracePath = dir + "/trace";
   c.wavPath = dir + "/sound.wav";
-  ThePalette.fill(0);
-  CurrentView = View{};
-  ColumnStep = RowStep = 1;
   pc::io::SetFaults(faults);
   ::testing::internal::CaptureStderr();
   Outputs r;
@@ -43,16 +41,8 @@ Outputs RunFraktal(const std::vector<Fault>& faults = {}, const std::string& dir
   return r;
 }
 
-uint32_t U32(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-                               static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
-}
-
 // A WAV whose header counts exactly the whole samples that follow it.
-bool WavMatchesItsData(const std::string& wav) {
-  return wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0 && U32(wav, 4) == wav.size() - 8 &&
-         wav.compare(36, 4, "data") == 0 && U32(wav, 40) == wav.size() - 44 && wav.size() % 2 == 0;
-}
+bool WavMatchesItsData(const std::string& wav) { return pc::testing::ParseWav(wav).CountsItsData(); }
 
 TEST(FraktalFaults, EveryOutputStaysWholeWhenTheHostFails) {
   const Outputs full = RunFraktal();

@@ -8,7 +8,6 @@
 
 #include "fraktal/escape_cost.h"
 #include "fraktal/fraktal.h"
-#include "fraktal/tests/fresh_state.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
@@ -27,8 +26,6 @@ struct Pace {
 };
 constexpr Pace kPaces[] = {
     {Speed::Max, "max", 0}, {Speed::I386, "386", 1156}, {Speed::I486, "486", 238}, {Speed::Pentium, "pentium", 92}};
-
-void Reset() { ResetProgramState(); }
 
 // The loop's three routines, as docs/speed.md tabulates them: a step that
 // goes on, the step that stops, the rest of a pixel.
@@ -55,14 +52,12 @@ TEST(FraktalPace, EveryOutputIsTheSameAtEveryPace) {
   std::optional<Outputs> atMax;
   for (const Pace& pace : kPaces) {
     TempDir drive, out;
-    Reset();
     pc::testing::RunResult r = RunOnPc(ProgramMain, {.keys = "x",
                                                      .driveC = drive.path(),
                                                      .name = "fraktal",
                                                      .needsFpu = true,
                                                      .speed = pace.speed,
                                                      .wavPath = out / "sound.wav"});
-    Reset();
     Outputs o{r.code, ReadFile(drive / "X"), ReadFile(out / "sound.wav"), std::move(r.trace), std::move(r.screen)};
     EXPECT_EQ(o.code, 0) << pace.name;
     ASSERT_EQ(o.file.size(), kPictureFileBytes) << pace.name;
@@ -91,14 +86,12 @@ TEST(FraktalPace, AChangeOfPaceWhileThePictureGrowsChangesNoOutput) {
   };
   auto run = [](pc::Host* host, Speed speed) {
     TempDir drive;
-    Reset();
     pc::testing::RunResult r = RunOnPc(ProgramMain, {.keys = "x",
                                                      .driveC = drive.path(),
                                                      .name = "fraktal",
                                                      .needsFpu = true,
                                                      .host = host,
                                                      .speed = speed});
-    Reset();
     return Outputs{r.code, ReadFile(drive / "X"), std::move(r.trace), std::move(r.screen)};
   };
   const Outputs atMax = run(nullptr, Speed::Max);
@@ -133,7 +126,6 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
     EXPECT_EQ(pc::Cycles(pace.speed, escape_cost::kStep), pace.stepCycles) << pace.name;
     // What the model gives: per pixel its count's steps and the rest of its
     // loop, the poll, the BIOS's pixel, and a bank switch where the bank changes.
-    Reset();
     SelectView(31);
     DerivePixelSizes();
     const escape_cost::Cycles cost = escape_cost::For(pace.speed, CurrentView.MaxIter);
@@ -155,9 +147,7 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
     }
 
     std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
-    Reset();
     const auto run = RunOnPc(SmallView, {.name = "fraktal", .needsFpu = true, .host = host.get(), .speed = pace.speed});
-    Reset();
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(host->Ticks(), 2400 + busyMs) << pace.name << ": the two tones and the processor's time";
     modelledMs[static_cast<int>(pace.speed)] = busyMs;
@@ -169,16 +159,15 @@ TEST(FraktalPace, TheVirtualClockMovesOnByTheModelledTime) {
   const uint64_t pentium = modelledMs[static_cast<int>(Speed::Pentium)],
                  i386 = modelledMs[static_cast<int>(Speed::I386)];
   pc::testing::FakeHost window;
-  Reset();
   const auto live = RunOnPc(
       [&] {
         window.paces = {{window.now + pentium / 2, Speed::I386}};
         SmallView();
       },
       {.name = "fraktal", .needsFpu = true, .host = &window, .trace = false, .speed = Speed::Pentium});
-  Reset();
   EXPECT_EQ(live.code, 0);
-  EXPECT_NEAR(static_cast<double>(window.now), 2400 + pentium / 2.0 + i386 / 2.0, i386 / 10.0);
+  EXPECT_NEAR(static_cast<double>(window.now), 2400 + static_cast<double>(pentium) / 2 + static_cast<double>(i386) / 2,
+              static_cast<double>(i386) / 10);
 }
 
 // The delivered picture, view 31, takes on the virtual clock what the cost
@@ -206,7 +195,6 @@ TEST(FraktalPace, View31TakesTheDocumentedTimeAtEachProcessor) {
                        Case{Speed::Pentium, "pentium", 201}}) {
     TempDir drive;
     std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
-    Reset();
     const auto run = RunOnPc(ProgramMain, {.keys = "x",
                                            .driveC = drive.path(),
                                            .name = "fraktal",
@@ -214,7 +202,6 @@ TEST(FraktalPace, View31TakesTheDocumentedTimeAtEachProcessor) {
                                            .host = host.get(),
                                            .trace = false,
                                            .speed = c.speed});
-    Reset();
     EXPECT_EQ(run.code, 0) << c.name;
     EXPECT_EQ(ReadFile(drive / "X").size(), kPictureFileBytes) << c.name;
     const double busy = (static_cast<double>(host->Ticks()) - 2400) / 1000;
@@ -242,14 +229,12 @@ TEST(FraktalPace, EscBreakAndCloseEndAPacedRunAtOnce) {
       host.closeAt = kAt;
     }
     TempDir drive;
-    Reset();
     const auto r = RunOnPc(ProgramMain, {.driveC = drive.path(),
                                          .name = "fraktal",
                                          .needsFpu = true,
                                          .host = &host,
                                          .trace = false,
                                          .speed = Speed::I386});
-    Reset();
     EXPECT_EQ(r.code, c.code) << c.what;
     EXPECT_GE(host.now, kAt) << c.what;
     EXPECT_LE(host.now, kAt + 10) << c.what << ": ended within one short step";

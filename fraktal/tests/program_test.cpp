@@ -9,7 +9,6 @@
 
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/table.h"
-#include "fraktal/tests/fresh_state.h"
 #include "fraktal/test_hook.h"
 #include "pc/machine.h"
 #include "pc/testing.h"
@@ -21,7 +20,9 @@ using pc::testing::ReadFile;
 using pc::testing::RunOnPc;
 using pc::testing::TempDir;
 
-void Reset(bool plain = false) { ResetProgramState(plain); }
+// The test hook's choice of the plain loop (FRAKTAL_KERNEL=plain) for one
+// run: not the program's state, so the run keeps it, and it is put back after.
+void ChoosePlainLoop(bool plain) { PlainLoop = plain; }
 
 struct Outcome {
   int code;
@@ -36,7 +37,7 @@ Outcome RunFraktal(const std::string& keys, bool plain = false, pc::testing::Set
   if (settings.driveC.empty()) settings.driveC = dir.path();
   settings.name = "fraktal";
   settings.needsFpu = true;
-  Reset(plain);
+  ChoosePlainLoop(plain);
   Outcome r;
   pc::testing::RunResult run = RunOnPc(ProgramMain, settings);
   r.code = run.code;
@@ -44,7 +45,7 @@ Outcome RunFraktal(const std::string& keys, bool plain = false, pc::testing::Set
   r.fileExists = pc::testing::Exists(x) && std::filesystem::is_regular_file(x);
   r.file = r.fileExists ? ReadFile(x) : std::string();
   r.screen = std::move(run.screen);
-  Reset();
+  ChoosePlainLoop(false);
   return r;
 }
 
@@ -56,8 +57,7 @@ TEST(Fraktal, CompleteRunWritesThePictureFileAndReturnsToText) {
   EXPECT_EQ(fast.code, 0);
   EXPECT_EQ(fast.screen.mode, pc::kModeText);
   ASSERT_EQ(fast.file.size(), kPictureFileBytes);
-  // Palette block: scheme 7.
-  Reset();
+  // Palette block: scheme 7 (which sets all 256 entries).
   BuildPalette(7);
   EXPECT_EQ(fast.file.substr(0, kPaletteBytes), std::string(ThePalette.begin(), ThePalette.end()));
   // View 31 spans the set's edge: the corner (0, 0) lies inside, and the
@@ -80,7 +80,7 @@ TEST(Fraktal, PictureFileIsTheSameOnEveryKernel) {
   for (const char* kernel : kernels) {
     std::string error;
     const bool runs = SelectKernel(kernel, error);
-    Reset();
+    ChoosePlainLoop(false);  // only the name was tried here: the built program takes it below
     if (!runs) {
       std::printf("not run here: %s\n", error.c_str());
       continue;
@@ -187,10 +187,10 @@ TEST(Fraktal, CoarseScanDrawsTheSampledPixelsOnly) {
   const Outcome full = RunFraktal("");
   for (bool plain : {false, true}) {
     TempDir dir;
-    Reset(plain);
+    ChoosePlainLoop(plain);
     const pc::testing::RunResult r = RunOnPc(CoarseMain, {.driveC = dir.path(), .name = "fraktal", .needsFpu = true});
     EXPECT_EQ(r.code, 0);
-    Reset();
+    ChoosePlainLoop(false);
     EXPECT_FALSE(pc::testing::Exists(dir / "X"));
     const pc::Screen& s = r.screen;
     for (int p = 0; p < kColumns; ++p)

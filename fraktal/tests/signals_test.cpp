@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "pc/testing.h"
+#include "pc/wav_file.h"
 #include "shared/picture_files.h"
 
 #ifdef QUARVEL_BIN_DIR
@@ -37,12 +38,6 @@ void AwaitHandlers(pid_t pid) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-}
-
-uint32_t U32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + static_cast<size_t>(i)]);
-  return v;
 }
 
 // Bytes the trace says were written to the picture file (its records are
@@ -102,9 +97,10 @@ TEST(FraktalSignals, TheHostEndsTheRunAsCtrlBreakDoes) {
     EXPECT_EQ(trace.compare(trace.size() - last.size(), last.size(), last), 0) << trace.substr(trace.size() - 100);
     EXPECT_TRUE(picture == full.substr(0, picture.size())) << "the picture file is a prefix of the full one";
     EXPECT_EQ(picture.size(), TracedPictureBytes(trace)) << "every byte written is in the file";
-    ASSERT_GE(wav.size(), 44u);
-    EXPECT_EQ(U32(wav, 4), wav.size() - 8);
-    EXPECT_EQ(U32(wav, 40), wav.size() - 44);
+    const pc::testing::WavFile w = pc::testing::ParseWav(wav);
+    ASSERT_TRUE(w.HasHeader()) << wav.size();
+    EXPECT_EQ(w.riffSize, wav.size() - 8);
+    EXPECT_EQ(w.dataSize, wav.size() - 44);
   }
   EXPECT_GE(ended, moments * 4 / 5) << "most signals came while the picture was computed";
 }

@@ -36,8 +36,11 @@ std::string PictureFile() {
 }
 
 void BM_LoadPicture(benchmark::State& state) {
-  PicName = PictureFile();
-  for (auto _ : state) RunBody(LoadPicture);
+  for (auto _ : state)
+    RunBody([] {
+      PicName = PictureFile();
+      LoadPicture();
+    });
   state.SetItemsProcessed(state.iterations() * kColumns * kRows);
 }
 BENCHMARK(BM_LoadPicture)->Unit(benchmark::kMillisecond);

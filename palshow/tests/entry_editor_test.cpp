@@ -57,8 +57,6 @@ TEST(ReadNumber, LowEightBitsAndRetryAfterFailure) {
 
 class EntryEditor : public ::testing::Test {
  protected:
-  void SetUp() override { ResetState(); }
-
   // Shows the sample palette, then runs '#' through the command table.
   int Edit(const std::string& keys) {
     return RunIn(

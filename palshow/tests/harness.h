@@ -1,5 +1,6 @@
-// Runs a piece of palshow on a headless machine, with a key script; the
-// program's state and palettes as tests look at them.
+// Runs a piece of palshow on a headless machine, with a key script (each run
+// starts with the program's state as at its start); palettes as tests look
+// at them.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -17,14 +18,6 @@ namespace palshow_test {
 // Runs body as the program; returns the exit code.
 inline int RunIn(std::function<void()> body, const std::string& keys = {}) {
   return pc::testing::RunOnPc(std::move(body), {.keys = keys, .name = "palshow"}).code;
-}
-
-// Program state as at the start of a run.
-inline void ResetState() {
-  MyPal.fill(0);
-  OrigPal.fill(0);
-  PicName = "c:\\X";
-  Key = 0;
 }
 
 // The 768 component bytes of a palette block.

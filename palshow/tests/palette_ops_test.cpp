@@ -16,16 +16,16 @@ Rgb EntryOf(const std::array<uint8_t, 771>& p, int k) { return {p[3 * k], p[3 * 
 
 class PaletteOps : public ::testing::Test {
  protected:
-  void SetUp() override { ResetState(); }
-
-  // Runs the commands with MyPal and OrigPal preset to start; the registers
-  // seen after the last command land in shown.
+  // Runs the commands with MyPal and OrigPal preset to start (and MyPal's
+  // spare entry to spare); the registers seen after the last command land in
+  // shown.
   int Run(const std::string& commands, const Block& start, const std::string& keys = {}) {
     return RunIn(
         [&] {
           SetVideoMode(0x38);
           SetEntries(MyPal, start);
           SetEntries(OrigPal, start);
+          std::copy(spare.begin(), spare.end(), MyPal.begin() + 768);
           for (char ch : commands) RunCommand(static_cast<uint8_t>(ch));
           shown = Registers();
           if (!keys.empty()) next = crt::ReadKey();
@@ -35,6 +35,7 @@ class PaletteOps : public ::testing::Test {
 
   Block shown{};
   uint8_t next = 0;
+  Rgb spare{};
 };
 
 Block EdgePalette() {
@@ -75,7 +76,7 @@ TEST_F(PaletteOps, ChangeSwapsTwoComponentsAndUndoesItself) {
   for (Case c : {Case{'0', {20, 10, 30}, 0, 1}, Case{'1', {10, 30, 20}, 1, 2}, Case{'2', {30, 20, 10}, 2, 0}}) {
     Block start = SamplePalette();
     start[3 * 9] = 10, start[3 * 9 + 1] = 20, start[3 * 9 + 2] = 30;
-    MyPal[768] = 1, MyPal[769] = 2, MyPal[770] = 3;  // the spare entry: left alone
+    spare = {1, 2, 3};  // the spare entry: left alone
     ASSERT_EQ(Run(std::string(1, c.key), start), 0);
     EXPECT_EQ(EntryOf(MyPal, 9), c.after) << c.key;
     EXPECT_EQ(EntryOf(MyPal, 256), (Rgb{1, 2, 3})) << c.key;
@@ -115,7 +116,7 @@ TEST_F(PaletteOps, IntensOneColorWrapsAbove63) {
   EXPECT_EQ(EntryOf(MyPal, 4), (Rgb{1, 0, 0}));
   ASSERT_EQ(Run("kl", start), 0);
   EXPECT_EQ(EntryOf(MyPal, 3), (Rgb{255, 0, 8}));
-  MyPal[768] = 5;  // the spare entry: not an entry 'i' brightens
+  spare = {5, 0, 0};  // the spare entry: not an entry 'i' brightens
   ASSERT_EQ(Run("i", start), 0);
   EXPECT_EQ(MyPal[768], 5);
   EXPECT_EQ(EntryOf(MyPal, 0), (Rgb{63, 1, 1}));
@@ -243,7 +244,6 @@ TEST_F(PaletteOps, EachNamedProcedureDoesWhatItsKeyDoes) {
     ASSERT_EQ(Run(std::string(1, c.key), start, "<esc>Z"), 0);
     const Block byKey = Entries(MyPal);
     const uint8_t nextByKey = next;
-    ResetState();
     Block byName{};
     ASSERT_EQ(RunIn(
                   [&] {

@@ -63,7 +63,7 @@ TEST(PalshowReplay, ALiveSessionReplaysExactly) {
     host.keys = c.keys;
     host.closeAt = c.closeAt;
     host.signalAt = c.signalAt;
-    const Replayed r = RecordAndReplay(ProgramMain, ResetState, host, {.name = "palshow"}, drive);
+    const Replayed r = RecordAndReplay(ProgramMain, host, {.name = "palshow"}, drive);
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_GE(r.live.shots.size(), 4u);
     EXPECT_EQ(r.live.run.keys, c.written);

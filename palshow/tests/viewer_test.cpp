@@ -77,8 +77,6 @@ int Uploads(const ParsedTrace& trace) { return trace.Count("upload 0 256"); }
 
 class Viewer : public ::testing::Test {
  protected:
-  void SetUp() override { ResetState(); }
-
   // The whole program in this process on drive C: folder; returns the exit code.
   int RunProgram(const std::string& keys, std::vector<std::string> args = {}) {
     RunResult r = RunOnPc(ProgramMain, {.keys = keys, .driveC = folder.path(), .args = std::move(args), .name = "palshow"});
@@ -163,7 +161,6 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
   for (const auto& [speed, ms] : {std::pair{pc::Speed::I386, 4191}, {pc::Speed::I486, 1078}, {pc::Speed::Pentium, 594}}) {
     std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
     uint64_t took = 0;
-    ResetState();
     const auto run = RunOnPc(
         [&] {
           PicName = path;
@@ -179,7 +176,6 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
   // The whole program at 386, the help, the picture, its two tones of 1.2 s
   // and ESC: 4191 + 2400 = 6591 ms.
   std::unique_ptr<pc::Host> host = pc::MakeHeadlessHost();
-  ResetState();
   const auto run = RunOnPc(ProgramMain, {.keys = "x<esc>",
                                          .args = {path},  // a host path, as the command line may give
                                          .name = "palshow",
@@ -202,7 +198,6 @@ TEST_F(Viewer, ShortFilesRepeatTheBufferAndLeaveTheRestZero) {
 
   // Two whole columns and 100 bytes of the third: the third keeps column 1's
   // bytes after its first 100, and every later column repeats it.
-  ResetState();
   Load(Put(folder, "cols.raw", PictureBytes(768 + 2 * 768 + 100)));
   EXPECT_EQ(Entries(MyPal), SamplePalette());
   for (int x : {0, 1, 2, 3, 1023})
@@ -277,7 +272,6 @@ TEST_F(Viewer, CommandLoopKeyHandling) {
            // ESC in the entry editor is an ordinary character
            Case{"ESC in #", "x#<esc><ret>5<ret>1<ret>2<ret>3<ret><esc>", 0, 0},
        }) {
-    ResetState();
     EXPECT_EQ(RunProgram(c.keys), c.exitCode) << c.what;
     EXPECT_EQ(Uploads(trace) - 1, c.uploads) << c.what;
   }

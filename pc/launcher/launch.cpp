@@ -97,6 +97,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     return pc::kExitBadSetting;
   }
   machine.CommitOutputs();
+  RestoreStartValues();  // the program's variables as at its start, whatever an earlier run left
   int code = 0;
   bool runChain = true;
   try {

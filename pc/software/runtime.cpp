@@ -1,9 +1,26 @@
 #include "pc/runtime.h"
 
+#include <utility>
+#include <vector>
+
 #include "pc/machine.h"
 #include "pc/memory.h"
 
 namespace rt {
+
+namespace {
+// Made on first use: the programs name their variables while the process starts.
+std::vector<std::function<void()>>& StartValues() {
+  static std::vector<std::function<void()>> restores;
+  return restores;
+}
+}  // namespace
+
+void detail::AddStartValue(std::function<void()> restore) { StartValues().push_back(std::move(restore)); }
+
+void RestoreStartValues() {
+  for (const auto& restore : StartValues()) restore();
+}
 
 ExitProcVariable::operator ExitHandler() const { return pc::Mem().runTime.exitProc; }
 

@@ -355,7 +355,9 @@ TEST(GraphArc, NegativeAngles) {
   EXPECT_TRUE(arc.count({-95, 0})) << "180 degrees";
   for (auto [x, y] : circle.Pixels(15, 320, 240)) {
     const double deg = std::atan2(static_cast<double>(y) / top, x / 95.0) * 180 / M_PI + 360;
-    if (deg > 275 && deg < 295) EXPECT_FALSE(arc.count({x, y})) << x << "," << y << ": between 270 and 300 degrees";
+    if (deg > 275 && deg < 295) {
+      EXPECT_FALSE(arc.count({x, y})) << x << "," << y << ": between 270 and 300 degrees";
+    }
   }
   // From -90 (270) to 0: the lower right quarter, 315 degrees in its middle.
   const auto quarter = Draw([] { graph::Arc(320, 240, -90, 0, 95); }).Pixels(15, 320, 240);

@@ -161,6 +161,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
   };
   static std::vector<std::string> read;  // each run's keys, as it read them
   const auto body = [] {
+    read.emplace_back();
     for (uint8_t k; (k = crt::ReadKey()) != 27;) read.back() += static_cast<char>(k);
   };
   for (const auto& c : cases) {
@@ -173,7 +174,7 @@ TEST(KeysOut, TypedCharactersAreWrittenAsThemselvesWhereTheyReadBack) {
         if (k != 27) typed += static_cast<char>(k);
       }
     read.clear();
-    const Replayed r = RecordAndReplay(body, [] { read.emplace_back(); }, host, {});
+    const Replayed r = RecordAndReplay(body, host, {});
     ASSERT_EQ(r.live.run.code, 0);
     EXPECT_EQ(r.live.run.keys, c.written);
     EXPECT_EQ(read.at(0), typed);
@@ -312,7 +313,7 @@ TEST(KeysOut, ALiveSessionReplaysExactly) {
     host.scriptKeyMs = 1000;
     host.recordMs = c.recordMs;
     ::testing::internal::CaptureStderr();
-    const Replayed r = RecordAndReplay(Probe, [] {}, host, {.keys = c.script});
+    const Replayed r = RecordAndReplay(Probe, host, {.keys = c.script});
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.live.run.code, c.code) << r.live.run.keys;
     EXPECT_EQ(r.live.run.keys, c.written);

@@ -1,11 +1,18 @@
-// The machine as a whole: every run on a freshly powered-on PC, and the paths
-// that only a live host takes (keys typed at any time, delays and uploads
-// taking their time, the window closed), on a scripted host.
+// The machine as a whole: every run on a freshly powered-on PC, with the
+// program's variables as at its start, and the paths that only a live host
+// takes (keys typed at any time, delays and uploads taking their time, the
+// window closed), on a scripted host.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/graph.h"
+#include "pc/runtime.h"
 #include "pc/testing.h"
 
 using namespace pc::testing;
@@ -70,6 +77,50 @@ TEST(Machine, EachRunStartsOnAFreshlyPoweredOnPc) {
   EXPECT_FALSE(seen.keyReady) << "no scan code left over";
   EXPECT_EQ(seen.whereX, 80) << "the text window is the whole screen";
   EXPECT_EQ(second.trace.lines.front(), "start second");
+}
+
+// A program's own variables, of the kinds the programs keep: a number, a
+// string, an array and a record, named for the run time to put back.
+int Count = 5;
+std::string Name = "start";
+uint8_t Buffer[4] = {1, 2, 3, 4};
+struct Point {
+  int x = 7, y = -7;
+} Where;
+[[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(Count, Name, Buffer, Where);
+
+TEST(Machine, EachRunStartsWithTheProgramsVariablesAsAtItsStart) {
+  struct Seen {
+    int count = 0;
+    std::string name;
+    std::vector<uint8_t> buffer;
+    int x = 0, y = 0;
+  };
+  auto look = [](Seen& seen) {
+    seen = {Count, Name, {std::begin(Buffer), std::end(Buffer)}, Where.x, Where.y};
+  };
+  auto change = [](int n) {
+    Count = n;
+    Name = "changed";
+    std::fill(std::begin(Buffer), std::end(Buffer), static_cast<uint8_t>(n));
+    Where = {n, n};
+  };
+  const Seen atStart{5, "start", {1, 2, 3, 4}, 7, -7};
+  Seen first, second;
+  ASSERT_EQ(RunOnPc([&] { look(first); change(9); }, {.name = "first"}).code, 0);
+  // What a run leaves stays after it, for a test to look at.
+  EXPECT_EQ(Count, 9);
+  EXPECT_EQ(Name, "changed");
+  change(11);  // and what is set between runs is not what the next one starts with
+  ASSERT_EQ(RunOnPc([&] { look(second); change(12); }, {.name = "second"}).code, 0);
+  for (const Seen* s : {&first, &second}) {
+    EXPECT_EQ(s->count, atStart.count);
+    EXPECT_EQ(s->name, atStart.name);
+    EXPECT_EQ(s->buffer, atStart.buffer);
+    EXPECT_EQ(s->x, atStart.x);
+    EXPECT_EQ(s->y, atStart.y);
+  }
+  EXPECT_EQ(Count, 12);
 }
 
 pc::Key Char(uint8_t c) { return {pc::Key::Char, c}; }

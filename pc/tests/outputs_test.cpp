@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 #include "pc/sound.h"
 #include "pc/testing.h"
+#include "pc/wav_file.h"
 
 using namespace pc::testing;
 
@@ -131,14 +132,10 @@ TEST(Outputs, ASoundLongerThanAWavHoldsIsCutWithAValidHeader) {
   ::close(fd);
   EXPECT_TRUE(w.cut);
   EXPECT_EQ(w.samples, 500u);
-  const std::string wav = ReadFile(dir / "long.wav");
-  ASSERT_EQ(wav.size(), 44u + 1000);
-  auto u32 = [&](size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(wav[at]) | static_cast<uint8_t>(wav[at + 1]) << 8 |
-                                 static_cast<uint8_t>(wav[at + 2]) << 16 | static_cast<uint8_t>(wav[at + 3]) << 24);
-  };
-  EXPECT_EQ(u32(4), wav.size() - 8);
-  EXPECT_EQ(u32(40), 1000u);
+  const pc::testing::WavFile wav = pc::testing::ReadWav(dir / "long.wav");
+  ASSERT_EQ(wav.bytes.size(), 44u + 1000);
+  EXPECT_EQ(wav.riffSize, wav.bytes.size() - 8);
+  EXPECT_EQ(wav.dataSize, 1000u);
   // The format's own limit: the RIFF size (data + 36) must fit in 32 bits.
   EXPECT_LE(pc::kMaxWavDataBytes + 36, 0xFFFFFFFFull);
   EXPECT_GT(pc::kMaxWavDataBytes + 38, 0xFFFFFFFFull);

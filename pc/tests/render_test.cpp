@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <zlib.h>
 
 #include <array>
@@ -17,6 +16,7 @@
 
 #include "pc/cp437.h"
 #include "pc/screen.h"
+#include "pc/png_file.h"
 #include "pc/testing.h"
 
 namespace pc {
@@ -159,44 +159,6 @@ TEST(RenderGraphics, SixteenColourModesUseStandardColours) {
   EXPECT_EQ(Px(im, 2, 1), 12);
 }
 
-struct ReadPng {
-  bool ok = false;
-  png_uint_32 width = 0, height = 0;
-  int bitDepth = 0, colorType = 0;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> index;
-};
-
-ReadPng Read(const std::string& path) {
-  ReadPng r;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return r;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return ReadPng{};
-  }
-  png_init_io(png, f.get());
-  png_read_info(png, info);
-  r.width = png_get_image_width(png, info);
-  r.height = png_get_image_height(png, info);
-  r.bitDepth = png_get_bit_depth(png, info);
-  r.colorType = png_get_color_type(png, info);
-  png_colorp pal = nullptr;
-  int n = 0;
-  png_get_PLTE(png, info, &pal, &n);
-  r.palette.assign(pal, pal + n);
-  r.index.resize(static_cast<size_t>(r.width) * r.height);
-  std::vector<png_bytep> rows(r.height);
-  for (png_uint_32 y = 0; y < r.height; ++y) rows[y] = r.index.data() + static_cast<size_t>(y) * r.width;
-  png_read_image(png, rows.data());
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
-  r.ok = true;
-  return r;
-}
-
 class PngFile : public ::testing::Test {
  protected:
   pc::testing::TempDir dir_;
@@ -214,21 +176,21 @@ TEST_F(PngFile, RoundTripKeepsSizeIndicesAndWidenedPalette) {
   im.palette[255] = {32, 47, 62};
   const std::string path = dir_ / "a.png";
   ASSERT_TRUE(SavePng(im, path));
-  const ReadPng r = Read(path);
+  const testing::PngFile r = testing::ReadPng(path);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.width, 3u);
-  EXPECT_EQ(r.height, 2u);
+  EXPECT_EQ(r.width, 3);
+  EXPECT_EQ(r.height, 2);
   EXPECT_EQ(r.bitDepth, 8);
   EXPECT_EQ(r.colorType, PNG_COLOR_TYPE_PALETTE);
   ASSERT_EQ(r.palette.size(), 256u);
-  EXPECT_EQ(r.index, im.index);
-  auto rgb = [&](int i) { return std::tuple{r.palette[i].red, r.palette[i].green, r.palette[i].blue}; };
+  EXPECT_EQ(r.indices, im.index);
+  auto rgb = [&](int i) { return std::tuple{r.palette[i][0], r.palette[i][1], r.palette[i][2]}; };
   EXPECT_EQ(rgb(1), std::tuple(255, 170, 85));
   EXPECT_EQ(rgb(2), std::tuple(4, 65, 125));
   EXPECT_EQ(rgb(3), std::tuple(40, 255, 0));
   EXPECT_EQ(rgb(255), std::tuple(130, 190, 251));
   for (int i = 0; i < 256; ++i)  // 4v + v/16 keeps v = byte / 4
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(((&r.palette[i].red)[c]) / 4, im.palette[i][c] & 63);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(r.palette[i][c] / 4, im.palette[i][c] & 63);
 }
 
 TEST_F(PngFile, TextScreenShotHasSixteenColours) {
@@ -236,14 +198,14 @@ TEST_F(PngFile, TextScreenShotHasSixteenColours) {
   Put(s, 0, 0, 0xDB, 0x0F);
   const std::string path = dir_ / "t.png";
   ASSERT_TRUE(SavePng(RenderScreen(s), path));
-  const ReadPng r = Read(path);
+  const testing::PngFile r = testing::ReadPng(path);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.width, 720u);
-  EXPECT_EQ(r.height, 400u);
+  EXPECT_EQ(r.width, 720);
+  EXPECT_EQ(r.height, 400);
   ASSERT_EQ(r.palette.size(), 16u);
-  EXPECT_EQ(r.palette[8].red, 85);
-  EXPECT_EQ(r.index[0], 15);
-  EXPECT_EQ(r.index[9], 0);
+  EXPECT_EQ(r.palette[8][0], 85);
+  EXPECT_EQ(r.indices[0], 15);
+  EXPECT_EQ(r.indices[9], 0);
 }
 
 // A shot goes to a file the caller opened: written and closed, or, for an
@@ -261,10 +223,10 @@ TEST_F(PngFile, AnOpenFileIsWrittenAndClosed) {
   ASSERT_GE(fd, 0);
   EXPECT_TRUE(SavePng(im, fd));
   EXPECT_FALSE(isOpen(fd));
-  const ReadPng r = Read(path);
+  const testing::PngFile r = testing::ReadPng(path);
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.index, im.index);
-  EXPECT_EQ(r.palette[1].red, 255);
+  EXPECT_EQ(r.indices, im.index);
+  EXPECT_EQ(r.palette[1][0], 255);
   im.index.pop_back();  // index and size disagree
   fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);

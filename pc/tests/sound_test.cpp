@@ -3,57 +3,42 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "pc/testing.h"
+#include "pc/wav_file.h"
 
 namespace pc {
 namespace {
 
-struct Wav {
-  std::vector<uint8_t> bytes;
-  uint32_t U32(size_t at) const {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
-  }
-  uint16_t U16(size_t at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-  std::string Tag(size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
-  size_t Samples() const { return (bytes.size() - 44) / 2; }
-  int16_t Sample(size_t i) const { return static_cast<int16_t>(U16(44 + 2 * i)); }
-};
+using testing::WavFile;
 
 class SoundFile : public ::testing::Test {
  protected:
   pc::testing::TempDir dir_;
 
-  Wav Written(const Sound& sound, uint64_t endMs) {
+  WavFile Written(const Sound& sound, uint64_t endMs) {
     const std::string path = dir_ / "out.wav";
     EXPECT_TRUE(sound.Write(path, endMs));
-    std::ifstream in(path, std::ios::binary);
-    Wav w;
-    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return w;
+    return testing::ReadWav(path);
   }
 };
 
 TEST_F(SoundFile, HeaderDescribesMono16Bit44100) {
   Sound sound;
-  const Wav w = Written(sound, 1000);
+  const WavFile w = Written(sound, 1000);
   ASSERT_EQ(w.bytes.size(), 44u + 2 * 44100);
-  EXPECT_EQ(w.Tag(0), "RIFF");
-  EXPECT_EQ(w.U32(4), w.bytes.size() - 8);
-  EXPECT_EQ(w.Tag(8), "WAVE");
-  EXPECT_EQ(w.Tag(12), "fmt ");
-  EXPECT_EQ(w.U32(16), 16u);
-  EXPECT_EQ(w.U16(20), 1);      // PCM
-  EXPECT_EQ(w.U16(22), 1);      // mono
-  EXPECT_EQ(w.U32(24), 44100u);
-  EXPECT_EQ(w.U32(28), 88200u);
-  EXPECT_EQ(w.U16(32), 2);
-  EXPECT_EQ(w.U16(34), 16);
-  EXPECT_EQ(w.Tag(36), "data");
-  EXPECT_EQ(w.U32(40), 2u * 44100);
+  EXPECT_EQ(w.riff, "RIFF");
+  EXPECT_EQ(w.riffSize, w.bytes.size() - 8);
+  EXPECT_EQ(w.wave, "WAVE");
+  EXPECT_EQ(w.fmt, "fmt ");
+  EXPECT_EQ(w.fmtSize, 16u);
+  EXPECT_EQ(w.format, 1);  // PCM
+  EXPECT_EQ(w.channels, 1);  // mono
+  EXPECT_EQ(w.rate, 44100u);
+  EXPECT_EQ(w.byteRate, 88200u);
+  EXPECT_EQ(w.blockAlign, 2);
+  EXPECT_EQ(w.bitsPerSample, 16);
+  EXPECT_EQ(w.data, "data");
+  EXPECT_EQ(w.dataSize, 2u * 44100);
   for (size_t i = 0; i < w.Samples(); ++i) ASSERT_EQ(w.Sample(i), 0);
 }
 
@@ -67,7 +52,7 @@ TEST_F(SoundFile, ToneLastsItsTimeAtItsFrequency) {
   Sound sound;
   sound.Tone(300, 440);
   sound.Tone(1500, 0);
-  const Wav w = Written(sound, 2000);
+  const WavFile w = Written(sound, 2000);
   ASSERT_EQ(w.Samples(), 88200u);
   const size_t start = 13230, end = 13230 + 52920;  // 300 ms and 1200 ms later
   size_t first = w.Samples(), last = 0, crossings = 0;
@@ -106,7 +91,7 @@ TEST_F(SoundFile, RepeatedFrequencyKeepsThePhase) {
 TEST_F(SoundFile, ToneRunsToTheEndWhenNeverStopped) {
   Sound sound;
   sound.Tone(0, 100);
-  const Wav w = Written(sound, 100);
+  const WavFile w = Written(sound, 100);
   // 100 Hz: 441 samples a period, the first 221 high.
   for (size_t i : {size_t{0}, size_t{220}, size_t{441}, size_t{4069}}) EXPECT_EQ(w.Sample(i), 8000) << i;
   for (size_t i : {size_t{221}, size_t{440}, size_t{4409}}) EXPECT_EQ(w.Sample(i), -8000) << i;

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "pc/png_file.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
 
@@ -41,50 +42,13 @@ Outcome Program(const TempDir& dir, const std::string& name, const std::string& 
                                  {{"PC_DISPLAY", "headless"}, {"PC_KEYS", keys}, {"PC_SHOTS", "shots"}}, args);
 }
 
-struct Png {
-  int width = 0, height = 0;
-  std::vector<std::array<uint8_t, 3>> palette;
-  std::vector<uint8_t> indices;  // row-major
-  uint8_t At(int x, int y) const { return indices[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-};
+using Png = pc::testing::PngFile;
 
-struct PngInput {
-  std::string bytes;
-  size_t pos = 0;
-};
-
-void ReadFromString(png_structp png, png_bytep data, png_size_t length) {
-  auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
-  if (in->bytes.size() - in->pos < length) png_error(png, "short PNG");
-  std::memcpy(data, in->bytes.data() + in->pos, length);
-  in->pos += length;
-}
-
-// Reads an 8-bit indexed PNG as it is: palette and indices.
+// An 8-bit indexed PNG as it is: palette and indices; any other file (an
+// image of another kind among them) as none (0 x 0).
 Png ReadIndexedPng(const std::string& path) {
-  Png out;
-  PngInput in{ReadFile(path)};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return Png{};
-  }
-  png_set_read_fn(png, &in, ReadFromString);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8) {
-    out.width = static_cast<int>(png_get_image_width(png, info));
-    out.height = static_cast<int>(png_get_image_height(png, info));
-    png_colorp colours = nullptr;
-    int n = 0;
-    png_get_PLTE(png, info, &colours, &n);
-    for (int k = 0; k < n; ++k) out.palette.push_back({colours[k].red, colours[k].green, colours[k].blue});
-    out.indices.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
-    for (int y = 0; y < out.height; ++y)
-      png_read_row(png, &out.indices[static_cast<size_t>(y) * static_cast<size_t>(out.width)], nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return out;
+  Png png = pc::testing::ReadPng(path);
+  return png.ok && png.colorType == PNG_COLOR_TYPE_PALETTE && png.bitDepth == 8 ? png : Png{};
 }
 
 uint8_t Widened(uint8_t v) { return static_cast<uint8_t>(4 * (v & 63) + (v & 63) / 16); }
@@ -647,7 +611,9 @@ TEST(Quarvel, ASignalWhileATemporaryFileIsThereRemovesIt) {
     EXPECT_EQ(o.code, ended ? 128 + SIGTERM : 0) << o.err;
     ASSERT_EQ(temporaries(), 0) << "attempt " << attempt;
     for (const char* name : {"S.SCR", "S.PAL"}) {
-      if (fs::exists(dir / name)) ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      if (fs::exists(dir / name)) {
+        ASSERT_GT(fs::file_size(dir / name), 0u) << name;
+      }
       fs::remove(dir / name);
     }
   }

@@ -5,6 +5,7 @@
 #include "pc/crt.h"
 #include "pc/dos.h"
 #include "pc/graph.h"
+#include "pc/png_file.h"
 #include "pc/testing.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"

@@ -10,6 +10,7 @@
 
 #include "pc/graph.h"
 #include "pc/machine.h"
+#include "pc/png_file.h"
 #include "pc/testing.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
@@ -35,9 +36,6 @@ Watched RunWatched(pc::testing::Settings settings) {
   settings.needsFpu = true;
   pc::testing::RunResult r = RunOnPc(
       [&w] {
-        Year = 0;  // a fresh program's globals start at zero
-        BranchAngle = 0;
-        Root = {0, 0};
         try {
           ProgramMain();
         } catch (const pc::ProgramEnd&) {

@@ -4,17 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fraktal/count_workers.h"
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/dispatch.h"
 #include "fraktal/tests/cpu_flags.h"
+#include "fraktal/tests/plain_counts.h"
 
 // A row in the tests' names and messages: its kernel's name.
 void PrintTo(const KernelRow& row, std::ostream* out) { *out << row.name; }
@@ -27,28 +26,6 @@ std::vector<const KernelRow*> SamenessKernels() {
   for (const KernelRow& row : kKernelTable)
     if (KernelRuns(row.kernel)) kernels.push_back(&row);
   return kernels;
-}
-
-// Runs work on every core at once, this thread's included.
-template <typename Work>
-void OnEveryCore(Work& work) {
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < UsableCores(); ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
-}
-
-// The plain loop's counts of a view, column by column, on every core.
-std::vector<int16_t> PlainCounts(const View& v) {
-  std::vector<int16_t> counts(1024 * 768);
-  std::atomic<int> next{0};
-  auto work = [&] {
-    for (int p; (p = next.fetch_add(1)) < 1024;)
-      for (int q = 0; q < 768; ++q)
-        counts[static_cast<size_t>(p) * 768 + q] = EscapeIterations(PointX(v, p), PointY(v, q), v.BailOut, v.MaxIter);
-  };
-  OnEveryCore(work);
-  return counts;
 }
 
 // The number of counts of a view, on a kernel, that differ from the plain loop's.
@@ -72,7 +49,7 @@ class EveryView : public testing::TestWithParam<int> {};
 TEST_P(EveryView, EveryKernelGivesThePlainLoopsCounts) {
   SelectView(static_cast<uint8_t>(GetParam()));
   DerivePixelSizes(CurrentView);
-  const std::vector<int16_t> plain = PlainCounts(CurrentView);
+  const std::vector<int16_t> plain = PlainCounts(CurrentView, UsableCores());
   const std::vector<const KernelRow*> kernels = SamenessKernels();
   std::string compared, left;
   for (const KernelRow* row : kernels) {

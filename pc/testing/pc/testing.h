@@ -68,17 +68,6 @@ inline std::string ReadFile(const std::string& path) {
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-// Width and height of the PNG file at path, from its header; 0 x 0 when it is none.
-inline std::pair<int, int> PngSize(const std::string& path) {
-  const std::string b = ReadFile(path);
-  if (b.size() < 24) return {0, 0};
-  auto be = [&](size_t at) {
-    return (static_cast<uint8_t>(b[at]) << 24) | (static_cast<uint8_t>(b[at + 1]) << 16) |
-           (static_cast<uint8_t>(b[at + 2]) << 8) | static_cast<uint8_t>(b[at + 3]);
-  };
-  return {be(16), be(20)};
-}
-
 // A lookup of these variables alone, as the settings are read from the environment.
 inline std::function<const char*(const char*)> EnvOf(const std::map<std::string, std::string>& env) {
   return [&env](const char* n) -> const char* {
@@ -159,13 +148,20 @@ inline ParsedTrace ParseTrace(const std::string& text) {
 // A host for the live paths of the machine: a keyboard that types its keys
 // at given times of a virtual clock, a clock that only sleeping advances, a
 // window that is closed from a given time on, and a signal (the host's
-// request to end) at a given time. It keeps what it was given.
+// request to end) at a given time. It keeps what it was given: the frames
+// (onPresent sees each), the title, the notices, the tones, the paces and
+// pauses the machine told of, the record of keys, and the waits for a key.
 // countsArrivals: it counts the keys that arrived and its close, as the web
 // page does (KeyArrivals), so the machine asks for keys only after one came.
+// timeIsPolls: the times of the keys, the close and the signal count the
+// keyboard's polls (the machine's calls of NextKey) instead of milliseconds,
+// for a program that computes without sleeping, whose clock never moves:
+// the host answers "no key" until that many polls came.
+// liveKeyboard: false for a host without one (the key script types then).
 class FakeHost final : public Host {
  public:
   struct TimedKey {
-    uint64_t at;  // on the clock, in milliseconds
+    uint64_t at;  // on the clock, in milliseconds (or polls)
     Key key;
   };
   std::vector<TimedKey> keys;  // in the order of their times
@@ -183,13 +179,20 @@ class FakeHost final : public Host {
   int filesWritten = 0;
   uint64_t now = 0;
   bool countsArrivals = false;
+  bool timeIsPolls = false;
+  bool liveKeyboard = true;
   int presents = 0;
   std::vector<uint32_t> tones;
   std::string title;
   std::function<void(const Screen&)> onPresent;  // sees every screen presented
+  int waits = 0;                                 // the program's waits for a key with none pending
+  std::function<void(const Screen&)> onWait;     // sees the screen at each of them
   std::string recorded;  // what the machine told of the record of keys
   uint32_t scriptKeyMs = 0;  // how long the script's typing of a key at a wait takes
   uint32_t recordMs = 0;     // how long the record of keys takes to grow (a write to its file)
+
+  // The time the keys, the close and the signal are due by.
+  uint64_t Time() const { return timeIsPolls ? polls_ : now; }
 
   void Present(const Screen& screen) override {
     ++presents;
@@ -198,10 +201,7 @@ class FakeHost final : public Host {
   uint64_t Ticks() override { return now; }
   void Sleep(uint32_t ms) override {
     now += ms;
-    if (now >= signalAt) {
-      signalAt = std::numeric_limits<uint64_t>::max();
-      Machine::interrupted = true;  // as the signal handler does
-    }
+    if (!timeIsPolls) SignalWhenDue();
     CountArrivals();
   }
   const std::atomic<uint32_t>* KeyArrivals() const override {
@@ -210,19 +210,27 @@ class FakeHost final : public Host {
     return &arrivals_;
   }
   bool NextKey(Key& key) override {
-    if (next_ >= keys.size() || keys[next_].at > now) return false;
+    if (timeIsPolls) {
+      ++polls_;
+      SignalWhenDue();
+    }
+    if (next_ >= keys.size() || keys[next_].at > Time()) return false;
     key = keys[next_++].key;
     return true;
   }
   // A key typed now, between the program's polls (as a page's key comes).
   void TypeNow(Key key) {
-    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(next_), {now, key});
+    keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(next_), {Time(), key});
     CountArrivals();
   }
   void Tone(uint32_t hz) override { tones.push_back(hz); }
   void Title(const std::string& t) override { title = t; }
-  bool Closed() override { return now >= closeAt; }
-  bool HasLiveKeyboard() const override { return true; }
+  bool Closed() override { return Time() >= closeAt; }
+  bool HasLiveKeyboard() const override { return liveKeyboard; }
+  void WaitsForKey(const Screen& screen) override {
+    ++waits;
+    if (onWait) onWait(screen);
+  }
   bool WantsFilesWritten() override { return std::exchange(wantFiles, false); }
   void FilesWritten() override { ++filesWritten; }
   void PaceIs(Speed speed) override { pacesSaid.push_back(speed); }
@@ -242,13 +250,19 @@ class FakeHost final : public Host {
   }
 
  private:
+  void SignalWhenDue() {
+    if (Time() < signalAt) return;
+    signalAt = std::numeric_limits<uint64_t>::max();
+    Machine::interrupted = true;  // as the signal handler does
+  }
   void CountArrivals() const {
-    uint32_t n = now >= closeAt;
-    for (const TimedKey& k : keys) n += k.at <= now;
+    uint32_t n = Time() >= closeAt;
+    for (const TimedKey& k : keys) n += k.at <= Time();
     arrivals_.store(n, std::memory_order_release);
   }
   size_t next_ = 0;
   size_t nextPace_ = 0;
+  uint64_t polls_ = 0;
   mutable std::atomic<uint32_t> arrivals_{0};
 };
 
@@ -397,22 +411,18 @@ inline RunOutputs RunRecorded(const std::function<void()>& body, Settings settin
 
 // A live session on host (its keyboard typing at its times) and its replay:
 // the same program headless, with the session's record of keys as its key
-// script. reset puts the program's state as at a start, before each run.
+// script. Each run starts with the program's state as at its start.
 struct Replayed {
   RunOutputs live, replay;
 };
-inline Replayed RecordAndReplay(const std::function<void()>& body, const std::function<void()>& reset,
-                                Host& host, Settings settings,
+inline Replayed RecordAndReplay(const std::function<void()>& body, Host& host, Settings settings,
                                 const std::map<std::string, std::string>& driveFiles = {}) {
   Replayed r;
-  reset();
   settings.host = &host;
   r.live = RunRecorded(body, settings, driveFiles);
-  reset();
   settings.host = nullptr;
   settings.keys = r.live.run.keys;
   r.replay = RunRecorded(body, settings, driveFiles);
-  reset();
   return r;
 }
 

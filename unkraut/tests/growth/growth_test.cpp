@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/host.h"
 #include "pc/testing.h"
 #include "unkraut/unkraut.h"
 
@@ -40,42 +39,41 @@ void DrawKnot(Knot k) {
 
 namespace {
 
-// A headless host that notes each wait for a key: how many knots were drawn by then.
-class WaitRecorder final : public pc::Host {
- public:
-  void Present(const pc::Screen&) override {}
-  uint64_t Ticks() override { return now_; }
-  void Sleep(uint32_t ms) override { now_ += ms; }
-  bool NextKey(pc::Key&) override { return false; }
-  void Tone(uint32_t) override {}
-  void Title(const std::string&) override {}
-  bool Closed() override { return false; }
-  bool HasLiveKeyboard() const override { return false; }
-  void WaitsForKey(const pc::Screen&) override {
-    ++rec->waits;
-    rec->knotsAtWait.push_back(rec->knots.size());
-  }
-
- private:
-  uint64_t now_ = 0;
-};
-
 class WeedGrowth : public ::testing::Test {
  protected:
   void SetUp() override {
     rec = &r;
+    SetUpWorld();
+  }
+  // The branch angle and the world window of the program's first period
+  // (a run starts from the program's own start values, so each sets them again).
+  static void SetUpWorld() {
     BranchAngle = kNineTenths;
     SetWorldWindow(-250, 0, 250, 480, 639, 479, 1);
   }
   void TearDown() override { rec = nullptr; }
   // Grows a period of size n from the root on the PC, a key at every step's wait.
   void GrowOnPc(uint8_t n) {
-    WaitRecorder host;
+    // A host without a keyboard of its own that notes each wait for a key:
+    // how many knots were drawn by then.
+    pc::testing::FakeHost host;
+    host.liveKeyboard = false;
+    host.onWait = [](const pc::Screen&) {
+      ++rec->waits;
+      rec->knotsAtWait.push_back(rec->knots.size());
+    };
     pc::testing::Settings settings;
     settings.host = &host;
     settings.trace = false;
     settings.keys = std::string(1000, 'x');
-    ASSERT_EQ(pc::testing::RunOnPc([n] { Grow(Root, n, StartAngle); }, settings).code, 0);
+    ASSERT_EQ(pc::testing::RunOnPc(
+                  [n] {
+                    SetUpWorld();
+                    Grow(Root, n, StartAngle);
+                  },
+                  settings)
+                  .code,
+              0);
   }
   Recording r;
 };
