@@ -152,6 +152,17 @@ void DrawOnlyMain() {
   SetVideoMode(0x03);
 }
 
+// A run without the picture: the screen prepared, no scan, the final key
+// wait. What every whole run spends besides its scan, in this process
+// (RunWith also hands the screen back), the part of the serial part that
+// no thread count changes.
+void NoPictureMain() {
+  SelectView(31);
+  PrepareScreen(7);
+  crt::ReadKey();
+  SetVideoMode(0x03);
+}
+
 void ViewMain() {
   SelectView(static_cast<uint8_t>(runView));
   PrepareScreen(7);
@@ -207,6 +218,14 @@ void BM_WholeRunOnThreads(benchmark::State& state) {
   WholeRun(state, false, Kernel::kAuto, &ViewMain, static_cast<unsigned>(state.range(1)));
   state.counters["threads"] = static_cast<double>(state.range(1));
 }
+void BM_RunWithoutPicture(benchmark::State& state) {
+  pc::testing::TempDir dir;
+  auto host = pc::MakeHeadlessHost();
+  for (auto _ : state)
+    if (rt::RunWith({"fraktal", true, &NoPictureMain}, pc::testing::Headless(dir.path()), *host).code !=
+        pc::kExitKeysUsedUp)
+      state.SkipWithError("run went wrong");
+}
 void BM_ProgramThreadPerPixel(benchmark::State& state) {
   View31Scan();
   pc::testing::TempDir dir;
@@ -239,6 +258,7 @@ void ViewsKernels(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_PlainLoop)->Arg(31)->Arg(19)->Arg(3)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Renderer)->Apply(ViewsKernelsThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Decided)->DenseRange(0, 31)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunWithoutPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProgramThreadPerPixel)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_ProgramWorkPerPixel)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WholeRunPlainLoop)->Arg(31)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

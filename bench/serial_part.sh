@@ -2,7 +2,8 @@
 # fraktal's serial part by Amdahl's law, T(n) = s + p/n: whole headless runs
 # of view 31 (fraktal_bench's BM_WholeRunOnThreads) on one thread and on all
 # the cores this process may use (taskset counts), beside the program's
-# thread alone per pixel and the plain one-thread loop, from one or more
+# thread alone per pixel, a run without the picture (what every run spends
+# besides its scan) and the plain one-thread loop, from one or more
 # Release builds in turn, so that builds compared see the same load.
 # Usage: bench/serial_part.sh [ROUNDS] BUILD...
 #   ROUNDS: how often each build's benchmark runs (5 by default); each round
@@ -17,7 +18,7 @@ if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   shift
 fi
 [[ $# -ge 1 ]] || { echo "usage: bench/serial_part.sh [ROUNDS] BUILD..." >&2; exit 2; }
-filter='^BM_(ProgramThreadPerPixel|WholeRunPlainLoop/31/|WholeRunOnThreads/31/)'
+filter='^BM_(RunWithoutPicture|ProgramThreadPerPixel|WholeRunPlainLoop/31/|WholeRunOnThreads/31/)'
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 for build in "$@"; do
@@ -51,14 +52,17 @@ for ((b = 1; b <= $#; ++b)); do
     }
     END {
       for (name in names) {
-        if (name ~ /ProgramThreadPerPixel/) pixel = name
+        if (name ~ /RunWithoutPicture/) bare = name
+        else if (name ~ /ProgramThreadPerPixel/) pixel = name
         else if (name ~ /PlainLoop/) plain = name
         else if (name ~ /WholeRunOnThreads\/31\/1\//) one = name
         else if (name ~ /WholeRunOnThreads\/31\//) { all = name; split(name, part, "/"); cores = part[3] + 0 }
       }
       printf "%-28s %8s %8s %8s\n", "", "best", "median", "worst"
-      line("program thread, ns a pixel", pixel, 1e6 / 786432, "%8.2f")
-      line("plain loop, ms", plain, 1, "%8.1f")
+      if (bare != "") line("run without the picture, ms", bare, 1, "%8.3f")
+      if (pixel != "") line("program thread, ns a pixel", pixel, 1e6 / 786432, "%8.2f")
+      if (plain != "") line("plain loop, ms", plain, 1, "%8.1f")
+      if (one == "" || all == "") { print "no whole runs on threads in this build"; exit }
       line("T(1), ms", one, 1, "%8.2f")
       line("T(" cores "), ms", all, 1, "%8.2f")
       if (cores > 1) {
