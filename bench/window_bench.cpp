@@ -32,12 +32,12 @@ uint64_t WindowFramesShown() {
 // that every round really changes the picture.
 void DrawPicture(pc::Machine& m, int round) {
   for (int x = 0; x < 1024; ++x)
-    for (int y = 0; y < 768; ++y) m.PutPixel(x, y, static_cast<uint8_t>(x + y + round));
+    for (int y = 0; y < 768; ++y) m.video().PutPixel(x, y, static_cast<uint8_t>(x + y + round));
 }
 
 std::unique_ptr<pc::Machine> MakeMachine(pc::Host& host) {
   auto m = std::make_unique<pc::Machine>(pc::Config{}, host, "window_bench", std::vector<std::string>{});
-  m->SetMode(pc::kMode38h);
+  m->video().SetMode(pc::kMode38h);
   return m;
 }
 
@@ -90,7 +90,7 @@ void BM_FrameRateWhileComputing(benchmark::State& state) {
           zr = t;
         }
         for (int spin = 0; spin < 200; ++spin) benchmark::DoNotOptimize(zr += 0.0);
-        m->PutPixel(x, y, static_cast<uint8_t>(n * 4));
+        m->video().PutPixel(x, y, static_cast<uint8_t>(n * 4));
       }
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

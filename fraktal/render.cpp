@@ -6,8 +6,9 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/scan_colours.h"
 #include "pc/crt.h"
-#include "pc/machine.h"
+#include "pc/pacer.h"
 #include "pc/runtime.h"
+#include "pc/service.h"
 #include "shared/picture_files.h"
 
 dos::File PictureFile;
@@ -24,8 +25,8 @@ escape_cost::Cycles PixelCost;
 
 [[maybe_unused]] const bool kFresh = rt::FreshAtEveryRun(PictureFile, PixelCost);
 
-inline const escape_cost::Cycles& PixelCostNow(const pc::Machine& machine) {
-  if (machine.speed() != PixelCost.speed) PixelCost = escape_cost::For(machine.speed(), CurrentView.MaxIter);
+inline const escape_cost::Cycles& PixelCostNow(const pc::Pacer& cpu) {
+  if (cpu.speed() != PixelCost.speed) PixelCost = escape_cost::For(cpu.speed(), CurrentView.MaxIter);
   return PixelCost;
 }
 
@@ -52,9 +53,9 @@ void ScanPlain(bool toFile) {
 // pace max a count takes no time, and its cost is not worked out.
 [[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
                                   bool toFile) {
-  pc::Machine& machine = pc::M();
+  pc::Pacer& cpu = pc::ThePacer();
   for (int k = 0; k < rows; ++k) {
-    if (machine.speed() != pc::Speed::Max) machine.Busy(PixelCostNow(machine).Of(counts[k]));
+    if (cpu.speed() != pc::Speed::Max) cpu.Busy(PixelCostNow(cpu).Of(counts[k]));
     PollKeyboard();
     PutColour(p, k * rowStep, colours[k], toFile);
   }
@@ -65,14 +66,14 @@ namespace {
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.
 void ScanFast(CountWorkers& counts, bool toFile) {
-  pc::Machine& machine = pc::M();
+  pc::Service& service = pc::TheService();
   const int rows = counts.grid().Rows(), rowStep = RowStep;
   ScanColours(
       counts,
       [&](int j, const uint8_t* colours, const int16_t* columnCounts) {
         DrawColumn(j * ColumnStep, colours, columnCounts, rows, rowStep, toFile);
       },
-      [&machine] { machine.Service(); });
+      [&service] { service.Serve(); });
 }
 
 void Tones() {
@@ -87,14 +88,14 @@ void Tones() {
 
 int16_t EscapeCount(Extended cx, Extended cy) {
   const int16_t count = EscapeIterations(cx, cy, CurrentView.BailOut, CurrentView.MaxIter);
-  pc::M().Busy(PixelCostNow(pc::M()).Of(count));
+  pc::ThePacer().Busy(PixelCostNow(pc::ThePacer()).Of(count));
   PollKeyboard();
   return count;
 }
 
 void RenderPicture() {
   ColorDivisor = ComputeColorDivisor(CurrentView.MaxIter);
-  PixelCost = escape_cost::For(pc::M().speed(), CurrentView.MaxIter);
+  PixelCost = escape_cost::For(pc::ThePacer().speed(), CurrentView.MaxIter);
   const bool full = ColumnStep == 1 && RowStep == 1;
   // The fast scan's counts are computed from here on, while the file is
   // opened (replacing an old picture file takes a millisecond or so).

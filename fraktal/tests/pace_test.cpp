@@ -8,7 +8,6 @@
 
 #include "fraktal/escape_cost.h"
 #include "fraktal/fraktal.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
 

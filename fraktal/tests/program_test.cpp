@@ -10,7 +10,6 @@
 #include "fraktal/fraktal.h"
 #include "fraktal/kernels/table.h"
 #include "fraktal/test_hook.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
 #include "shared/picture_files.h"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "palshow/palshow.h"
-#include "pc/machine.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 
 namespace palshow_test {
 
@@ -45,7 +45,7 @@ inline Block SamplePalette() {
 // What the colour registers hold now.
 inline Block Registers() {
   Block b;
-  const auto& dac = pc::M().screen().dac;
+  const auto& dac = pc::TheVideo().screen().dac;
   for (int k = 0; k < 256; ++k)
     for (int c = 0; c < 3; ++c) b[3 * k + c] = dac[k][c];
   return b;

@@ -6,6 +6,8 @@
 
 #include "palshow/tests/harness.h"
 #include "pc/cp437.h"
+#include "pc/pacer.h"
+#include "pc/video.h"
 #include "shared/picture_files.h"
 
 using namespace palshow_test;
@@ -89,7 +91,7 @@ class Viewer : public ::testing::Test {
     ASSERT_EQ(RunIn([&] {
                 PicName = path;
                 LoadPicture();
-                pixels.assign(pc::M().screen().pixels.begin(), pc::M().screen().pixels.end());
+                pixels.assign(pc::TheVideo().screen().pixels.begin(), pc::TheVideo().screen().pixels.end());
                 shown = Registers();
               }),
               0);
@@ -106,7 +108,7 @@ class Viewer : public ::testing::Test {
 TEST_F(Viewer, HelpScreenInAttribute30) {
   ASSERT_EQ(RunIn([] {
               ShowHelp();
-              const auto& s = pc::M().screen();
+              const auto& s = pc::TheVideo().screen();
               auto rows = HelpRows();
               for (int y = 0; y < 25; ++y) {
                 std::string row;
@@ -164,10 +166,10 @@ TEST_F(Viewer, LoadingAPictureTakesItsReadsAndPixelsAtEachPace) {
     const auto run = RunOnPc(
         [&] {
           PicName = path;
-          const uint64_t t = pc::M().Ticks();
+          const uint64_t t = pc::ThePacer().Ticks();
           LoadPicture();
-          pc::M().Delay(0);  // the time so far on the clock
-          took = pc::M().Ticks() - t;
+          pc::ThePacer().Delay(0);  // the time so far on the clock
+          took = pc::ThePacer().Ticks() - t;
         },
         {.name = "palshow", .host = host.get(), .trace = false, .speed = speed});
     EXPECT_EQ(run.code, 0);

@@ -14,6 +14,8 @@
 
 namespace pc {
 
+OpenFiles* currentFiles = nullptr;
+
 int OpenFiles::Add(int fd, std::string dosName, bool writing) {
   auto f = std::make_unique<OpenFile>();
   f->fd = fd;

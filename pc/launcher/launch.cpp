@@ -9,9 +9,10 @@
 #include <iostream>
 
 #include "pc/crt.h"
+#include "pc/dos.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
-#include "pc/dos.h"
+#include "pc/output_files.h"
 #include "pc/outputs.h"
 #include "pc/printable.h"
 #include "pc/recorder.h"
@@ -20,7 +21,7 @@ namespace rt {
 
 namespace {
 
-void OnInterrupt(int) { pc::Machine::interrupted.store(true); }
+void OnInterrupt(int) { pc::Keyboard::interrupted.store(true); }
 
 // Ctrl-C in the terminal, and the host's requests to end (SIGTERM, SIGHUP),
 // act as Ctrl-Break, so that the run ends as after one, with its files
@@ -69,12 +70,12 @@ std::vector<pc::ProgramFile> ProgramFiles(const Program& program, const pc::Conf
 // After the outputs are open: one that is, by device and inode, one of the
 // program's files on drive C: (another name for it: a bind mount, a
 // case-insensitive disk) refuses the start.
-void RefuseOutputsOnProgramFiles(pc::Machine& machine, const std::vector<pc::ProgramFile>& files) {
+void RefuseOutputsOnProgramFiles(pc::OutputFiles& outputs, const std::vector<pc::ProgramFile>& files) {
   for (const pc::ProgramFile& f : files) {
     struct stat st;
-    if (!machine.startError().empty() || ::stat(f.hostPath.c_str(), &st) != 0) continue;
-    if (const char* output = machine.OutputOn(st))
-      machine.RefuseStart(std::string(output) + " and " + (f.input ? "the program's input " : "drive C:'s ") +
+    if (!outputs.startError().empty() || ::stat(f.hostPath.c_str(), &st) != 0) continue;
+    if (const char* output = outputs.OutputOn(st))
+      outputs.RefuseStart(std::string(output) + " and " + (f.input ? "the program's input " : "drive C:'s ") +
                           f.dosName + ": both name the file \"" + f.hostPath + "\"");
   }
 }
@@ -82,21 +83,24 @@ void RefuseOutputsOnProgramFiles(pc::Machine& machine, const std::vector<pc::Pro
 int Execute(const Program& program, const pc::Config& config, pc::Host& host, std::vector<std::string> args,
             const std::vector<pc::ProgramFile>& files, pc::Screen* screenAtEnd = nullptr) {
   pc::Memory memory;  // the PC's memory, beside its hardware
+  // The outputs first, before anything else is made; they outlive the machine.
+  pc::OutputFiles outputs(config, program.name);
   pc::Machine machine(config, host, program.name, std::move(args));
-  RefuseOutputsOnProgramFiles(machine, files);
-  // The video last: its encoder made on the file the machine opened, then
+  RefuseOutputsOnProgramFiles(outputs, files);
+  // The video last: its encoder made on the file opened for it, then
   // handed to the host, which records on its own clock.
-  if (const int videoFd = machine.startError().empty() ? machine.TakeVideo() : -1; videoFd >= 0) {
+  if (const int videoFd = outputs.startError().empty() ? outputs.TakeVideo() : -1; videoFd >= 0) {
     std::string why;
     auto video = pc::Recorder::Open(videoFd, config.videoPath, config.scale, why);
-    if (!video) machine.RefuseStart("PC_VIDEO: " + why);
-    else if (!host.RecordRun(video, config.videoPath)) machine.RefuseStart("PC_VIDEO: this machine cannot record a video");
+    if (!video) outputs.RefuseStart("PC_VIDEO: " + why);
+    else if (!host.RecordRun(video, config.videoPath)) outputs.RefuseStart("PC_VIDEO: this machine cannot record a video");
   }
-  if (!machine.startError().empty()) {
-    std::cerr << program.name << ": " << pc::Printable(machine.startError()) << "\n";
+  if (!outputs.startError().empty()) {
+    std::cerr << program.name << ": " << pc::Printable(outputs.startError()) << "\n";
     return pc::kExitBadSetting;
   }
-  machine.CommitOutputs();
+  outputs.Commit();
+  machine.Attach(outputs.Sinks());
   RestoreStartValues();  // the program's variables as at its start, whatever an earlier run left
   int code = 0;
   bool runChain = true;
@@ -126,7 +130,7 @@ int Execute(const Program& program, const pc::Config& config, pc::Host& host, st
     }
   }
   machine.Finish(code);
-  if (screenAtEnd) *screenAtEnd = machine.screen();
+  if (screenAtEnd) *screenAtEnd = machine.video().screen();
   return code;
 }
 
@@ -151,7 +155,7 @@ int Run(const Program& program, int argc, char** argv) {
   if (config) files = ProgramFiles(program, *config, args);
   if (config && !pc::CheckOutputs(*config, files, error)) config.reset();
   if (!config) {
-    if (pc::Machine::interrupted.load()) {
+    if (pc::Keyboard::interrupted.load()) {
       // The host ended the run before it started (while a key script was read).
       std::cerr << program.name << ": ended by a signal before the run started\n";
       return pc::kExitAborted;

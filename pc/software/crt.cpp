@@ -2,9 +2,13 @@
 
 #include <string>
 
-#include "pc/machine.h"
+#include "pc/keyboard.h"
 #include "pc/memory.h"
+#include "pc/pacer.h"
 #include "pc/runtime.h"
+#include "pc/speaker.h"
+#include "pc/tracer.h"
+#include "pc/video.h"
 
 namespace crt {
 
@@ -17,7 +21,7 @@ const TextAttrVariable& TextAttrVariable::operator=(uint8_t attr) const {
 
 namespace {
 
-pc::Screen& S() { return pc::M().screen(); }
+pc::Screen& S() { return pc::TheVideo().screen(); }
 pc::ConsoleState& C() { return pc::Mem().console; }
 
 void Put(int x, int y, uint8_t ch) {
@@ -46,7 +50,7 @@ void Emit(uint8_t ch) {
   pc::Screen& s = S();
   const pc::ConsoleState& w = C();
   switch (ch) {
-    case 7: pc::M().Beep(); return;
+    case 7: pc::TheSpeaker().Beep(); return;
     case 8: if (s.cursorX > w.left) --s.cursorX; return;
     case 10: LineFeed(); return;
     case 13: s.cursorX = w.left; return;
@@ -60,8 +64,7 @@ void Emit(uint8_t ch) {
 }
 
 void RawWrite(std::string_view text) {
-  pc::Machine& m = pc::M();
-  if (m.tracing() && !text.empty()) {
+  if (pc::TheTracer().on() && !text.empty()) {
     std::string line = "out \"";
     for (unsigned char c : text) {
       if (c == '"' || c == '\\') line += '\\', line += static_cast<char>(c);
@@ -71,21 +74,21 @@ void RawWrite(std::string_view text) {
         line += buf;
       } else line += static_cast<char>(c);
     }
-    m.TraceLine(line + "\"");
+    pc::TheTracer().Line(line + "\"");
   }
   for (unsigned char c : text) Emit(c);
-  m.TextChanged();
+  pc::TheVideo().TextChanged();
 }
 
 // Ctrl-Break: a caret and C, a line end, and the program ends with 255.
 void CheckBreak() {
-  if (pc::M().TakeBreak()) detail::Break();
+  if (pc::TheKeyboard().TakeBreak()) detail::Break();
 }
 
 }  // namespace
 
 void detail::Break() {
-  pc::M().TraceLine("break");
+  pc::TheTracer().Line("break");
   RawWrite("^C\r\n");
   rt::Halt(pc::kExitAborted);
 }
@@ -96,8 +99,8 @@ void ClrScr() {
     for (int x = w.left; x <= w.right; ++x) Put(x, y, ' ');
   S().cursorX = w.left;
   S().cursorY = w.top;
-  pc::M().TraceLine("clrscr");
-  pc::M().TextChanged();
+  pc::TheTracer().Line("clrscr");
+  pc::TheVideo().TextChanged();
 }
 
 void GotoXY(int x, int y) {
@@ -106,7 +109,7 @@ void GotoXY(int x, int y) {
   if (x < 1 || y < 1 || ax > w.right || ay > w.bottom) return;
   S().cursorX = ax;
   S().cursorY = ay;
-  pc::M().TextChanged();
+  pc::TheVideo().TextChanged();
 }
 
 int WhereX() { return S().cursorX - C().left + 1; }
@@ -121,7 +124,7 @@ void Window(int x1, int y1, int x2, int y2) {
   w.bottom = y2 - 1;
   S().cursorX = w.left;
   S().cursorY = w.top;
-  pc::M().TraceEvent("window ", x1, " ", y1, " ", x2, " ", y2);
+  pc::TheTracer().Event("window ", x1, " ", y1, " ", x2, " ", y2);
 }
 
 void Write(std::string_view text, int width) {
@@ -144,33 +147,33 @@ void WriteLn(std::string_view text, int width) {
 
 uint8_t ReadKey() {
   CheckBreak();
-  pc::Machine& m = pc::M();
+  pc::Keyboard& keyboard = pc::TheKeyboard();
   pc::ConsoleState& c = pc::Mem().console;
   if (c.scanPending) {
     c.scanPending = false;
-    m.HoldKey(false);
-    m.TraceEvent("key ", c.pendingScan);
+    keyboard.HoldKey(false);
+    pc::TheTracer().Event("key ", c.pendingScan);
     return c.pendingScan;
   }
   for (;;) {
-    const pc::Key k = m.Read();
+    const pc::Key k = keyboard.Read();
     CheckBreak();
     if (k.kind == pc::Key::Break) continue;
     // A two-code key, and a keystroke of character code 0, read as 0 and then the scan code.
     const uint8_t code = k.kind == pc::Key::Char ? k.code : 0;
     if (code == 0) {
       c.scanPending = true;
-      m.HoldKey(true);  // the next poll finds the second code
+      keyboard.HoldKey(true);  // the next poll finds the second code
       c.pendingScan = k.kind == pc::Key::TwoCode ? k.code : 0;
     }
-    m.TraceEvent("key ", code);
+    pc::TheTracer().Event("key ", code);
     return code;
   }
 }
 
 
-void Sound(uint16_t hz) { pc::M().Tone(hz); }
-void Delay(uint16_t ms) { pc::M().Delay(ms); }
-void NoSound() { pc::M().Tone(0); }
+void Sound(uint16_t hz) { pc::TheSpeaker().Tone(hz); }
+void Delay(uint16_t ms) { pc::ThePacer().Delay(ms); }
+void NoSound() { pc::TheSpeaker().Tone(0); }
 
 }  // namespace crt

@@ -15,8 +15,9 @@
 #include "pc/cp437.h"
 #include "pc/files.h"
 #include "pc/io.h"
-#include "pc/machine.h"
 #include "pc/outputs.h"
+#include "pc/pacer.h"
+#include "pc/tracer.h"
 
 namespace dos {
 
@@ -116,7 +117,7 @@ Where Resolve(std::string_view name, std::string& path, const std::string& drive
 }  // namespace
 
 std::optional<std::string> HostPath(std::string_view name) {
-  return HostPathOnDrive(pc::M().config().driveC, name);
+  return HostPathOnDrive(pc::TheFiles().driveC(), name);
 }
 
 std::optional<std::string> HostPathOnDrive(const std::string& driveC, std::string_view name) {
@@ -136,7 +137,7 @@ static void Open(File& f, uint16_t recSize, bool create) {
   if (f.handle >= 0) Close(f);
   f.recSize = recSize ? recSize : 1;
   std::string path;
-  const Where where = Resolve(f.name, path, pc::M().config().driveC);
+  const Where where = Resolve(f.name, path, pc::TheFiles().driveC());
   int fd = -1;
   int err = where == Where::NoDrive ? kPathNotFound : kAccessDenied;
   const char* why = where == Where::NoDrive ? "no such drive" : "a link that leads off the drive";
@@ -152,11 +153,11 @@ static void Open(File& f, uint16_t recSize, bool create) {
     if (create) {
       // The run's trace, sound or video is not the program's to replace; a
       // file another run writes is refused, as DOS's file sharing refuses it.
-      pc::Machine& m = pc::M();
+      const pc::OpenFiles& files = pc::TheFiles();
       fd = pc::CreateFile(path, flags,
                           {.exclusive = true,
-                           .refused = [&m](const struct stat& s) { return m.IsOutput(s); },
-                           .ours = [&m](const struct stat& s) { return m.files().Writes(s); }});
+                           .refused = [&files](const struct stat& s) { return files.IsOutput(s); },
+                           .ours = [&files](const struct stat& s) { return files.Writes(s); }});
     } else {
       fd = pc::io::Open(path, O_RDONLY | flags);
     }
@@ -173,14 +174,14 @@ static void Open(File& f, uint16_t recSize, bool create) {
       const int e = errno;
       err = e == ENOENT ? (create ? kPathNotFound : kFileNotFound) : kAccessDenied;
       why = !create ? "" : e == EBUSY ? "another run has it open for writing"
-                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::M().IsOutput(st) ? "it is one of the run's outputs"
+                : e == EACCES && ::stat(path.c_str(), &st) == 0 && pc::TheFiles().IsOutput(st) ? "it is one of the run's outputs"
                                                                                      : std::strerror(e);
     }
   }
   // A file the program cannot create is told (it goes on without it, as it always did).
-  if (fd < 0 && create) pc::M().files().TellNotCreated(f.name, why);
+  if (fd < 0 && create) pc::TheFiles().TellNotCreated(f.name, why);
   if (fd >= 0) {
-    f.handle = pc::M().files().Add(fd, f.name, create);
+    f.handle = pc::TheFiles().Add(fd, f.name, create);
     LastError() = 0;
   } else {
     LastError() = err;
@@ -188,10 +189,10 @@ static void Open(File& f, uint16_t recSize, bool create) {
       const bool hostPath = !f.name.empty() && f.name.front() == '/';
       std::string key;
       for (char32_t c : Folded(path)) key += pc::Utf8(c);
-      pc::M().files().TellMissing(key, f.name, hostPath ? "" : Real(pc::M().config().driveC));
+      pc::TheFiles().TellMissing(key, f.name, hostPath ? "" : Real(pc::TheFiles().driveC()));
     }
   }
-  pc::M().TraceEvent("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
+  pc::TheTracer().Event("open ", f.name, create ? " create" : " read", " rec ", f.recSize, fd >= 0 ? " -> ok" : " -> fail");
 }
 
 void Reset(File& f, uint16_t recSize) { Open(f, recSize, false); }
@@ -199,12 +200,12 @@ void Rewrite(File& f, uint16_t recSize) { Open(f, recSize, true); }
 
 void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   result = 0;
-  pc::Machine& m = pc::M();
-  m.Busy(m.costs().dosCall + m.costs().dosByte * count * f.recSize);
-  pc::OpenFile* of = pc::M().files().Get(f.handle);
+  pc::Pacer& cpu = pc::ThePacer();
+  cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
+  pc::OpenFile* of = pc::TheFiles().Get(f.handle);
   if (!of || of->writing) {
     LastError() = kNotOpen;
-    pc::M().TraceEvent("read ", f.name, " ", count, " -> 0 (not open)");
+    pc::TheTracer().Event("read ", f.name, " ", count, " -> 0 (not open)");
     return;
   }
   size_t want = size_t{count} * f.recSize;
@@ -221,21 +222,21 @@ void BlockRead(File& f, void* buf, uint16_t count, uint16_t& result) {
   }
   if (got == want || LastError() != kReadFault) LastError() = 0;
   result = static_cast<uint16_t>(got / f.recSize);
-  pc::M().TraceEvent("read ", f.name, " ", count, " -> ", result);
+  pc::TheTracer().Event("read ", f.name, " ", count, " -> ", result);
 }
 
 void detail::WriteRecords(File& f, const void* buf, uint16_t count) {
-  pc::Machine& m = pc::M();
-  pc::OpenFile* of = m.files().Get(f.handle);
+  pc::OpenFiles& files = pc::TheFiles();
+  pc::OpenFile* of = files.Get(f.handle);
   if (!of || !of->writing) {
     LastError() = kNotOpen;
-    m.TraceEvent("write ", f.name, " ", count, " -> fail (not open)");
+    pc::TheTracer().Event("write ", f.name, " ", count, " -> fail (not open)");
     return;
   }
-  bool ok = m.files().Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
+  bool ok = files.Write(*of, static_cast<const uint8_t*>(buf), size_t{count} * f.recSize);
   LastError() = ok ? 0 : kWriteFault;
-  if (!m.tracing()) m.files().AllowFast(f.handle);  // its one-byte writes need no trace line
-  m.TraceEvent("write ", f.name, " ", count, ok ? "" : " -> fail");
+  if (!pc::TheTracer().on()) files.AllowFast(f.handle);  // its one-byte writes need no trace line
+  pc::TheTracer().Event("write ", f.name, " ", count, ok ? "" : " -> fail");
 }
 
 void Close(File& f) {
@@ -243,10 +244,10 @@ void Close(File& f) {
     LastError() = kNotOpen;
     return;
   }
-  bool ok = pc::M().files().Close(f.handle);
+  bool ok = pc::TheFiles().Close(f.handle);
   f.handle = -1;
   LastError() = ok ? 0 : kWriteFault;
-  pc::M().TraceEvent("close ", f.name, ok ? "" : " -> fail");
+  pc::TheTracer().Event("close ", f.name, ok ? "" : " -> fail");
 }
 
 int IOResult() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "graph_test_util.h"
+#include "pc/video.h"
 
 using namespace graphtest;
 
@@ -44,7 +45,7 @@ void OpenAndLook(Seen& seen) {
   seen.x = graph::GetX();
   seen.y = graph::GetY();
   graph::CloseGraph();
-  seen.modeAfterClose = pc::M().screen().mode;
+  seen.modeAfterClose = pc::TheVideo().screen().mode;
 }
 
 Seen OpenWith(pc::GraphicsHw hw) {

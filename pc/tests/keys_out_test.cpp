@@ -8,9 +8,10 @@
 
 #include "pc/crt.h"
 #include "pc/keys_out.h"
-#include "pc/machine.h"
-#include "pc/testing.h"
+#include "pc/pacer.h"
 #include "pc/replay_expect.h"
+#include "pc/testing.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -30,7 +31,7 @@ void Probe() {
       if (i % 50 == 0) crt::Delay(20);
       if (i % 50 == 25) {
         const uint8_t rgb[3] = {static_cast<uint8_t>(i), 1, 2};
-        pc::M().SetDac(round, 1, rgb);
+        pc::TheVideo().SetDac(round, 1, rgb);
       }
     }
     crt::Write(got);
@@ -81,9 +82,9 @@ TEST(Pause, ALivePauseStopsTheProgramsClockAndTakesTheKeyThatEndsIt) {
   RunResult r = RunOnPc(
       [&] {
         crt::Sound(440);
-        const uint64_t t0 = pc::M().Ticks();
+        const uint64_t t0 = pc::ThePacer().Ticks();
         crt::Delay(100);
-        took = pc::M().Ticks() - t0;
+        took = pc::ThePacer().Ticks() - t0;
         crt::NoSound();
         read = crt::ReadKey();
       },

@@ -50,11 +50,11 @@ TEST(Keys, ScriptedKeysAndTheRequestToEndAreSeenAtTheirPoll) {
   polls = 0;
   r = RunOnPc([] {
     for (;; ++polls) {
-      if (polls == 2500) pc::Machine::interrupted = true;  // as the signal handler does
+      if (polls == 2500) pc::Keyboard::interrupted = true;  // as the signal handler does
       crt::KeyPressed();
     }
   });
-  pc::Machine::interrupted = false;
+  pc::Keyboard::interrupted = false;
   EXPECT_EQ(r.code, pc::kExitAborted);
   EXPECT_GE(polls, 2500);
   EXPECT_LE(polls, 3072);
@@ -96,17 +96,17 @@ TEST(Keys, UploadPacingEndsAtACloseOrABreak) {
     pc::Machine m(c, host, "pace", {});
     const uint8_t rgb[3] = {1, 2, 3};
     const uint64_t start = host.now;
-    if (!close) pc::Machine::interrupted = true;
-    m.SetDac(0, 1, rgb);
+    if (!close) pc::Keyboard::interrupted = true;
+    m.video().SetDac(0, 1, rgb);
     EXPECT_LE(host.now - start, 60u);
     // The end acts at the next poll, where a key script can name it.
     if (close) {
-      EXPECT_THROW(m.PollNow(), pc::ProgramEnd);
+      EXPECT_THROW(m.keyboard().PollNow(), pc::ProgramEnd);
     } else {
-      m.PollNow();
-      EXPECT_TRUE(m.TakeBreak());
+      m.keyboard().PollNow();
+      EXPECT_TRUE(m.keyboard().TakeBreak());
     }
-    pc::Machine::interrupted = false;
+    pc::Keyboard::interrupted = false;
   }
 }
 
@@ -117,11 +117,11 @@ TEST(Keys, TheHostsRequestToEndWakesAWaitInAWindow) {
   host.closeAt = 60000;  // a window that stays open for a minute
   RunResult r = RunOnPc(
       [&] {
-        pc::Machine::interrupted = true;
+        pc::Keyboard::interrupted = true;
         crt::ReadKey();
       },
       {.host = &host});
-  pc::Machine::interrupted = false;
+  pc::Keyboard::interrupted = false;
   EXPECT_EQ(r.code, 255);
   EXPECT_LT(host.now, 100u) << "not after the window closed";
   EXPECT_TRUE(r.trace.HasRun({"break", "out \"^C\\x0D\\x0A\""}));

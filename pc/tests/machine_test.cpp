@@ -13,7 +13,9 @@
 #include "pc/dos.h"
 #include "pc/graph.h"
 #include "pc/runtime.h"
+#include "pc/pacer.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 
 using namespace pc::testing;
 
@@ -150,7 +152,7 @@ TEST(LiveHost, KeysTypedDuringADelayAreThereAfterIt) {
       [&] {
         before = crt::KeyPressed();
         crt::Delay(500);
-        ticksAfter = pc::M().Ticks();
+        ticksAfter = pc::ThePacer().Ticks();
         after = crt::KeyPressed();
       },
       {.host = &host});
@@ -202,7 +204,7 @@ TEST(LiveHost, UploadsTakeTheirTime) {
   RunResult r = RunOnPc(
       [] {
         uint8_t rgb[3] = {1, 2, 3};
-        for (int i = 0; i < 10; ++i) pc::M().SetDac(0, 1, rgb);
+        for (int i = 0; i < 10; ++i) pc::TheVideo().SetDac(0, 1, rgb);
       },
       {.host = &host});
   EXPECT_EQ(r.code, 0);
@@ -223,9 +225,9 @@ TEST(LiveHost, AClosedWindowEndsTheRunAtTheNextPollOrWait) {
   const Case cases[] = {
       {"delay", 300, [] { for (;;) crt::Delay(10000), crt::KeyPressed(); }, 310},
       {"key wait", 40, [] { crt::ReadKey(); }, 45},
-      {"pixels", 0, [] { for (int i = 0; i < 1 << 20; ++i) pc::M().PutPixel(0, 0, 1); crt::ReadKey(); }, 0},
+      {"pixels", 0, [] { for (int i = 0; i < 1 << 20; ++i) pc::TheVideo().PutPixel(0, 0, 1); crt::ReadKey(); }, 0},
       {"polls", 0, [] { for (;;) crt::KeyPressed(); }, 0},
-      {"neither", 0, [] { for (;;) pc::M().PutPixel(0, 0, 1); }, 0},
+      {"neither", 0, [] { for (;;) pc::TheVideo().PutPixel(0, 0, 1); }, 0},
   };
   for (const Case& c : cases)
   for (const bool counts : {false, true}) {

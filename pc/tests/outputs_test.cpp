@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
-#include "pc/machine.h"
+#include "pc/crt.h"
+#include "pc/dos.h"
+#include "pc/output_files.h"
 #include "pc/sound.h"
 #include "pc/testing.h"
 #include "pc/wav_file.h"
@@ -52,7 +54,7 @@ TEST(Outputs, AFailingOutputIsToldOnceAndGivenUp) {
 
 // Two names for one file that only opening shows (a bind mount or a
 // case-insensitive disk gives them; a folder's symbolic link and a hard link
-// give them here, past the checks of the names, to the machine itself): the
+// give them here, past the checks of the names, to the opening itself): the
 // start is refused by device and inode, naming both, and nothing is left
 // made or changed.
 TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
@@ -111,10 +113,9 @@ TEST(Outputs, OutputsOnOneFileByDeviceAndInodeAreRefusedAtTheStart) {
     c.make(dir, config);
     const auto before = LookAll(dir.path());
     {
-      FakeHost host;
-      pc::Machine machine(config, host, "test", {});
-      EXPECT_NE(machine.startError().find(c.says), std::string::npos) << machine.startError();
-      EXPECT_NE(machine.startError().find("both name the file"), std::string::npos) << machine.startError();
+      pc::OutputFiles outputs(config, "test");
+      EXPECT_NE(outputs.startError().find(c.says), std::string::npos) << outputs.startError();
+      EXPECT_NE(outputs.startError().find("both name the file"), std::string::npos) << outputs.startError();
     }
     EXPECT_EQ(LookAll(dir.path()), before);
   }
@@ -139,6 +140,34 @@ TEST(Outputs, ASoundLongerThanAWavHoldsIsCutWithAValidHeader) {
   // The format's own limit: the RIFF size (data + 36) must fit in 32 bits.
   EXPECT_LE(pc::kMaxWavDataBytes + 36, 0xFFFFFFFFull);
   EXPECT_GT(pc::kMaxWavDataBytes + 38, 0xFFFFFFFFull);
+}
+
+// A file the program creates that is one of the run's outputs under a name
+// the checks before the run do not know (here the record of keys, on drive
+// C:) is refused when the program creates it: DOS's access denied (5), one
+// line saying it cannot be created, and the output keeps what it holds.
+TEST(Outputs, AProgramCannotReplaceAnOutputOfTheRun) {
+  int created = -1;
+  ::testing::internal::CaptureStderr();
+  RunResult r = RunOnPc(
+      [&created] {
+        crt::ReadKey();  // the record holds "a" from here on
+        dos::File f;
+        dos::Assign(f, ".keys");
+        dos::Rewrite(f, 1);
+        created = dos::IOResult();
+        const uint8_t zz[2] = {'z', 'z'};
+        dos::BlockWrite(f, zz, 2);
+        dos::Close(f);
+        crt::ReadKey();
+      },
+      {.keys = "ab", .recordKeys = true});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(created, 5);
+  EXPECT_NE(err.find(".keys: cannot create ("), std::string::npos) << err;
+  EXPECT_EQ(r.keys.rfind("ab", 0), 0u) << r.keys;
+  EXPECT_EQ(r.keys.find('z'), std::string::npos) << r.keys;
 }
 
 }  // namespace

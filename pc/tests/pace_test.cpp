@@ -7,6 +7,7 @@
 
 #include "pc/graph.h"
 #include "pc/machine.h"
+#include "pc/pacer.h"
 #include "pc/processor.h"
 #include "pc/testing.h"
 
@@ -30,21 +31,21 @@ TEST(Pace, ServicesTakeTheirModelledTimeOnTheVirtualClock) {
           int16_t driver = graph::Detect, mode = 0;
           graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
           graph::InitGraph(driver, mode, "");
-          uint64_t t = m.Ticks();
+          uint64_t t = m.pacer().Ticks();
           for (int i = 0; i < 10; ++i) graph::ClearDevice();
-          m.Delay(0);  // the time so far on the clock
-          clears = static_cast<double>(m.Ticks() - t);
-          t = m.Ticks();
+          m.pacer().Delay(0);  // the time so far on the clock
+          clears = static_cast<double>(m.pacer().Ticks() - t);
+          t = m.pacer().Ticks();
           for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
-          m.Delay(0);
-          lines = static_cast<double>(m.Ticks() - t);
+          m.pacer().Delay(0);
+          lines = static_cast<double>(m.pacer().Ticks() - t);
           graph::CloseGraph();
-          m.SetMode(pc::kMode38h);
-          t = m.Ticks();
+          m.video().SetMode(pc::kMode38h);
+          t = m.pacer().Ticks();
           for (int i = 0; i < 20; ++i)
-            for (int q = 0; q < 768; ++q) m.BiosPixel(i, q, 1);
-          m.Delay(0);
-          column = static_cast<double>(m.Ticks() - t);
+            for (int q = 0; q < 768; ++q) m.video().BiosPixel(i, q, 1);
+          m.pacer().Delay(0);
+          column = static_cast<double>(m.pacer().Ticks() - t);
         },
         {.host = host.get(), .speed = pace.speed});
     EXPECT_EQ(run.code, 0);
@@ -106,9 +107,9 @@ TEST(Pace, AWindowWaitsForTheTimeAndAKeyTypedEndsOneWait) {
         int16_t driver = graph::Detect, mode = 0;
         graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
         graph::InitGraph(driver, mode, "");
-        const uint64_t t = pc::M().Ticks();
+        const uint64_t t = pc::ThePacer().Ticks();
         for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
-        drawn = pc::M().Ticks() - t;
+        drawn = pc::ThePacer().Ticks() - t;
       },
       {.host = &host, .trace = false, .speed = Speed::I386});
   EXPECT_EQ(run.code, 0);
@@ -151,11 +152,11 @@ TEST(Pace, AChangeOfPaceTimesTheWorkAfterItAndNotBefore) {
           graph::RegisterBGIdriver(graph::EgaVgaDriverImage);
           graph::InitGraph(driver, mode, "");
           host.paces = {{host.now + c.at, c.to}};
-          pc::M().Delay(0);  // the machine's service: a change asked for now is taken here
-          const uint64_t t = pc::M().Ticks();
+          pc::ThePacer().Delay(0);  // the machine's service: a change asked for now is taken here
+          const uint64_t t = pc::ThePacer().Ticks();
           for (int y = 0; y < 64; ++y) graph::Line(0, y, 639, y);
-          pc::M().Delay(0);
-          drawn = pc::M().Ticks() - t;
+          pc::ThePacer().Delay(0);
+          drawn = pc::ThePacer().Ticks() - t;
         },
         {.host = &host, .trace = false, .speed = c.from});
     EXPECT_EQ(run.code, 0) << c.what;

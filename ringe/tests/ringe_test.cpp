@@ -5,6 +5,7 @@
 #include "pc/crt.h"
 #include "pc/graph.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
 
@@ -20,7 +21,7 @@ Picture DrawEmblem(pc::GraphicsHw hw) {
         OpenGraphics();
         DrawRings();
         DrawTitle();
-        emblem = Picture(pc::M().screen());
+        emblem = Picture(pc::TheVideo().screen());
       },
       {.graphics = hw, .name = "ringe", .needsFpu = true});
   EXPECT_EQ(r.code, 0);

@@ -7,6 +7,7 @@
 #include "pc/graph.h"
 #include "pc/png_file.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "ringe/ringe.h"
 #include "shared/graphics_startup.h"
 
@@ -66,7 +67,7 @@ uint8_t modeSeenByEarlierHandler;
 bool earlierRan;
 void Earlier() {
   earlierRan = true;
-  modeSeenByEarlierHandler = pc::M().screen().mode;
+  modeSeenByEarlierHandler = pc::TheVideo().screen().mode;
 }
 
 TEST(GraphicsStartup, GraphicsExitRunsBeforeTheEarlierHandlersOnEveryEnd) {

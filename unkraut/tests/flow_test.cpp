@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "pc/graph.h"
-#include "pc/machine.h"
 #include "pc/png_file.h"
+#include "pc/program_end.h"
 #include "pc/testing.h"
+#include "pc/video.h"
 #include "shared/graphics_startup.h"
 #include "unkraut/unkraut.h"
 
@@ -39,7 +40,7 @@ Watched RunWatched(pc::testing::Settings settings) {
         try {
           ProgramMain();
         } catch (const pc::ProgramEnd&) {
-          w.screen = pc::M().screen();
+          w.screen = pc::TheVideo().screen();
           w.year = Year;
           throw;
         }
@@ -228,7 +229,7 @@ TEST(WeedWorld, KnotIsTwoEllipsesAndKeepsTheColour) {
                   graph::SetColor(10);
                   DrawKnot(Knot{0, 15, 4, 13, 14});
                   colourAfterKnot = graph::GetColor();
-                  s = pc::M().screen();
+                  s = pc::TheVideo().screen();
                 },
                 {.name = "unkraut", .needsFpu = true})
                 .code,

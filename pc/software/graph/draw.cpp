@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "pc/graph/graph_internal.h"
-#include "pc/machine.h"
+#include "pc/pacer.h"
+#include "pc/tracer.h"
+#include "pc/video.h"
 
 namespace graph {
 namespace detail {
@@ -12,12 +14,12 @@ namespace detail {
 void Plot(int x, int y, int colour) {
   const Drawing& d = S().draw;
   if (x < 0 || y < 0 || x > d.maxX || y > d.maxY) return;
-  pc::Machine& m = pc::M();
-  m.Busy(m.costs().graphPixel);
-  m.PutPixel(x, y, static_cast<uint8_t>(colour));
+  pc::Pacer& cpu = pc::ThePacer();
+  cpu.Busy(cpu.costs().graphPixel);
+  pc::TheVideo().PutPixel(x, y, static_cast<uint8_t>(colour));
 }
 
-int Pixel(int x, int y) { return pc::M().GetPixel(x, y); }
+int Pixel(int x, int y) { return pc::TheVideo().GetPixel(x, y); }
 
 void HLine(int x1, int x2, int y, int colour) {
   if (x1 > x2) std::swap(x1, x2);
@@ -180,7 +182,7 @@ void Arc(int x, int y, int startAngle, int endAngle, uint16_t radius) {
 }
 
 void FillPoly(int numPoints, const PointType* points) {
-  if (pc::M().tracing()) {
+  if (pc::TheTracer().on()) {
     std::string call = "FillPoly(" + std::to_string(numPoints);
     for (int i = 0; points && i < numPoints; ++i)
       call += (i ? " " : ": ") + std::to_string(points[i].X) + "," + std::to_string(points[i].Y);

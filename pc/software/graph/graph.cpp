@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "pc/graph/graph_internal.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/pacer.h"
+#include "pc/tracer.h"
+#include "pc/video.h"
 
 namespace graph {
 namespace detail {
@@ -12,11 +14,11 @@ namespace detail {
 State& S() { return pc::Mem().graph(); }
 
 void Trace(const std::string& call) {
-  if (pc::M().tracing()) pc::M().TraceLine("graph " + call);
+  if (pc::TheTracer().on()) pc::TheTracer().Line("graph " + call);
 }
 
 void TraceCall(const char* name, std::initializer_list<long> args) {
-  if (!pc::M().tracing()) return;
+  if (!pc::TheTracer().on()) return;
   std::string line = std::string("graph ") + name + "(";
   bool first = true;
   for (long v : args) {
@@ -24,7 +26,7 @@ void TraceCall(const char* name, std::initializer_list<long> args) {
     line += std::to_string(v);
     first = false;
   }
-  pc::M().TraceLine(line + ")");
+  pc::TheTracer().Line(line + ")");
 }
 
 bool Ready() {
@@ -134,14 +136,14 @@ int RegisterBGIfont(const void* image) {
 }
 
 void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driverPath) {
-  if (pc::M().tracing())
+  if (pc::TheTracer().on())
     Trace("InitGraph(" + std::to_string(graphDriver) + "," + std::to_string(graphMode) + ") \"" + driverPath + "\"");
   detail::State& s = S();
   if (s.open) CloseGraph();
   // What the hardware offers, as auto-detection finds it.
   int driver, mode;
   uint8_t bios;
-  switch (pc::M().config().graphics) {
+  switch (pc::TheVideo().graphics()) {
     case pc::GraphicsHw::Vga640x480: driver = VGA; mode = VGAHi; bios = pc::kMode640x480; break;
     case pc::GraphicsHw::Ega640x350: driver = EGA; mode = EGAHi; bios = pc::kMode640x350; break;
     case pc::GraphicsHw::Cga640x200: driver = EGA; mode = EGALo; bios = pc::kMode640x200; break;
@@ -181,8 +183,8 @@ void InitGraph(int16_t& graphDriver, int16_t& graphMode, const std::string& driv
     graphDriver = static_cast<int16_t>(Fail(grInvalidMode));
     return;
   }
-  s.modeBefore = pc::M().screen().mode;
-  pc::M().SetMode(bios);
+  s.modeBefore = pc::TheVideo().screen().mode;
+  pc::TheVideo().SetMode(bios);
   s.open = true;
   s.result = grOk;
   s.draw = detail::Drawing{.maxX = info->maxX, .maxY = info->maxY, .xasp = info->xasp};
@@ -222,7 +224,7 @@ void CloseGraph() {
   detail::State& s = S();
   if (!s.open) return;
   s.open = false;
-  pc::M().SetMode(s.modeBefore);
+  pc::TheVideo().SetMode(s.modeBefore);
 }
 
 int GetMaxX() { return S().draw.maxX; }
@@ -293,10 +295,11 @@ void ClearDevice() {
   Trace("ClearDevice");
   if (!detail::Ready()) return;
   detail::Drawing& d = S().draw;
-  pc::Machine& m = pc::M();
+  pc::Video& video = pc::TheVideo();
+  pc::Pacer& cpu = pc::ThePacer();
   for (int y = 0; y <= d.maxY; ++y) {
-    m.Busy(m.costs().videoWrite * static_cast<uint64_t>((d.maxX + 8) / 8));  // eight pixels a byte, all planes at once
-    for (int x = 0; x <= d.maxX; ++x) m.PutPixel(x, y, 0);
+    cpu.Busy(cpu.costs().videoWrite * static_cast<uint64_t>((d.maxX + 8) / 8));  // eight pixels a byte, all planes at once
+    for (int x = 0; x <= d.maxX; ++x) video.PutPixel(x, y, 0);
   }
   d.cpX = d.cpY = 0;
 }

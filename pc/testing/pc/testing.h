@@ -31,7 +31,7 @@
 
 #include "pc/config.h"
 #include "pc/host.h"
-#include "pc/machine.h"
+#include "pc/keyboard.h"
 #include "pc/launch.h"
 
 extern char** environ;
@@ -253,7 +253,7 @@ class FakeHost final : public Host {
   void SignalWhenDue() {
     if (Time() < signalAt) return;
     signalAt = std::numeric_limits<uint64_t>::max();
-    Machine::interrupted = true;  // as the signal handler does
+    Keyboard::interrupted = true;  // as the signal handler does
   }
   void CountArrivals() const {
     uint32_t n = Time() >= closeAt;

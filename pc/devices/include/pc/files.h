@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,19 @@ struct OpenFile {
 // skipped over. The first failure of a file is told on standard error.
 class OpenFiles {
  public:
-  explicit OpenFiles(std::string who) : who_(std::move(who)) {}
+  // who: the program, in messages; driveC: the host folder that is drive C:.
+  explicit OpenFiles(std::string who, std::string driveC = {}) : who_(std::move(who)), driveC_(std::move(driveC)) {}
   ~OpenFiles() { CloseAll(); }
+  const std::string& driveC() const { return driveC_; }
+  // The host files that are the run's outputs (by device and inode), which
+  // no program's file may replace.
+  void SetOutputs(std::vector<std::pair<dev_t, ino_t>> outputs) { outputs_ = std::move(outputs); }
+  // Whether st (of an existing file) is one of them.
+  bool IsOutput(const struct stat& st) const {
+    for (const auto& [dev, ino] : outputs_)
+      if (st.st_dev == dev && st.st_ino == ino) return true;
+    return false;
+  }
   int Add(int fd, std::string dosName, bool writing);
   // Whether one of them is the host file st, open for writing.
   bool Writes(const struct stat& st) const;
@@ -70,6 +82,8 @@ class OpenFiles {
  private:
   static constexpr size_t kBufferSize = 64 * 1024;
   std::string who_;
+  std::string driveC_;
+  std::vector<std::pair<dev_t, ino_t>> outputs_;
   std::vector<std::unique_ptr<OpenFile>> slots_;
   std::set<std::string> toldMissing_, toldNotCreated_;
   std::function<void(const std::string&)> tellAlso_;
@@ -81,6 +95,10 @@ class OpenFiles {
   uint8_t* fastNext_ = nullptr;  // where its next byte goes
   uint8_t* fastLast_ = nullptr;  // the buffer's last place: the byte that fills it takes Write
 };
+
+extern OpenFiles* currentFiles;
+// The open files of this run's machine.
+inline OpenFiles& TheFiles() { return *currentFiles; }
 
 // Where entry (an entry of a folder inside root, a real path) leads,
 // following symbolic links while they stay inside root: the real path of

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/machine.h"
+#include "pc/keyboard.h"
 
 namespace crt {
 
@@ -37,10 +37,10 @@ namespace detail {
 // A poll: is a code ready? Inline, as most polls find nothing and only count
 // (a quiet poll: no key, no second code, no Ctrl-Break waits).
 inline bool KeyPressed() {
-  pc::Machine& m = pc::M();
-  if (m.QuietPoll()) return false;
-  const bool ready = m.PollNow();
-  if (m.TakeBreak()) detail::Break();
+  pc::Keyboard& keyboard = pc::TheKeyboard();
+  if (keyboard.QuietPoll()) return false;
+  const bool ready = keyboard.PollNow();
+  if (keyboard.TakeBreak()) detail::Break();
   return ready;
 }
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "pc/files.h"
-#include "pc/machine.h"
 #include "pc/memory.h"
+#include "pc/pacer.h"
 
 namespace dos {
 
@@ -32,9 +32,9 @@ void WriteRecords(File& f, const void* buf, uint16_t count);
 // Inline for the common record of one byte going into the file's buffer.
 // At the pace max the call costs nothing and its sum is not worked out.
 inline void BlockWrite(File& f, const void* buf, uint16_t count) {
-  pc::Machine& m = pc::M();
-  if (m.speed() != pc::Speed::Max) m.Busy(m.costs().dosCall + m.costs().dosByte * count * f.recSize);
-  if (size_t{count} * f.recSize == 1 && m.files().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
+  pc::Pacer& cpu = pc::ThePacer();
+  if (cpu.speed() != pc::Speed::Max) cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
+  if (size_t{count} * f.recSize == 1 && pc::TheFiles().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
     pc::Mem().dosError = 0;
     return;
   }
