@@ -1,6 +1,7 @@
 // Lays out the page in a folder beside its WebAssembly builds: copies the
-// page's own files from a source folder (web/) and stamps the service
-// worker. The service worker keeps the page and the threads build from the
+// page's own files from a source folder (web/), writes the kinds of message
+// (messages.mjs) into the workers, which are classic scripts, and stamps the
+// service worker. The service worker keeps the page and the threads build from the
 // first visit on (the one-thread build, the tools and the samples once used,
 // and nothing but these files), under a digest of them all, so that a new
 // build replaces what a browser kept.
@@ -8,6 +9,7 @@
 import fs from 'node:fs';
 import crypto from 'node:crypto';
 import path from 'node:path';
+import {pathToFileURL} from 'node:url';
 
 const [source, out] = process.argv.slice(2);
 if (!source || !out) {
@@ -15,6 +17,18 @@ if (!source || !out) {
   process.exit(2);
 }
 for (const f of fs.readdirSync(source)) fs.copyFileSync(path.join(source, f), path.join(out, f));
+// The workers' table of message kinds, the page's own (one source): each
+// worker holds the line `const Msg = {};` for it.
+const {Msg} = await import(pathToFileURL(path.resolve(source, 'messages.mjs')).href);
+for (const worker of ['runner.js', 'tools.js']) {
+  const file = path.join(out, worker);
+  const text = fs.readFileSync(file, 'utf8');
+  if (!text.includes('\nconst Msg = {};\n')) {
+    console.error(`web-page.mjs: ${worker} has no line "const Msg = {};" for the kinds of message`);
+    process.exit(1);
+  }
+  fs.writeFileSync(file, text.replace('\nconst Msg = {};\n', `\nconst Msg = Object.freeze(${JSON.stringify(Msg)});\n`));
+}
 process.chdir(out);
 const packed = (f) => /\.(br|gz)$/.test(f);  // the compressed copies: served, never kept
 const listed = (d) => fs.existsSync(d) ? fs.readdirSync(d).filter((f) => !packed(f)).sort().map((f) => d + '/' + f) : [];
