@@ -65,24 +65,41 @@ unsigned UsableCores() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
+CountWorkers::Scan::Scan(const ScanGrid& g)
+    : grid(g),
+      points(g),
+      columns(g.Columns()),
+      rows(g.Rows()),
+      counts(pc::HugePageAllocator<int16_t>().allocate(static_cast<size_t>(columns) * rows),
+             FreeCounts{static_cast<size_t>(columns) * rows}),
+      ready(new std::atomic<bool>[columns]) {
+  for (int j = 0; j < columns; ++j) ready[j].store(false, std::memory_order_relaxed);
+}
+
+bool CountWorkers::Scan::TryCompute() {
+  const int j = next.fetch_add(1, std::memory_order_relaxed);
+  if (j >= columns) return false;
+  if (ComputeColumn(grid, points, j, &counts[static_cast<size_t>(j) * rows], ready[j]))
+    ready[j].store(true, std::memory_order_release);
+  return true;
+}
+
+void CountWorkers::Scan::Work() {
+  while (!stop.load(std::memory_order_relaxed) && TryCompute()) {
+  }
+}
+
 CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
-    : grid_(grid),
-      points_(grid),
-      columns_(grid.Columns()),
-      rows_(grid.Rows()),
-      counts_(pc::HugePageAllocator<int16_t>().allocate(static_cast<size_t>(columns_) * rows_),
-              FreeCounts{static_cast<size_t>(columns_) * rows_}),
-      ready_(new std::atomic<bool>[columns_]) {
-  for (int j = 0; j < columns_; ++j) ready_[j].store(false, std::memory_order_relaxed);
+    : scan_(std::make_shared<Scan>(grid)), again_(static_cast<size_t>(scan_->rows)) {
   if (threads == 0) threads = UsableCores();
   const std::vector<int> cores = StartCores();
   for (unsigned t = 1; t < threads; ++t) {
     try {
       const int core = cores.empty() ? -1 : cores[(t - 1) % cores.size()];
-      threads_.emplace_back([this, core] {
+      std::thread([scan = scan_, core] {
         if (core >= 0) StartOn(core);
-        Work();
-      });
+        scan->Work();
+      }).detach();
     } catch (const std::system_error&) {
       break;  // go on with the workers that did start
     }
@@ -90,19 +107,6 @@ CountWorkers::CountWorkers(const ScanGrid& grid, unsigned threads)
 }
 
 CountWorkers::~CountWorkers() {
-  stop_.store(true, std::memory_order_relaxed);
-  for (auto& t : threads_) t.join();
-}
-
-bool CountWorkers::TryCompute() {
-  const int j = next_.fetch_add(1, std::memory_order_relaxed);
-  if (j >= columns_) return false;
-  if (ComputeColumn(grid_, points_, j, &counts_[static_cast<size_t>(j) * rows_], stop_))
-    ready_[j].store(true, std::memory_order_release);
-  return true;
-}
-
-void CountWorkers::Work() {
-  while (!stop_.load(std::memory_order_relaxed) && TryCompute()) {
-  }
+  scan_->stop.store(true, std::memory_order_relaxed);
+  for (int j = 0; j < scan_->columns; ++j) scan_->ready[j].store(true, std::memory_order_relaxed);
 }

@@ -41,44 +41,70 @@ class CountWorkers {
   // columns while it waits, see Column); 0 takes one per core. Worker
   // threads that cannot be started are done without.
   CountWorkers(const ScanGrid& grid, unsigned threads);
-  ~CountWorkers();  // stops the workers and waits for them
+  // Stops the workers without waiting for them: the columns under way give
+  // up, and what the workers use is given back when the last of them ends
+  // (one whose core was busy may start only then).
+  ~CountWorkers();
   CountWorkers(const CountWorkers&) = delete;
   CountWorkers& operator=(const CountWorkers&) = delete;
 
-  // The counts of sampled column j (0-based), once they are ready. While
-  // column j is still being computed, the caller computes the next unclaimed
-  // column itself; with none left it waits, calling wait() now and then.
+  // The counts of sampled column j (0-based), once they are ready; each
+  // column is asked for once, and its counts stay valid until the next call.
+  // While column j is still being computed, the caller computes the next
+  // unclaimed column itself. With none left, or after kPatience of them, it
+  // computes column j as well, into a buffer of its own, and whichever is
+  // first gives the counts, the other giving up: a worker that lost its core
+  // (the machine busy with other work) holds the picture up no longer than
+  // one column. wait() is called now and then.
   template <typename Wait>
   const int16_t* Column(int j, Wait&& wait) {
-    unsigned spins = 0;
-    while (!ready_[j].load(std::memory_order_acquire)) {
-      if (TryCompute()) {
+    Scan& scan = *scan_;
+    unsigned others = 0;
+    while (!scan.ready[j].load(std::memory_order_acquire)) {
+      if (others < kPatience && scan.TryCompute()) {
+        ++others;
         wait();
         continue;
       }
-      if (++spins % 64 == 0) wait();
-      std::this_thread::yield();  // gives the core to a worker that needs it
+      const bool done = ComputeColumn(scan.grid, scan.points, j, again_.data(), scan.ready[j]);
+      wait();
+      if (done) {
+        scan.ready[j].store(true, std::memory_order_relaxed);  // the worker on it may give up
+        return again_.data();
+      }
     }
-    return &counts_[static_cast<size_t>(j) * rows_];
+    return &scan.counts[static_cast<size_t>(j) * scan.rows];
   }
 
-  const ScanGrid& grid() const { return grid_; }
+  const ScanGrid& grid() const { return scan_->grid; }
 
  private:
-  bool TryCompute();  // claims and computes the next unclaimed column
-  void Work();
+  static constexpr unsigned kPatience = 2;
 
-  ScanGrid grid_;
-  ScanRows points_;
-  int columns_, rows_;
-  // Not zero-filled: each column is written whole before it is ready.
-  struct FreeCounts {
-    size_t n;
-    void operator()(int16_t* p) const { pc::HugePageAllocator<int16_t>().deallocate(p, n); }
+  // What the computing threads share, the caller's included; the worker
+  // threads (detached) hold it as long as they run.
+  struct Scan {
+    explicit Scan(const ScanGrid& grid);
+    bool TryCompute();  // claims and computes the next unclaimed column
+    void Work();
+
+    ScanGrid grid;
+    ScanRows points;
+    int columns, rows;
+    // Not zero-filled: each column is written whole before it is ready.
+    struct FreeCounts {
+      size_t n;
+      void operator()(int16_t* p) const { pc::HugePageAllocator<int16_t>().deallocate(p, n); }
+    };
+    std::unique_ptr<int16_t[], FreeCounts> counts;
+    // Column j needs no more work: its counts are in counts (set with
+    // release by the thread that computed them there), or the caller has
+    // them, or the workers stop. A column's computation gives up when its
+    // flag is set.
+    std::unique_ptr<std::atomic<bool>[]> ready;
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
   };
-  std::unique_ptr<int16_t[], FreeCounts> counts_;
-  std::unique_ptr<std::atomic<bool>[]> ready_;
-  std::atomic<int> next_{0};
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::shared_ptr<Scan> scan_;
+  std::vector<int16_t> again_;  // the caller's own counts of a column it computes again
 };

@@ -82,6 +82,11 @@ inline Extended PixelY(int q) { return PointY(CurrentView, q); }
 
 // Computes, draws and writes the picture, then sounds the two tones.
 void RenderPicture();
+// One sampled column p of the fast scan, row by row (row k is k·rowStep):
+// the count's time on the PC's processor, one poll, the pixel, and with
+// toFile the byte into PictureFile. The counts' time is the view's that
+// RenderPicture set up (at the pace max there is none).
+void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep, bool toFile);
 
 // ---- program flow ----
 

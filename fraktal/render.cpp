@@ -47,18 +47,21 @@ void ScanPlain(bool toFile) {
     for (int q = 0; q < kRows; q += RowStep) PutPixel(p, q, EscapeCount(PixelX(p), PixelY(q)), toFile);
 }
 
-// One sampled column, row by row: the count's time on the PC's processor,
-// one poll, the pixel, the byte. Kept out of line, so that its loop has the
-// registers to itself.
+}  // namespace
+
+// Kept out of line, so that its loop has the registers to itself. At the
+// pace max a count takes no time, and its cost is not worked out.
 [[gnu::noinline]] void DrawColumn(int p, const uint8_t* colours, const int16_t* counts, int rows, int rowStep,
                                   bool toFile) {
   pc::Pacer& cpu = pc::ThePacer();
   for (int k = 0; k < rows; ++k) {
-    cpu.Busy(PixelCostNow(cpu).Of(counts[k]));
+    if (cpu.speed() != pc::Speed::Max) cpu.Busy(PixelCostNow(cpu).Of(counts[k]));
     PollKeyboard();
     PutColour(p, k * rowStep, colours[k], toFile);
   }
 }
+
+namespace {
 
 // The counts come from the workers; this thread keeps the order of the plain
 // loop: the colour of a pixel is ready, then one poll, the pixel, the byte.

@@ -206,7 +206,7 @@ void ToPng(const Options& o) {
 void FromPng(const Options& o) {
   CheckOutputs({{"-o", o.output}}, {{"IMAGE", o.input}});
   const Rgba image = DecodeImage(ReadWholeFile(o.input), o.input);
-  const Fit fit = o.fit == "stretch" ? Fit::Stretch : o.fit == "crop" ? Fit::Crop : Fit::Pad;
+  const Fit fit = FitNamed(o.fit).value_or(Fit::Pad);  // --fit takes only the names
   WriteFileAtomically(o.output, PictureFileBytes(PictureOfImage(image, fit, o.dither)));
 }
 

@@ -318,6 +318,13 @@ Rgba DecodeImage(const std::vector<uint8_t>& bytes, const std::string& name) {
   throw Error(name + ": neither a PNG nor a JPEG image");
 }
 
+std::optional<Fit> FitNamed(std::string_view name) {
+  if (name == "pad") return Fit::Pad;
+  if (name == "stretch") return Fit::Stretch;
+  if (name == "crop") return Fit::Crop;
+  return std::nullopt;
+}
+
 Picture PictureOfImage(const Rgba& image, Fit fit, float dither) {
   if (image.width <= 0 || image.height <= 0) throw Error("the image is empty");
   // Where the image goes on the canvas and which part of it is used.

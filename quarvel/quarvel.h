@@ -4,8 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/picture_files.h"
@@ -110,6 +112,8 @@ std::vector<uint8_t> IndexedPng(const Picture& picture, int width = kColumns);
 Rgba DecodeImage(const std::vector<uint8_t>& bytes, const std::string& name);
 
 enum class Fit { Pad, Stretch, Crop };
+// The fit by the name --fit takes (pad, stretch, crop); nothing for another.
+std::optional<Fit> FitNamed(std::string_view name);
 // The image scaled to 1024 x 768 and quantised to 256 colours of 6-bit components.
 Picture PictureOfImage(const Rgba& image, Fit fit, float dither);
 

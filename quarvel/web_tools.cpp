@@ -54,19 +54,20 @@ EMSCRIPTEN_KEEPALIVE int quarvel_tool_render(int view, int scheme, int threads) 
 }
 
 // The picture file of a PNG or JPEG image (output 0), as `quarvel frompng`
-// makes it: fit 0 pad, 1 stretch, 2 crop; dither 0 to 1. name: the image's
-// file name, for the messages.
-EMSCRIPTEN_KEEPALIVE int quarvel_tool_frompng(const uint8_t* image, int size, const char* name, int fit, float dither) {
+// makes it: fit by the name --fit takes (pad, stretch, crop); dither 0 to 1.
+// name: the image's file name, for the messages.
+EMSCRIPTEN_KEEPALIVE int quarvel_tool_frompng(const uint8_t* image, int size, const char* name, const char* fit,
+                                              float dither) {
   return Run([&] {
-    if (fit < 0 || fit > 2) throw quarvel::Error("fit is pad, stretch or crop");
+    const std::optional<quarvel::Fit> how = quarvel::FitNamed(fit);
+    if (!how) throw quarvel::Error("fit is pad, stretch or crop");
     if (!(dither >= 0.0f && dither <= 1.0f)) throw quarvel::Error("dither is a number from 0 to 1");
     if (static_cast<uint64_t>(size) > kMaxInputBytes)
       throw quarvel::Error(std::string(name) + ": too large (" + std::to_string(size) + " bytes; at most " +
                            std::to_string(kMaxInputBytes) + ")");
     const std::vector<uint8_t> bytes(image, image + size);
     const quarvel::Rgba rgba = quarvel::DecodeImage(bytes, name);
-    const quarvel::Fit how = fit == 1 ? quarvel::Fit::Stretch : fit == 2 ? quarvel::Fit::Crop : quarvel::Fit::Pad;
-    outputs.push_back(quarvel::PictureFileBytes(quarvel::PictureOfImage(rgba, how, dither)));
+    outputs.push_back(quarvel::PictureFileBytes(quarvel::PictureOfImage(rgba, *how, dither)));
   });
 }
 

@@ -48,8 +48,8 @@ done
 # SVG at build time.
 for size in 192 512; do rsvg-convert -w $size -h $size web/icon.svg -o "$out/icon-$size.png"; done
 rsvg-convert -w 180 -h 180 -b '#1d1f24' web/icon.svg -o "$out/apple-touch-icon.png"
-# The page's own files beside the builds, and the service worker's lists
-# (tools/web-page.mjs).
+# The page's own files beside the builds, the kinds of message written into
+# its workers and the service worker's lists (tools/web-page.mjs).
 node tools/web-page.mjs web "$out"
 # Each text file and module also as NAME.br and NAME.gz, for a server that
 # sends them to a browser that takes them (tools/serve-web.mjs; a static host's

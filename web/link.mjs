@@ -5,8 +5,10 @@
 // a line saying so. Nothing here builds a URL: the page builds its scripts'
 // and modules' URLs only from kPrograms and kVariants.
 
+import {kPrograms, kScales, kSpeeds} from './page-tables.mjs';
+
 // The page's programs and the two builds of them (build-web/NAME/).
-export const kPrograms = Object.freeze(['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe']);
+export {kPrograms};  // programs.txt's, through the web host's tables
 export const kVariants = Object.freeze(['threads', 'single']);
 
 // The longest side of the frame the web host draws, in device pixels (the
@@ -94,9 +96,8 @@ export function readQuery(search) {
 }
 
 // The page's pace (the Processor choice, PC_SPEED) and scaling (PC_SCALE),
-// as a link and the page's settings name them.
-export const kSpeeds = Object.freeze(['max', '386', '486', 'pentium']);
-export const kScales = Object.freeze(['sharp', 'pixel', 'smooth', 'crt']);
+// as a link and the page's settings name them: the settings' own words.
+export {kScales, kSpeeds};
 // Files a link may have the page make on drive C: before its run: "sample",
 // the sample slide set (mandl00v.SCR and mandl00v.PAL).
 export const kFileSets = Object.freeze(['sample']);

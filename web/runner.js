@@ -9,13 +9,19 @@
 'use strict';
 
 // The program's module, as the program's script expects it. Everything else
-// here is kept out of the global scope, which the program's script fills.
+// here is kept out of the global scope, which the program's script fills
+// (but for runner-drive.js's one name).
 var Module = null;
 
 (() => {
+// The kinds of message between the page and the runner (messages.mjs),
+// written in by tools/web-page.mjs as it lays out the page.
+// Stryker disable next-line all: the line is replaced whole
+const Msg = {};
+
 // Alive, twice a second, until the program and its threads have loaded: the
 // page gives up a threads runner that falls silent before.
-const alive = setInterval(() => self.postMessage({type: 'alive'}), 500);
+const alive = setInterval(() => self.postMessage({type: Msg.alive}), 500);
 let ready = false;   // the program's exports can be called
 let early = [];      // messages that came before that
 let ended = false;
@@ -24,102 +30,14 @@ function post(message, transfer) {
   self.postMessage(message, transfer || []);
 }
 
-// Drive C: as the page keeps it, by name: the file's node and how many of
-// its bytes the page has. The bytes a file grows by past those go to the
-// page as a chunk at that place; a file written or cut short below them (or
-// another file under the name) goes whole.
-const kept = new Map();
-// Each file node written or cut since the last look: the lowest place touched.
-const touched = new Map();
-let anyTouched = false;
-const leftOut = new Set();  // folders made by the program, said once
-let readClose = null;       // the file system's own close, for the runner's reads
-
-function touch(node, at) {
-  anyTouched = true;
-  if (!node) return;
-  const before = touched.get(node);
-  touched.set(node, before === undefined ? at : Math.min(before, at));
-}
-
-// Bytes from..to of a file of drive C:.
-function readPart(FS, path, from, to) {
-  const data = new Uint8Array(to - from);
-  const stream = FS.open(path, 'r');
-  try {
-    let at = 0;
-    while (at < data.length) {
-      const n = FS.read(stream, data, at, data.length - at, from + at);
-      if (n <= 0) break;
-      at += n;
-    }
-    return at === data.length ? data : data.slice(0, at);
-  } finally {
-    (readClose || FS.close).call(FS, stream);
-  }
-}
-
-// What changed on drive C: since the last look: the files grown (their new
-// bytes), the files written whole and the files gone. Each part is a copy
-// of its own.
-function changes() {
-  const put = [];
-  const append = [];
-  const remove = [];
-  const FS = Module.FS;
-  const seen = new Set();
-  try {
-    for (const name of FS.readdir('/c')) {
-      if (name === '.' || name === '..') continue;
-      const path = '/c/' + name;
-      const node = FS.lookupPath(path).node;
-      if (FS.isDir(node.mode)) {
-        if (!leftOut.has(name)) {
-          leftOut.add(name);
-          post({type: 'out', stream: 'err', text: `C:\\${name} is a folder: the page keeps no folders on drive C:`});
-        }
-        continue;
-      }
-      if (!FS.isFile(node.mode)) continue;
-      seen.add(name);
-      const size = FS.stat(path).size;
-      const k = kept.get(name);
-      const low = touched.has(node) ? touched.get(node) : Infinity;
-      if (k && k.node === node && low >= k.length && size >= k.length) {
-        if (size > k.length) {
-          const data = readPart(FS, path, k.length, size);
-          append.push({name, at: k.length, data});
-          k.length += data.length;
-        }
-        continue;
-      }
-      const data = FS.readFile(path);
-      kept.set(name, {node, length: data.length});
-      put.push({name, data});
-    }
-  } catch (e) {
-    post({type: 'out', stream: 'err', text: 'drive C: could not be read back: ' + e});
-    return {put: [], append: [], remove: []};
-  }
-  touched.clear();
-  for (const name of [...kept.keys()]) {
-    if (!seen.has(name)) {
-      kept.delete(name);
-      remove.push(name);
-    }
-  }
-  return {put, append, remove};
-}
-
-function buffers(c) {
-  return [...c.put, ...c.append].map((f) => f.data.buffer);
-}
+// Drive C: as the page keeps it and what the program changes there (runner-drive.js).
+importScripts('runner-drive.js');
+const drive = self.QuarvelRunnerDrive(post, Msg);
 
 function sync() {
   if (ended || !Module || !Module.FS) return;
-  anyTouched = false;
-  const c = changes();
-  if (c.put.length || c.append.length || c.remove.length) post({type: 'files', ...c}, buffers(c));
+  const c = drive.changes(Module.FS, true);
+  if (c.put.length || c.append.length || c.remove.length) post({type: Msg.files, ...c}, drive.buffers(c));
 }
 
 // While the program runs, what it wrote reaches the page within a fraction
@@ -129,15 +47,15 @@ function sync() {
 const kLookMs = 100;
 function look() {
   if (ended) return;
-  if (anyTouched) sync();
+  if (drive.touched()) sync();
   if (ready && Module._quarvel_web_write_files) Module._quarvel_web_write_files();
 }
 
 function end(code) {
   if (ended) return;
-  const c = changes();
+  const c = drive.changes(Module.FS);
   ended = true;
-  post({type: 'exit', code: code, ...c}, buffers(c));
+  post({type: Msg.exit, code: code, ...c}, drive.buffers(c));
 }
 
 // A string as its UTF-8 bytes, one character a byte: the program's
@@ -157,7 +75,7 @@ function keys() {
 }
 
 // A frame the web host drew (address, width, height, x, y at p), posted as
-// kind ('frame' or 'shot').
+// kind (Msg.frame or Msg.shot).
 function postFrame(p, kind) {
   if (!p) return;
   const f = Module.HEAP32.subarray(p >> 2, (p >> 2) + 5);
@@ -167,7 +85,7 @@ function postFrame(p, kind) {
 
 function handle(m) {
   switch (m.type) {
-    case 'key': {
+    case Msg.key: {
       // Not through ccall: in the one-thread build a ccall made while the
       // program sleeps would take over the promise of main's own call.
       const name = Module.allocateUTF8(m.name);
@@ -175,10 +93,10 @@ function handle(m) {
       Module._free(name);
       break;
     }
-    case 'stop':
+    case Msg.stop:
       Module._quarvel_web_close();
       break;
-    case 'sync': {
+    case Msg.sync: {
       // What the program holds in its open files' buffers is written out
       // first, at its next service (a few milliseconds at most while it runs);
       // a program that does not come to one in time is saved as its files stand.
@@ -192,17 +110,21 @@ function handle(m) {
       setTimeout(check, 0);
       break;
     }
-    case 'keys':
-      post({type: 'keys', keys: keys()});
+    case Msg.keys:
+      post({type: Msg.keys, keys: keys()});
       break;
-    case 'shot':
-      postFrame(Module._quarvel_web_take_shot(), 'shot');
+    case Msg.shot:
+      postFrame(Module._quarvel_web_take_shot(), Msg.shot);
       break;
-    case 'scale':
-      postFrame(Module._quarvel_web_scale(m.scale), 'frame');
+    case Msg.scale: {
+      // By name: the web host takes the names PC_SCALE takes, and no other.
+      const name = Module.allocateUTF8(String(m.scale));
+      postFrame(Module._quarvel_web_scale(name), Msg.frame);
+      Module._free(name);
       break;
-    case 'size':
-      postFrame(Module._quarvel_web_size(m.width, m.height), 'frame');
+    }
+    case Msg.size:
+      postFrame(Module._quarvel_web_size(m.width, m.height), Msg.frame);
       break;
   }
 }
@@ -219,7 +141,7 @@ function startMain(program, args) {
       // exit() inside the program unwinds with its status.
       if (e && e.name === 'ExitStatus') end(e.status);
       else {
-        post({type: 'out', stream: 'err', text: 'the program failed: ' + e});
+        post({type: Msg.out, stream: 'err', text: 'the program failed: ' + e});
         end(255);
       }
     });
@@ -244,7 +166,7 @@ function tellLoaded(tries = 2000) {
   if (pool.every((w) => w.loaded) || tries === 0) {
     toldLoaded = true;
     clearInterval(alive);
-    post({type: 'loaded'});
+    post({type: Msg.loaded});
   } else {
     setTimeout(() => tellLoaded(tries - 1), 5);
   }
@@ -253,15 +175,15 @@ function tellLoaded(tries = 2000) {
 // The program's script and module are the build's own: their URLs are made
 // only of these names.
 const kVariants = ['threads', 'single'];
-const kPrograms = ['fraktal', 'palshow', 'diashow', 'unkraut', 'ringe'];
+const kPrograms = [];  // the page's own list (page-tables.mjs), written in as the page is laid out
 
 let loadedAs = '';
 function load(m) {
   if (!kVariants.includes(m.variant) || !kPrograms.includes(m.program)) {
-    post({type: 'out', stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
+    post({type: Msg.out, stream: 'err', text: `the page has no program ${JSON.stringify(String(m.program))} ` +
       `in a build ${JSON.stringify(String(m.variant))}`});
     ended = true;
-    post({type: 'exit', code: 255, put: [], append: [], remove: []});
+    post({type: Msg.exit, code: 255, put: [], append: [], remove: []});
     return false;
   }
   loadedAs = m.variant + '/' + m.program;
@@ -271,19 +193,19 @@ function load(m) {
     arguments: args,
     mainScriptUrlOrBlob: new URL(base + m.program + '.js', self.location.href).href,
     locateFile: (path) => base + path,
-    print: (text) => post({type: 'out', stream: 'out', text: text}),
-    printErr: (text) => post({type: 'out', stream: 'err', text: text}),
+    print: (text) => post({type: Msg.out, stream: 'out', text: text}),
+    printErr: (text) => post({type: Msg.out, stream: 'err', text: text}),
     onRuntimeInitialized: () => {
       ready = true;
       for (const e of early) handle(e);
       early = [];
       // The text cursor blinks on the canvas.
-      setInterval(() => postFrame(Module._quarvel_web_take_frame(), 'frame'), 57);
+      setInterval(() => postFrame(Module._quarvel_web_take_frame(), Msg.frame), 57);
       if (m.variant === 'single') startMain(m.program, started.args);
     },
     onExit: (code) => end(code),
     onAbort: (what) => {
-      post({type: 'out', stream: 'err', text: 'the program failed: ' + what});
+      post({type: Msg.out, stream: 'err', text: 'the program failed: ' + what});
       end(255);
     },
     quarvel: {
@@ -295,78 +217,30 @@ function load(m) {
       prepare: (FS, ENV) => {
         const s = started;
         args.push(...s.args);
-        FS.mkdir('/c');
-        for (const f of s.files) {
-          if (!f.name || f.name === '.' || f.name === '..' || /[\/\\]/.test(f.name)) continue;
-          FS.writeFile('/c/' + f.name, f.data);
-          kept.set(f.name, {node: FS.lookupPath('/c/' + f.name).node, length: f.data.length});
-        }
-        // What the program writes is looked at every kLookMs and goes to the
-        // page as it grows; a file it closed after writing, deleted or
-        // renamed goes at once.
-        const write = FS.write, truncate = FS.truncate, close = FS.close, unlink = FS.unlink, rename = FS.rename, open = FS.open;
-        readClose = close;
-        FS.write = function (stream, buffer, offset, length, position) {
-          const r = write.apply(this, arguments);
-          // An appending write lands at the end, past what the page has.
-          touch(stream.node, stream.flags & 1024 ? Infinity : (typeof position === 'number' ? position : stream.position - r));
-          return r;
-        };
-        FS.truncate = function (path, length) {
-          const r = truncate.apply(this, arguments);
-          touch(typeof path === 'string' ? FS.lookupPath(path, {follow: true}).node : path, length);
-          return r;
-        };
-        // The drive's files the run reads, told once each: a link copied of
-        // the run names the page's own files it needs (a render, the sample).
-        const told = new Set();
-        FS.open = function () {
-          const stream = open.apply(this, arguments);
-          const m = /^\/c\/([^/]+)$/.exec(stream.path || '');
-          if (m && (stream.flags & 3) !== 1 && !told.has(m[1])) {  // not O_WRONLY
-            told.add(m[1]);
-            post({type: 'read', name: m[1]});
-          }
-          return stream;
-        };
-        FS.close = function (stream) {
-          const wrote = (stream.flags & 3) !== 0;  // O_WRONLY or O_RDWR
-          const r = close.apply(this, arguments);
-          if (wrote) sync();
-          return r;
-        };
-        FS.unlink = function () {
-          const r = unlink.apply(this, arguments);
-          sync();
-          return r;
-        };
-        FS.rename = function () {
-          const r = rename.apply(this, arguments);
-          sync();
-          return r;
-        };
+        drive.mount(FS, s.files, sync);
         setInterval(look, kLookMs);
         FS.chdir('/c');
         for (const [k, v] of Object.entries(s.env)) ENV[k] = utf8Bytes(v);
         ENV.PC_DRIVE_C = '/c';
       },
-      frameReady: () => postFrame(Module._quarvel_web_take_frame(), 'frame'),
+      frameReady: () => postFrame(Module._quarvel_web_take_frame(), Msg.frame),
+      tone: (hz) => post({type: Msg.tone, hz}),
+      title: (title) => post({type: Msg.title, title}),
       wait: (count) => {
-        postFrame(Module._quarvel_web_take_now(), 'frame');
-        post({type: 'wait', count: count, keys: keys()});
+        postFrame(Module._quarvel_web_take_now(), Msg.frame);
+        post({type: Msg.wait, count: count, keys: keys()});
       },
       show: () => {
-        postFrame(Module._quarvel_web_take_now(), 'frame');
-        post({type: 'keys', keys: keys()});
+        postFrame(Module._quarvel_web_take_now(), Msg.frame);
+        post({type: Msg.keys, keys: keys()});
       },
-      post: post,
     },
   };
   // The module the page compiled: instantiated here, and handed to the threads.
   if (m.module instanceof WebAssembly.Module) {
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiate(m.module, imports).then((instance) => receive(instance, m.module), (e) => {
-        post({type: 'out', stream: 'err', text: 'the program could not be loaded: ' + e});
+        post({type: Msg.out, stream: 'err', text: 'the program could not be loaded: ' + e});
         end(255);
       });
       return {};
@@ -381,7 +255,7 @@ function start(m) {
   if (ended) return;
   if (!Module && !load(m)) return;
   if (loadedAs !== m.variant + '/' + m.program) {
-    post({type: 'out', stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
+    post({type: Msg.out, stream: 'err', text: `the page started ${m.program} in a runner made ready for ${loadedAs}`});
     end(255);
     return;
   }
@@ -395,9 +269,9 @@ function start(m) {
 
 self.onmessage = (e) => {
   const m = e.data;
-  if (m.type === 'load') {
+  if (m.type === Msg.load) {
     if (!Module && !ended) load(m);
-  } else if (m.type === 'start') {
+  } else if (m.type === Msg.start) {
     start(m);
   } else if (!ready) {
     early.push(m);

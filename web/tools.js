@@ -5,6 +5,11 @@
 // thread per core.
 'use strict';
 
+// The kinds of message from the page (messages.mjs), written in by
+// tools/web-page.mjs as it lays out the page.
+// Stryker disable next-line all: the line is replaced whole
+const Msg = {};
+
 const threads = self.location.search === '?threads';
 const build = threads ? 'quarvel-tools-threads' : 'quarvel-tools';
 // Alive twice a second until the tools and their pool of threads have loaded
@@ -25,7 +30,7 @@ self.onmessage = async (e) => {
   const m = e.data;
   const T = await tools;
   let rc, count;
-  if (m.type === 'render') {
+  if (m.type === Msg.render) {
     // The columns done, to the page as they come (a whole percent at a time).
     let shown = -1;
     T.onColumns = (done, columns) => {
@@ -37,7 +42,7 @@ self.onmessage = async (e) => {
     rc = T._quarvel_tool_render(m.view, m.scheme, threads ? navigator.hardwareConcurrency || 1 : 1);
     T.onColumns = null;
     count = 1;
-  } else if (m.type === 'frompng') {
+  } else if (m.type === Msg.frompng) {
     const image = T._malloc(Math.max(1, m.image.length));
     if (!image) {
       self.postMessage({id: m.id, error: `${m.name}: too large for the page's memory`});
@@ -45,11 +50,13 @@ self.onmessage = async (e) => {
     }
     T.HEAPU8.set(m.image, image);
     const name = T.allocateUTF8(m.name);
-    rc = T._quarvel_tool_frompng(image, m.image.length, name, m.fit, m.dither);
+    const fit = T.allocateUTF8(String(m.fit));  // by name: pad, stretch or crop
+    rc = T._quarvel_tool_frompng(image, m.image.length, name, fit, m.dither);
     T._free(image);
     T._free(name);
+    T._free(fit);
     count = 1;
-  } else if (m.type === 'slides') {
+  } else if (m.type === Msg.slides) {
     const picture = T._malloc(m.picture.length);
     T.HEAPU8.set(m.picture, picture);
     const ops = T.allocateUTF8(m.ops);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "fraktal/count_workers.h"
@@ -124,6 +125,45 @@ TEST(CountWorkers, StopsPromptlyWhenDroppedEarly) {
   CountWorkers workers(ScanGrid{CurrentView, 1, 1}, 0);
   workers.Column(0, [] {});
   // The destructor stops and joins the workers; the test's time limit catches a hang.
+}
+
+// The program's thread, with nothing else to do, computes the column it
+// waits for as well, racing the worker on it: the counts it is given are
+// those of whichever finished, never those of a computation that gave up
+// (nor its own buffer's from a column before). The extended kernels give up
+// between their points, so the race goes either way.
+TEST(CountWorkers, AColumnComputedTwiceGivesTheCountsOfTheOneThatFinished) {
+  SelectView(19);
+  DerivePixelSizes(CurrentView);
+  const ScanGrid grid{CurrentView, 16, 8};
+  std::vector<int16_t> reference(static_cast<size_t>(grid.Columns()) * grid.Rows());
+  std::atomic<bool> stop{false};
+  const ScanRows rows(grid);
+  RenderKernel = Kernel::kExtended;
+  for (int j = 0; j < grid.Columns(); ++j)
+    ASSERT_TRUE(ComputeColumn(grid, rows, j, &reference[j * grid.Rows()], stop));
+  for (int round = 0; round < 12; ++round) {
+    CountWorkers workers(grid, 2 + round % 3);
+    for (int j = 0; j < grid.Columns(); ++j) {
+      const int16_t* counts = workers.Column(j, [] {});
+      for (int k = 0; k < grid.Rows(); ++k)
+        ASSERT_EQ(counts[k], reference[j * grid.Rows() + k]) << "round " << round << " column " << j << " row " << k;
+    }
+  }
+  RenderKernel = Kernel::kAuto;
+}
+
+// Dropped at once, again and again: most worker threads start after the
+// workers are gone, and must end touching nothing that was given back (the
+// workers are on the heap, so that the sanitizers' build sees any touch of
+// the freed object).
+TEST(CountWorkers, ThreadsThatStartAfterTheEndTouchNothingFreed) {
+  SelectView(19);
+  DerivePixelSizes(CurrentView);
+  for (int round = 0; round < 40; ++round) {
+    auto workers = std::make_unique<CountWorkers>(ScanGrid{CurrentView, 1, 1}, 8);
+    if (round % 2) workers->Column(0, [] {});
+  }
 }
 
 }  // namespace

@@ -81,6 +81,14 @@ Setting::Apply Choice(T Config::*field, std::vector<std::pair<std::string, T>> w
   };
 }
 
+// A row of a setting that takes one of a list of words, which it keeps.
+template <typename T>
+Setting ChoiceRow(const char* name, const char* values, T Config::*field, std::vector<std::pair<std::string, T>> words) {
+  Setting s{name, values, Choice(field, words)};
+  for (const auto& [word, value] : words) s.words.push_back(word);
+  return s;
+}
+
 Setting::Apply YesNo(bool Config::*field) { return Choice<bool>(field, {{"yes", true}, {"no", false}}); }
 
 // Any text: a path, kept as it is.
@@ -131,8 +139,8 @@ bool ApplyKeyScript(Config& c, const std::string& script, std::string& why) {
 const std::vector<Setting>& Settings() {
   // In the order they are checked: the first bad one is the one reported.
   static const std::vector<Setting> table = {
-      {"PC_DISPLAY", "window or headless",
-       Choice(&Config::display, {{"window", Display::Window}, {"headless", Display::Headless}, {"", Display::Auto}})},
+      ChoiceRow("PC_DISPLAY", "window or headless", &Config::display,
+                {{"window", Display::Window}, {"headless", Display::Headless}, {"", Display::Auto}}),
       {"PC_KEYS", "a key script", ApplyKeyScript, "PC_KEYS_FILE"},
       {"PC_KEYS_FILE", "a key script's file",
        [](Config& c, const std::string& v, std::string& why) {
@@ -153,23 +161,21 @@ const std::vector<Setting>& Settings() {
          if (!v.empty()) c.driveC = v;  // empty: the current folder, as when unset
          return true;
        }},
-      {"PC_GRAPHICS", "640x480, 640x350, 640x200 or none",
-       Choice(&Config::graphics, {{"640x480", GraphicsHw::Vga640x480},
-                                  {"640x350", GraphicsHw::Ega640x350},
-                                  {"640x200", GraphicsHw::Cga640x200},
-                                  {"none", GraphicsHw::None}})},
+      ChoiceRow("PC_GRAPHICS", "640x480, 640x350, 640x200 or none", &Config::graphics,
+                {{"640x480", GraphicsHw::Vga640x480},
+                 {"640x350", GraphicsHw::Ega640x350},
+                 {"640x200", GraphicsHw::Cga640x200},
+                 {"none", GraphicsHw::None}}),
       {"PC_FPU", "yes or no", YesNo(&Config::fpu)},
       {"PC_UPLOAD_MS", "a whole number of milliseconds from 0 to 1000", WholeNumber(&Config::uploadMs, 0, 1000)},
-      {"PC_SPEED", "max, 386, 486 or pentium",
-       Choice(&Config::speed,
-              {{"max", Speed::Max}, {"386", Speed::I386}, {"486", Speed::I486}, {"pentium", Speed::Pentium}})},
-      {"PC_SCALE", "sharp, pixel, smooth or crt",
-       Choice(&Config::scale,
-              {{"sharp", Scale::Sharp}, {"pixel", Scale::Pixel}, {"smooth", Scale::Smooth}, {"crt", Scale::Crt}})},
+      ChoiceRow("PC_SPEED", "max, 386, 486 or pentium", &Config::speed,
+                {{"max", Speed::Max}, {"386", Speed::I386}, {"486", Speed::I486}, {"pentium", Speed::Pentium}}),
+      ChoiceRow("PC_SCALE", "sharp, pixel, smooth or crt", &Config::scale,
+                {{"sharp", Scale::Sharp}, {"pixel", Scale::Pixel}, {"smooth", Scale::Smooth}, {"crt", Scale::Crt}}),
       {"PC_VOLUME", "a whole number from 0 to 100", WholeNumber(&Config::volume, 0, 100)},
       {"PC_FULLSCREEN", "yes or no", YesNo(&Config::fullscreen)},
       {"PC_CAPTURE_DIR", "a folder", Text(&Config::captureDir)},
-      {"PC_CAPTURE_ASPECT", "raw or 4:3", Choice<bool>(&Config::capture4By3, {{"raw", false}, {"4:3", true}})},
+      ChoiceRow<bool>("PC_CAPTURE_ASPECT", "raw or 4:3", &Config::capture4By3, {{"raw", false}, {"4:3", true}}),
       {"PC_VIDEO", "a file name ending in .webm or .mp4", FileNameEndingIn(&Config::videoPath, {".webm", ".mp4"})},
   };
   return table;
@@ -184,6 +190,12 @@ std::string SettingsFilePath(const std::function<const char*(const char*)>& look
 }
 
 namespace {
+
+// A value a setting does not take, in one line: "NAME: bad value ... (expected ...)".
+std::string BadValue(const Setting& s, const std::string& v, const std::string& why) {
+  return why.empty() ? std::string(s.name) + ": bad value " + Quoted(v) + " (expected " + s.values + ")"
+                     : std::string(s.name) + ": " + why;
+}
 
 // The settings file's lines NAME=value (blanks and tabs around either
 // ignored), each with its line number. A missing file holds no settings; one
@@ -299,8 +311,7 @@ std::optional<Config> ReadConfigAsIs(const std::function<const char*(const char*
     }
     std::string why;
     if (!s.apply(c, v, why)) {
-      error = from + (why.empty() ? std::string(s.name) + ": bad value " + Quoted(v) + " (expected " + s.values + ")"
-                                  : std::string(s.name) + ": " + why);
+      error = from + BadValue(s, v, why);
       return std::nullopt;
     }
   }
@@ -323,6 +334,18 @@ std::optional<Config> ReadConfigAsIs(const std::function<const char*(const char*
 }
 
 }  // namespace
+
+bool ApplySetting(Config& config, std::string_view name, const std::string& value, std::string& error) {
+  for (const Setting& s : Settings()) {
+    if (name != s.name) continue;
+    std::string why;
+    if (s.apply(config, value, why)) return true;
+    error = Printable(BadValue(s, value, why));
+    return false;
+  }
+  error = Printable("no setting " + Quoted(std::string(name)));
+  return false;
+}
 
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup, std::string& error) {
   auto config = ReadConfigAsIs(lookup, error);

@@ -22,6 +22,45 @@ using namespace pc::testing;
 
 namespace {
 
+// One setting by its name, as a host takes one during a run (the page's
+// scaling): the value goes in as from the environment; an unknown name or
+// value is refused in one printable line and leaves the rest as it was.
+TEST(Settings, OneByName) {
+  struct Case {
+    const char* name;
+    const char* value;
+    bool taken;
+    const char* says;  // the error, when refused
+  };
+  const Case cases[] = {
+      {"PC_SCALE", "crt", true, ""},
+      {"PC_SCALE", "pixel", true, ""},
+      {"PC_SPEED", "486", true, ""},
+      {"PC_SCALE", "big", false, "PC_SCALE: bad value \"big\" (expected sharp, pixel, smooth or crt)"},
+      {"PC_SCALE", "2", false, "PC_SCALE: bad value \"2\" (expected sharp, pixel, smooth or crt)"},  // no index
+      {"PC_SCALE", "CRT", false, "PC_SCALE: bad value \"CRT\" (expected sharp, pixel, smooth or crt)"},
+      {"PC_SCALE", "\x1B[2J", false, "PC_SCALE: bad value \"\\x1B[2J\" (expected sharp, pixel, smooth or crt)"},
+      {"PC_SCALING", "crt", false, "no setting \"PC_SCALING\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+    pc::Config config;
+    config.scale = pc::Scale::Smooth;
+    config.speed = pc::Speed::Pentium;
+    std::string error;
+    ASSERT_EQ(pc::ApplySetting(config, c.name, c.value, error), c.taken) << error;
+    if (!c.taken) {
+      EXPECT_EQ(error, c.says);
+      EXPECT_EQ(config.scale, pc::Scale::Smooth);
+      EXPECT_EQ(config.speed, pc::Speed::Pentium);
+      continue;
+    }
+    const std::string v = c.value;
+    if (std::string(c.name) == "PC_SPEED") EXPECT_EQ(config.speed, pc::Speed::I486);
+    else EXPECT_EQ(config.scale, v == "crt" ? pc::Scale::Crt : pc::Scale::Pixel);
+  }
+}
+
 TEST(Settings, GoodValues) {
   std::string error;
   auto c = ReadSettings({{"PC_DISPLAY", "headless"}, {"PC_GRAPHICS", "640x350"}, {"PC_FPU", "no"},

@@ -2,6 +2,7 @@
 // same codes the window gives the same keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -70,6 +71,20 @@ TEST(WebKeymap, Table) {
     EXPECT_EQ(got->kind, c.want->kind) << c.what;
     EXPECT_EQ(got->code, c.want->code) << c.what;
   }
+}
+
+// The page counts a key by its name as one of the PC's (a wait goes on) when
+// the host knows the name: each of them is a key of the PC's (Cancel is
+// Ctrl+Pause's name, so with Ctrl), and each of the named keys above is there.
+TEST(WebKeymap, NamesThePageCounts) {
+  const auto names = WebKeyNames();
+  for (const std::string_view n : names)
+    EXPECT_TRUE(MapWebKey(n, 0, n == "Cancel" ? unsigned{kWebCtrl} : 0u).has_value()) << n;
+  for (const char* n : {"Escape", "Enter", "Tab", "Backspace", "F1", "F10", "F11", "F12", "ArrowUp", "ArrowDown",
+                        "ArrowLeft", "ArrowRight", "Home", "End", "PageUp", "PageDown", "Insert", "Delete", "Pause",
+                        "Cancel"})
+    EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+  EXPECT_EQ(names.size(), 28u);  // F1 to F12 and the 16 above them
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ for (const d of ['threads', 'single', 'tools', 'samples'])
 const active = process.env.__STRYKER_ACTIVE_MUTANT__;
 for (const f of readdirSync('web')) {
   let text = readFileSync(join('web', f));
-  if (active !== undefined && f.endsWith('.js'))
+  if (active !== undefined && /\.m?js$/.test(f))
     text = `globalThis.__stryker__ = {activeMutant: ${JSON.stringify(active)}};\n` + text;
   writeFileSync(join(scripts, f), text);
 }

@@ -1,4 +1,4 @@
-// StrykerJS over the page's scripts (web/*.js), for tools/mutate.sh: each
+// StrykerJS over the page's scripts and modules (web/*.js, web/*.mjs), for tools/mutate.sh: each
 // mutant is run by the command runner (stryker-run.mjs), which lays out the
 // page from Stryker's sandbox beside the WebAssembly builds of build-web/ and
 // runs the browser tests against it. Run from the repository's root.
@@ -10,7 +10,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export default {
   testRunner: 'command',
   commandRunner: {command: `node ${JSON.stringify(join(here, 'stryker-run.mjs'))}`},
-  mutate: ['web/*.js'],
+  mutate: ['web/*.js', 'web/*.mjs', '!web/page-tables.mjs'],
   // The sandbox holds the page's sources only; the tests, the builds and
   // node_modules are taken from the repository itself.
   ignorePatterns: ['/*', '!/web'],

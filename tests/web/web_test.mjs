@@ -608,24 +608,48 @@ test('the page lists the five programs with their keys and a glossary', async ()
 });
 
 
-test('CRT scaling draws scanlines on the page', async () => {
+test('CRT scaling draws scanlines on the page, chosen before a run or during it; a scaling the host has not is refused', async () => {
   // 640 x 480 in 1440 x 1080: 2.25 canvas rows a screen row. Down ringe's
   // grey background (screen column 2, inside its white frame) the rows
-  // between lines are darker.
+  // between lines are darker with scanlines, all one grey without.
   const page = await openPage(variants[0], '1440x1080');
+  const rows = async (scanlines) => {
+    let low = 0, high = 0;
+    for (let tries = 0; tries < 50 && (high > 0 && low < 0.85 * high) !== scanlines; tries++) {
+      if (tries) await new Promise((r) => setTimeout(r, 100));  // the picture may be a frame behind
+      const got = await canvas(page);
+      const column = [];
+      for (let y = 10; y < got.height - 10; y++) column.push(got.rgba[(y * got.width + 5) * 4]);
+      low = Math.min(...column);
+      high = Math.max(...column);
+    }
+    assert.equal(high > 0 && low < 0.85 * high, scanlines, `the background's rows range from ${low} to ${high}`);
+  };
   await page.select('#scale', 'crt');
   await run(page, 'ringe');
   await waitFor(page, 1);
-  let low = 0, high = 0;
-  for (let tries = 0; tries < 50 && !(high > 0 && low < 0.85 * high); tries++) {
-    if (tries) await new Promise((r) => setTimeout(r, 100));  // the picture may be a frame behind
-    const got = await canvas(page);
-    const column = [];
-    for (let y = 10; y < got.height - 10; y++) column.push(got.rgba[(y * got.width + 5) * 4]);
-    low = Math.min(...column);
-    high = Math.max(...column);
-  }
-  assert.ok(high > 0 && low < 0.85 * high, `the background's rows range from ${low} to ${high}: no scanlines`);
+  await rows(true);
+  await press(page, 'x');
+  assert.equal(await ended(page), 0);
+  // During a run the page sends the scaling by its name, which the web host
+  // takes as PC_SCALE does: an index (the place in a list) or another name
+  // is refused in the log, the scaling kept.
+  await page.select('#scale', 'sharp');
+  await run(page, 'ringe');
+  await waitFor(page, 1);
+  await rows(false);
+  const refused = ['3', 'CRT', 'crt\u001b[2J'];
+  await page.evaluate((names) => {
+    for (const scale of names) quarvel.run.worker.postMessage({type: 'scale', scale});
+  }, refused);
+  await page.waitForFunction((n) => quarvel.run.out.filter((l) => l.startsWith("the page's scaling refused")).length >= n,
+    {timeout: 10000}, refused.length);
+  const lines = await page.evaluate(() => quarvel.run.out.filter((l) => l.startsWith("the page's scaling refused")));
+  assert.deepEqual(lines, ['3', 'CRT', 'crt\\x1B[2J'].map((v) =>
+    `the page's scaling refused: PC_SCALE: bad value "${v}" (expected sharp, pixel, smooth or crt)`));
+  await rows(false);
+  await page.select('#scale', 'crt');
+  await rows(true);
   await press(page, 'x');
   assert.equal(await ended(page), 0);
   await page.close();

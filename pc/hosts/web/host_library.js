@@ -12,13 +12,13 @@ mergeInto(LibraryManager.library, {
   quarvel_web_tone__proxy: 'async',
   quarvel_web_tone__sig: 'vi',
   quarvel_web_tone: function (hz) {
-    Module.quarvel.post({type: 'tone', hz: hz >>> 0});
+    Module.quarvel.tone(hz >>> 0);
   },
 
   quarvel_web_title__proxy: 'sync',
   quarvel_web_title__sig: 'vi',
   quarvel_web_title: function (title) {
-    Module.quarvel.post({type: 'title', title: UTF8ToString(title)});
+    Module.quarvel.title(UTF8ToString(title));
   },
 
   // The program starts to wait for a key: the runner posts the screen as it

@@ -23,6 +23,15 @@ constexpr std::array<std::pair<std::string_view, uint8_t>, 4> kControl{{
 
 }  // namespace
 
+std::vector<std::string_view> WebKeyNames() {
+  std::vector<std::string_view> names;
+  for (const auto& [n, code] : kControl) names.push_back(n);
+  for (const auto& [n, scan] : kTwoCode) names.push_back(n);
+  names.push_back("Pause");
+  names.push_back("Cancel");
+  return names;
+}
+
 std::optional<Key> MapWebKey(std::string_view name, char32_t ch, unsigned mods) {
   // Ctrl alone, not AltGr (which some systems report as Ctrl+Alt).
   const bool ctrlOnly = (mods & kWebCtrl) != 0 && (mods & (kWebAlt | kWebAltGraph)) == 0;

@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "pc/config.h"
 #include "pc/host.h"
 #include "pc/monitor.h"
 #include "pc/render.h"
@@ -244,9 +246,17 @@ EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_size(int width, int height) {
   return Draw(shown.cursor);
 }
 
-// The scaling chosen on the page (a Scale); the frame drawn again with it.
-EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_scale(int scale) {
-  scaleMode.store(scale);
+// The scaling chosen on the page, by its name as PC_SCALE takes it; the frame
+// drawn again with it. Another name is refused with a line on standard error
+// (the page's log), the scaling kept.
+EMSCRIPTEN_KEEPALIVE int32_t* quarvel_web_scale(const char* name) {
+  Config config;
+  std::string error;
+  if (!ApplySetting(config, "PC_SCALE", name, error)) {
+    std::fprintf(stderr, "the page's scaling refused: %s\n", error.c_str());
+    return nullptr;
+  }
+  scaleMode.store(static_cast<int>(config.scale));
   return Draw(shown.cursor);
 }
 

@@ -49,8 +49,9 @@ class Keyboard {
   // the next poll that is not quiet takes it, and one in 1024 is not.
   // The poll's own time is paced with the next work (not before the poll
   // looks), so that a key that ended a wait is found by this poll at once.
+  // At the pace max it costs nothing, and the clock's count is not touched.
   bool QuietPoll() {
-    pacer_.Count(pacer_.costs().keyPressed);
+    if (const uint64_t cost = pacer_.costs().keyPressed) pacer_.Count(cost);
     if (--untilSlow_ == 0) return false;
     if (arrivals_->load(std::memory_order_relaxed) == arrivalsSeen_) return true;
     // A key arrived at the live keyboard: this poll takes it.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/keyscript.h"
@@ -49,6 +50,7 @@ struct Setting {
   const char* values;
   Apply apply;
   const char* excludes = nullptr;  // a setting that may not be set with this one
+  std::vector<std::string> words = {};  // a setting of one of a list of words: the words, in order
 };
 
 // Every setting, in the order ReadConfig checks them. Adding a setting is one
@@ -71,6 +73,12 @@ std::string SettingsFilePath(const std::function<const char*(const char*)>& look
 // changes nothing.
 std::optional<Config> ReadConfig(const std::function<const char*(const char*)>& lookup,
                                  std::string& error);
+
+// Puts one setting's value into config, by the setting's name, as ReadConfig
+// takes it from the environment (a host that is told a setting during a run:
+// the page's scaling). false, with error set to one printable line, for a
+// name that is no setting or a value it does not take.
+bool ApplySetting(Config& config, std::string_view name, const std::string& value, std::string& error);
 
 // Whether the outputs can be made: the shot folder (or the folder it would be
 // made in) writable with room for its shots' names, the trace, WAV and key

@@ -30,9 +30,10 @@ namespace detail {
 void WriteRecords(File& f, const void* buf, uint16_t count);
 }
 // Inline for the common record of one byte going into the file's buffer.
+// At the pace max the call costs nothing and its sum is not worked out.
 inline void BlockWrite(File& f, const void* buf, uint16_t count) {
   pc::Pacer& cpu = pc::ThePacer();
-  cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
+  if (cpu.speed() != pc::Speed::Max) cpu.Busy(cpu.costs().dosCall + cpu.costs().dosByte * count * f.recSize);
   if (size_t{count} * f.recSize == 1 && pc::TheFiles().AppendByte(f.handle, *static_cast<const uint8_t*>(buf))) {
     pc::Mem().dosError = 0;
     return;

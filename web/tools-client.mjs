@@ -1,0 +1,91 @@
+// The host command's tools (render, frompng, slides) in a worker of their
+// own (tools.js), loaded the first time a tool is used.
+import {console_} from './state.mjs';
+import {giveUpThreads, pageVariant} from './variant.mjs';
+
+let toolsWorker = null;
+let toolsCalls = 0;
+const toolsWaiting = new Map();
+const toolsProgress = new Map();  // id -> what a call's progress messages go to
+const toolsAsked = new Map();  // id -> the call's message, until it is answered
+
+// The threads tools fall silent as a threads runner may (tools.js says it is
+// alive twice a second until its pool has loaded): silent for 10 s they are
+// given up, threads with them, and the calls waiting go to the one-thread
+// tools.
+const kSilence = 10000;
+function watchTools(worker) {
+  worker.lastHeard = performance.now();
+  const timer = setInterval(() => {
+    if (worker.loaded || toolsWorker !== worker) {
+      clearInterval(timer);
+      return;
+    }
+    if (performance.now() - worker.lastHeard < kSilence) return;
+    clearInterval(timer);
+    const why = `the threads' pool did not start: the tools were silent for ${kSilence / 1000} s`;
+    giveUpThreads(why);
+    worker.terminate();
+    toolsWorker = null;
+    console_('err', `${why}; they run on one thread`);
+    for (const [id, message] of toolsAsked) {
+      startTools();
+      toolsWorker.postMessage({...message, id});
+    }
+  }, 500);
+}
+
+function startTools() {
+  if (toolsWorker) return;
+  const threads = pageVariant() === 'threads';
+  const worker = new Worker(threads ? 'tools.js?threads' : 'tools.js');
+  toolsWorker = worker;
+  if (threads) watchTools(worker);
+  worker.onmessage = (e) => {
+    if ('alive' in e.data) {
+      worker.lastHeard = performance.now();
+      if (e.data.alive === 'loaded') worker.loaded = true;
+      return;
+    }
+    if ('progress' in e.data) {
+      toolsProgress.get(e.data.id)?.(e.data.progress);
+      return;
+    }
+    toolsProgress.delete(e.data.id);
+    toolsAsked.delete(e.data.id);
+    const done = toolsWaiting.get(e.data.id);
+    toolsWaiting.delete(e.data.id);
+    if (done) done(e.data);
+  };
+  worker.onerror = (e) => {
+    e.preventDefault();
+    for (const done of toolsWaiting.values()) done({error: 'the tools failed: ' + (e.message || 'worker error')});
+    toolsWaiting.clear();
+    toolsProgress.clear();
+    toolsAsked.clear();
+    toolsWorker = null;
+  };
+}
+
+export function tool(message, progress) {
+  startTools();
+  const id = ++toolsCalls;
+  if (progress) toolsProgress.set(id, progress);
+  return new Promise((resolve) => {
+    toolsWaiting.set(id, resolve);
+    toolsAsked.set(id, message);
+    toolsWorker.postMessage({...message, id});
+  });
+}
+
+// Ends the tools' work under way: the worker goes (its next call starts a new
+// one), and the calls waiting for it end as cancelled.
+export function cancelTools() {
+  if (!toolsWorker) return;
+  toolsWorker.terminate();
+  toolsWorker = null;
+  for (const done of toolsWaiting.values()) done({cancelled: true});
+  toolsWaiting.clear();
+  toolsProgress.clear();
+  toolsAsked.clear();
+}
