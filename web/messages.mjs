@@ -26,7 +26,8 @@ export const Msg = Object.freeze({
   out: 'out',        // a line of the program's or the runner's output: {stream (out or err), text}
   files: 'files',    // drive C:'s changes since the last: {put [{name, data}], append [{name, at, data}], remove [name]}
   exit: 'exit',      // the run ended: {code, and drive C:'s last changes as in files}
-  // page → tools (each with an id; the answer {id, outputs} or {id, error}, render also {id, progress})
+  // page → tools (each with an id; the answer {id, outputs} or {id, error}, render also {id, progress});
+  // the threads tools also say alive and loaded, as a runner does
   render: 'render',    // fraktal's picture file of a view: {view, scheme}
   frompng: 'frompng',  // a picture file of a PNG or JPEG image: {image, name, fit (pad, stretch or crop), dither}
   slides: 'slides',    // diashow's slide files of a picture file: {picture, ops}

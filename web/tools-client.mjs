@@ -1,5 +1,6 @@
 // The host command's tools (render, frompng, slides) in a worker of their
 // own (tools.js), loaded the first time a tool is used.
+import {Msg} from './messages.mjs';
 import {console_} from './state.mjs';
 import {giveUpThreads, pageVariant} from './variant.mjs';
 
@@ -42,9 +43,9 @@ function startTools() {
   toolsWorker = worker;
   if (threads) watchTools(worker);
   worker.onmessage = (e) => {
-    if ('alive' in e.data) {
+    if (e.data.type === Msg.alive || e.data.type === Msg.loaded) {
       worker.lastHeard = performance.now();
-      if (e.data.alive === 'loaded') worker.loaded = true;
+      if (e.data.type === Msg.loaded) worker.loaded = true;
       return;
     }
     if ('progress' in e.data) {

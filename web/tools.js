@@ -15,7 +15,7 @@ const build = threads ? 'quarvel-tools-threads' : 'quarvel-tools';
 // Alive twice a second until the tools and their pool of threads have loaded
 // (a browser may hold this worker in new Worker() for good while it makes
 // the pool: the page then gives the threads up).
-const alive = setInterval(() => self.postMessage({alive: true}), 500);
+const alive = setInterval(() => self.postMessage({type: Msg.alive}), 500);
 importScripts(`tools/${build}.js`);
 const tools = QuarvelTools({
   locateFile: (path) => 'tools/' + path,
@@ -23,7 +23,7 @@ const tools = QuarvelTools({
 });
 tools.then(() => {
   clearInterval(alive);
-  self.postMessage({alive: 'loaded'});
+  self.postMessage({type: Msg.loaded});
 });
 
 self.onmessage = async (e) => {
