@@ -270,6 +270,7 @@ for (const variant of variants) {
       assert.deepEqual(await pageErrors(page), []);
       // The drive outlives the page: after a reload palshow shows fraktal's picture.
       await page.reload();
+      await page.waitForFunction(() => window.quarvel && quarvel.ready());
       await run(page, 'palshow');
       const native = headless('palshow', 'x', {files: {X: readFileSync(file)}});
       await playAgainstShots(page, ['x'], native.shots, 'palshow after fraktal');
@@ -834,6 +835,7 @@ describe('drive C: in the page', () => {
     await run(page, 'fraktal');
     await waitFor(page, 1, 600000);
     await page.reload();
+    await page.waitForFunction(() => window.quarvel && quarvel.ready());
     assert.equal(await sha(page), kFraktalSha);
     assert.match(await page.$eval('#drive-files', (e) => e.textContent), /C:\\X/);
     await page.close();
