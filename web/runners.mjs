@@ -2,15 +2,12 @@
 // for the next run (a quick start), and a threads runner that falls silent
 // while it makes its pool is given up for one thread.
 import {query, run} from './state.mjs';
-import {giveUpThreads, pageVariant} from './variant.mjs';
+import {pageVariant, watchSilence} from './variant.mjs';
 import {Msg} from './messages.mjs';
 
 // A threads runner that falls silent before its pool of threads has loaded
-// (a browser may hold it in new Worker() for good while it makes the pool;
-// a runner that works says it is alive twice a second) is given up: from then
-// on the page runs the one-thread build, and a run that was waiting for it
-// starts again on one thread.
-const kSilence = 10000;
+// is given up (watchSilence): from then on the page runs the one-thread
+// build, and a run that was waiting for it starts again on one thread.
 function newRunner() {
   const worker = new Worker('runner.js');
   worker.lastHeard = performance.now();
@@ -20,23 +17,13 @@ function newRunner() {
   });
   return worker;
 }
-// Watches a threads runner until its pool has loaded: one silent for
-// kSilence is ended, threads are given up, and the runner loaded ahead is
-// made again on one thread; for a run's runner, lost() starts the run again.
+// Watches a threads runner until its pool has loaded: one silent for long
+// is ended, and the runner loaded ahead is made again on one thread; for a
+// run's runner, lost() starts the run again.
 export function watchPool(worker, variant, lost) {
   if (variant !== 'threads') return;
   if (lost) worker.lost = lost;
-  worker.lastHeard = performance.now();
-  const timer = setInterval(() => {
-    if (worker.poolLoaded || worker.ended) {
-      clearInterval(timer);
-      return;
-    }
-    if (performance.now() - worker.lastHeard < kSilence) return;
-    clearInterval(timer);
-    const why = `the threads' pool did not start: its runner was silent for ${kSilence / 1000} s`;
-    giveUpThreads(why);
-    worker.terminate();
+  watchSilence(worker, 'its runner was', () => worker.poolLoaded || worker.ended, (why) => {
     worker.ended = true;
     if (warm.worker === worker) {
       const program = warm.program;
@@ -45,7 +32,7 @@ export function watchPool(worker, variant, lost) {
     } else {
       worker.lost?.(why);
     }
-  }, 500);
+  });
 }
 
 // A quick start: a runner made ready ahead.

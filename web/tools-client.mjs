@@ -2,7 +2,7 @@
 // own (tools.js), loaded the first time a tool is used.
 import {Msg} from './messages.mjs';
 import {console_} from './state.mjs';
-import {giveUpThreads, pageVariant} from './variant.mjs';
+import {pageVariant, watchSilence} from './variant.mjs';
 
 let toolsWorker = null;
 let toolsCalls = 0;
@@ -11,29 +11,17 @@ const toolsProgress = new Map();  // id -> what a call's progress messages go to
 const toolsAsked = new Map();  // id -> the call's message, until it is answered
 
 // The threads tools fall silent as a threads runner may (tools.js says it is
-// alive twice a second until its pool has loaded): silent for 10 s they are
-// given up, threads with them, and the calls waiting go to the one-thread
-// tools.
-const kSilence = 10000;
+// alive twice a second until its pool has loaded): given up (watchSilence),
+// threads with them, and the calls waiting go to the one-thread tools.
 function watchTools(worker) {
-  worker.lastHeard = performance.now();
-  const timer = setInterval(() => {
-    if (worker.loaded || toolsWorker !== worker) {
-      clearInterval(timer);
-      return;
-    }
-    if (performance.now() - worker.lastHeard < kSilence) return;
-    clearInterval(timer);
-    const why = `the threads' pool did not start: the tools were silent for ${kSilence / 1000} s`;
-    giveUpThreads(why);
-    worker.terminate();
+  watchSilence(worker, 'the tools were', () => worker.loaded || toolsWorker !== worker, (why) => {
     toolsWorker = null;
     console_('err', `${why}; they run on one thread`);
     for (const [id, message] of toolsAsked) {
       startTools();
       toolsWorker.postMessage({...message, id});
     }
-  }, 500);
+  });
 }
 
 function startTools() {

@@ -53,6 +53,28 @@ export function threadsGivenUp() {
   return givenUp;
 }
 
+// A threads worker (a runner, the tools) says it is alive twice a second
+// until its pool has loaded (a browser may hold it in new Worker() for good
+// while it makes the pool). One silent for kSilence is ended and threads are
+// given up for good; onSilent(why) then goes on without it. Watching ends
+// once settled() is true. who: "its runner was", "the tools were".
+const kSilence = 10000;
+export function watchSilence(worker, who, settled, onSilent) {
+  worker.lastHeard = performance.now();
+  const timer = setInterval(() => {
+    if (settled()) {
+      clearInterval(timer);
+      return;
+    }
+    if (performance.now() - worker.lastHeard < kSilence) return;
+    clearInterval(timer);
+    const why = `the threads' pool did not start: ${who} silent for ${kSilence / 1000} s`;
+    giveUpThreads(why);
+    worker.terminate();
+    onSilent(why);
+  }, 500);
+}
+
 // The build the next runner takes: the one the link asks for, else the one
 // chosen, and one thread from a give-up on.
 export function pageVariant() {
